@@ -1,1 +1,152 @@
-// (being written)
+// PatternMatcher: compilation, the search loop and the match record.
+#include "regex/PatternMatcher.h"
+
+#include <cstring>
+
+#include "regex/PatternProgram.h"
+
+namespace kelvo {
+
+using regex_detail::Prefilter;
+using regex_detail::Program;
+
+std::string_view MatchRecord::Group(std::string_view text, int n) const {
+    const int start = GroupStart(n);
+    const int end = GroupEnd(n);
+    if (start < 0 || end < start || static_cast<std::size_t>(end) > text.size()) return {};
+    return text.substr(start, end - start);
+}
+
+PatternMatcher::PatternMatcher() = default;
+PatternMatcher::~PatternMatcher() = default;
+PatternMatcher::PatternMatcher(PatternMatcher&&) noexcept = default;
+PatternMatcher& PatternMatcher::operator=(PatternMatcher&&) noexcept = default;
+
+PatternMatcher::PatternMatcher(std::string_view pattern, unsigned options) {
+    Compile(pattern, options);
+}
+
+void PatternMatcher::Compile(const char* pattern, std::size_t length, unsigned options) {
+    m_program.reset();
+    if (!pattern || length > kMaxTextLength) return;
+    auto program = std::make_unique<Program>();
+    regex_detail::CompilePattern(*program, reinterpret_cast<const unsigned char*>(pattern),
+                                 static_cast<int>(length), options);
+    m_program = std::move(program);
+}
+
+bool PatternMatcher::IsCompiled() const { return m_program != nullptr; }
+int PatternMatcher::MaxGroupNumber() const { return m_program ? m_program->maxGroup : 0; }
+unsigned PatternMatcher::Options() const { return m_program ? m_program->options : 0; }
+
+bool PatternMatcher::PrepareSearch(SearchContext& c, std::string_view text, int start) const {
+    if (!m_program || text.size() > kMaxTextLength) return false;
+    c.text = reinterpret_cast<const unsigned char*>(text.data());
+    c.length = static_cast<int>(text.size());
+    const bool rtl = (m_program->options & RightToLeft) != 0;
+    if (start < 0) {
+        c.position = rtl ? c.length : 0;
+    } else if (start > c.length) {
+        c.position = rtl ? c.length : c.length + 1;
+    } else {
+        c.position = start;
+    }
+    c.begin = c.position;
+    c.closingCounter = 0;
+    c.backtrack.clear();
+    c.captures.clear();
+    c.captureIndex.clear();
+    return true;
+}
+
+std::unique_ptr<SearchContext> PatternMatcher::PrepareSearch(std::string_view text,
+                                                             int start) const {
+    auto context = std::make_unique<SearchContext>();
+    if (!PrepareSearch(*context, text, start)) return nullptr;
+    return context;
+}
+
+namespace {
+
+// The first position at or after `pos` where a match can begin, or -1.
+int NextCandidate(const Prefilter& p, const SearchContext& c, int pos) {
+    const unsigned char* t = c.text;
+    const int n = c.length - pos;
+    if (n <= 0) return -1;
+    const void* hit = nullptr;
+    switch (p.kind) {
+        case Prefilter::Kind::None: return pos;
+        case Prefilter::Kind::Literal: hit = memmem(t + pos, n, p.literal, p.literalLength); break;
+        case Prefilter::Kind::Byte: hit = std::memchr(t + pos, p.byte, n); break;
+        case Prefilter::Kind::Set:
+            for (int i = pos; i < c.length; ++i) {
+                if (p.set.Has(t[i])) return i;
+            }
+            return -1;
+    }
+    return hit ? static_cast<int>(static_cast<const unsigned char*>(hit) - t) : -1;
+}
+
+}  // namespace
+
+MatchRecord PatternMatcher::NextMatch(SearchContext& c) const {
+    MatchRecord record;
+    if (!m_program || !m_program->top) return record;
+    const Program& program = *m_program;
+    const bool rtl = (program.options & RightToLeft) != 0;
+    const int step = rtl ? -1 : 1;
+    const int stop = rtl ? -1 : c.length + 1;
+    const int groups = program.maxGroup + 1;
+    c.stepLimit = m_stepLimit;
+    c.steps = 0;
+    c.depth = 0;
+    c.aborted = false;
+
+    while (c.position != stop) {
+        int start = c.position;
+        if (program.prefilter.kind != Prefilter::Kind::None) {
+            start = NextCandidate(program.prefilter, c, start);
+            if (start < 0) break;
+        }
+        // Setting up an attempt costs in proportion to the number of groups.
+        if (!regex_detail::Spend(c, 1 + groups / 16)) break;
+        c.backtrack.clear();
+        c.captures.assign({0, start, -1, -1});
+        c.captureIndex.assign(groups, -1);
+        c.captureIndex[0] = 0;
+        c.position = start;
+        if (program.top->Match(c)) {
+            const int end = c.position;
+            std::vector<int>& v = record.Values();
+            v.assign(2 + 2 * groups, -1);
+            v[0] = 1;
+            v[1] = program.maxGroup;
+            v[2] = std::min(start, end);
+            v[3] = std::max(start, end);
+            for (int g = 1; g < groups; ++g) {
+                const int e = regex_detail::LatestCapture(c, g);
+                if (e < 0 || c.captures[e + 2] == -1) continue;
+                v[2 * g + 2] = std::min(c.captures[e + 1], c.captures[e + 2]);
+                v[2 * g + 3] = std::max(c.captures[e + 1], c.captures[e + 2]);
+            }
+            // The next search starts at the match end, and one step further after an empty
+            // match, so that no empty match is found twice.
+            c.position = end == start ? end + step : end;
+            c.begin = c.position;
+            return record;
+        }
+        if (c.aborted) break;
+        c.position = start + step;
+    }
+    c.position = stop;  // later calls find nothing until the context is prepared again
+    return record;
+}
+
+std::string PatternMatcher::Dump() const {
+    if (!m_program || !m_program->top) return "none";
+    std::string out;
+    m_program->top->Dump(out);
+    return out;
+}
+
+}  // namespace kelvo

@@ -1,0 +1,59 @@
+// NodeArena: the bump allocator that holds one compilation's nodes, node lists and pattern copy.
+// Patterns are compiled often (the scraper compiles its field patterns once per listing), so a
+// compilation takes its memory from a few blocks and releases it all at once. Everything placed
+// here is trivially destructible: the arena never runs destructors.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace kelvo::regex_detail {
+
+class NodeArena {
+public:
+    NodeArena() = default;
+    NodeArena(const NodeArena&) = delete;
+    NodeArena& operator=(const NodeArena&) = delete;
+
+    template <typename T, typename... Args>
+    T* Make(Args&&... args) {
+        return new (Allocate(sizeof(T), alignof(T))) T(std::forward<Args>(args)...);
+    }
+
+    // A copy of `count` items in the arena.
+    template <typename T>
+    const T* CopyArray(const T* items, std::size_t count) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        if (count == 0) return nullptr;
+        void* p = Allocate(sizeof(T) * count, alignof(T));
+        std::memcpy(p, items, sizeof(T) * count);
+        return static_cast<const T*>(p);
+    }
+
+private:
+    static constexpr std::size_t kBlockSize = 4096;
+
+    void* Allocate(std::size_t size, std::size_t align) {
+        std::size_t start = (m_used + align - 1) & ~(align - 1);
+        if (start + size > m_capacity) {
+            std::size_t blockSize = size + align > kBlockSize ? size + align : kBlockSize;
+            m_blocks.push_back(std::make_unique<std::byte[]>(blockSize));
+            m_capacity = blockSize;
+            start = 0;
+            // A block from make_unique is aligned for any fundamental type.
+        }
+        m_used = start + size;
+        return m_blocks.back().get() + start;
+    }
+
+    std::vector<std::unique_ptr<std::byte[]>> m_blocks;
+    std::size_t m_used = 0;
+    std::size_t m_capacity = 0;
+};
+
+}  // namespace kelvo::regex_detail

@@ -1,0 +1,41 @@
+// Program: everything one compilation produces, owned by its PatternMatcher. Read-only while
+// searching.
+#pragma once
+
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "regex/NodeArena.h"
+#include "regex/PatternNodes.h"
+
+namespace kelvo::regex_detail {
+
+// How the search skips start positions at which no match can begin (left to right only).
+struct Prefilter {
+    enum class Kind { None, Literal, Byte, Set };
+    Kind kind = Kind::None;
+    const unsigned char* literal = nullptr;  // Literal: every match starts with these bytes
+    int literalLength = 0;
+    unsigned char byte = 0;  // Byte: every match starts with this byte
+    ByteSet set;             // Set: every match starts with one of these bytes
+};
+
+struct Program {
+    NodeArena arena;
+    std::string_view pattern;  // the arena's copy
+    unsigned options = 0;
+    PatternNode* top = nullptr;
+    int maxGroup = 0;
+    // Named groups in order of appearance, with their numbers (for "${name}" templates).
+    std::vector<std::pair<std::string_view, int>> namedGroups;
+    Prefilter prefilter;
+};
+
+// Names of groups compare byte by byte with ASCII letters folded to upper case.
+bool GroupNamesEqual(std::string_view a, std::string_view b);
+
+// Compiles `pattern` into `program` (which must be fresh).
+void CompilePattern(Program& program, const unsigned char* pattern, int length, unsigned options);
+
+}  // namespace kelvo::regex_detail

@@ -1,0 +1,204 @@
+// Searching: the leftmost match in backtracking order, captures, anchors, directions, and the
+// shortcuts that must not change any result.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "RegexTestSupport.h"
+#include "regex/PatternMatcher.h"
+
+namespace kelvo {
+namespace {
+
+struct MatchCase {
+    const char* pattern;
+    unsigned options;
+    std::string text;
+    const char* matches;  // every match: "start,end" per group, matches joined by "; "
+};
+
+class MatchTest : public testing::TestWithParam<MatchCase> {};
+
+TEST_P(MatchTest, FindsEveryMatchInOrder) {
+    const MatchCase& c = GetParam();
+    EXPECT_EQ(test::AllMatches(c.pattern, c.text, c.options), c.matches)
+        << "pattern: " << c.pattern << "  text: " << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Literals, MatchTest,
+    testing::Values(
+        MatchCase{"id=([0-9]{8,12})", 0, "item.htm?id=123456789012345", "9,24 12,24"},
+        MatchCase{"id=([0-9]{8,12})", 0, "id=1234567", ""},
+        MatchCase{"\xB0\xA1", 0, "\xC4\xB0\xA1\xB0", "1,3"},  // matches at a second byte too
+        MatchCase{"ab", IgnoreCase, "xAbaB", "1,3; 3,5"},
+        MatchCase{"\r\n|\n|x0D", 0, "a\r\nb\nx0D", "1,3; 4,5; 5,8"},
+        MatchCase{"(?i)AB", 0, "xaB", "1,3"},
+        MatchCase{"a|ab", 0, "ab", "0,1"},
+        MatchCase{"(a|ab)c", 0, "abc", "0,3 0,2"},
+        MatchCase{"a)b", 0, "ab", "0,1"},
+        MatchCase{"a{}", 0, "ab", "0,0; 1,1; 2,2"},
+        MatchCase{"\\Q.*\\E", 0, "a.*", "1,3"},
+        MatchCase{"a b", FreeSpacing, "ab", "0,2"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Classes, MatchTest,
+    testing::Values(
+        MatchCase{".", 0, "\r\n\x80", "0,1; 2,3"},
+        MatchCase{".", DotAll, "\n", "0,1"},
+        MatchCase{"[a-f]", IgnoreCase, "xD", "1,2"},
+        MatchCase{"[[:upper:]]", IgnoreCase, "dD", "1,2"},
+        MatchCase{"[\\x80-\\xFF]+", 0, "a\xB0\xA1" "b", "1,3"},
+        MatchCase{"[\\x01-\\xFF]", 0, "a\xB0", ""},
+        MatchCase{"[[:digit:]_]+", 0, "a1_2b", "1,4"},
+        MatchCase{"[:^digit:]", 0, "1a", "1,2"},
+        MatchCase{"[:foo:]", 0, "foo:", ""},
+        MatchCase{"[]a]", 0, "a]", ""},
+        MatchCase{"[^]", 0, "\n", "0,1"},
+        MatchCase{"(?<=\\s)x", 0, "\fx", "1,2"},
+        MatchCase{"\\sx", 0, "\fx", ""},
+        MatchCase{"\\w+\\W\\d\\D", 0, "ab_9-7x", "0,7"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Anchors, MatchTest,
+    testing::Values(
+        MatchCase{"\\bab\\b", 0, "ab cab ab_", "0,2"},
+        MatchCase{"\\Bb", 0, "ab b", "1,2"},
+        MatchCase{"^b", MultiLine, "a\nb\r\nb", "2,3; 5,6"},
+        MatchCase{"^b", 0, "a\nb", ""},
+        MatchCase{"a$", MultiLine, "a\r\na", "0,1; 3,4"},
+        MatchCase{"a$", 0, "a\na", "2,3"},
+        MatchCase{"a\\Z", 0, "a\r\n", "0,1"},
+        MatchCase{"a\\Z", 0, "a\n", "0,1"},
+        MatchCase{"a\\Z", 0, "a\nb", ""},
+        MatchCase{"\\Aa", 0, "aa", "0,1"},
+        MatchCase{"\\Gab", GlobalAnchor, "abab", "0,2; 2,4"},
+        MatchCase{"\\Gab", GlobalAnchor, "xab", ""},
+        MatchCase{"\\Gab", 0, "xab", "1,3"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Repeats, MatchTest,
+    testing::Values(
+        MatchCase{"a.*?b", 0, "axbxb", "0,3"},
+        MatchCase{"a.*b", 0, "axbxb", "0,5"},
+        MatchCase{"a(.*?)b", 0, "a\nb", ""},
+        MatchCase{"a.*?b", DotAll, "a\nb", "0,3"},
+        MatchCase{"a[xy]*?b", 0, "axyzb", ""},
+        MatchCase{"a[xy]*?b", 0, "axyb", "0,4"},
+        MatchCase{"a.{0,2}?b", 0, "axxxb", ""},
+        MatchCase{"a.{0,2}?b", 0, "axxb", "0,4"},
+        MatchCase{"a.{0,2}b", 0, "axbxb", "0,3"},
+        MatchCase{"x(.*)\"  y", 0, "x\"a\"  y\"  yz", "0,11 1,7"},
+        MatchCase{"x(.*?)\"  y", 0, "x\"a\"  y\"  yz", "0,7 1,3"},
+        MatchCase{"<h3>(.*?)icon", DotAll, "<h3>a\nidicon<h3>b icon", "0,12 4,8; 12,22 16,18"},
+        MatchCase{"a{2,3}?a", 0, "aaaa", "0,3"},
+        MatchCase{"(a|ab){2}c", 0, "ababc", "0,5 2,4"},
+        MatchCase{"(a|ab)+c", 0, "abc", "0,3 0,2"},
+        MatchCase{"(a|ab)*?c", 0, "abac", "0,4 2,3"},
+        MatchCase{"(a|)*b", 0, "aab", "0,3 1,2"},
+        MatchCase{"(?:a|)+?b", 0, "aab", "0,3"},
+        MatchCase{"a++a", 0, "aaa", ""},
+        MatchCase{"(?>a+)a", 0, "aaa", ""},
+        MatchCase{"(?>a|ab)c", 0, "abc", ""},
+        MatchCase{"(?:(a)|(b))+", 0, "ab", "0,2 0,1 1,2"},
+        MatchCase{"(a|b)*", 0, "ab", "0,2 1,2; 2,2 -1,-1"},
+        MatchCase{"(?:(a)|b)*", 0, "ab", "0,2 0,1; 2,2 -1,-1"},
+        MatchCase{"x{1000}", 0, std::string(100, 'x'), "0,100"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Groups, MatchTest,
+    testing::Values(
+        MatchCase{"(a)|b", 0, "b", "0,1 -1,-1"},
+        MatchCase{"(a)\\1", 0, "aa", "0,2 0,1"},
+        MatchCase{"(a)?\\1", 0, "b", ""},
+        MatchCase{"(a)\\9", 0, "aa", ""},
+        MatchCase{"(?<x>a)\\k<x>", 0, "aa", "0,2 0,1"},
+        MatchCase{"(?<x>a)\\k<y>", 0, "aa", ""},
+        MatchCase{"(?i)(a)\\1", 0, "aA", "0,2 0,1"},
+        MatchCase{"(a\\1)", 0, "aa", "0,2 0,2"},
+        MatchCase{"a\\0", 0, "aa", "0,2"},
+        MatchCase{"(?=(a))a", 0, "a", "0,1 0,1"},
+        MatchCase{"(?!a).", 0, "ab", "1,2"},
+        MatchCase{"(?<=a+)b", 0, "aaab", "3,4"},
+        MatchCase{"(?<!a)b", 0, "abcb", "3,4"},
+        MatchCase{"(?<=(a)b)c", 0, "abc", "2,3 0,1"},
+        MatchCase{"(a)?(?(1)b|c)", 0, "ab c", "0,2 0,1; 3,4 -1,-1"},
+        MatchCase{"(?(?=a)ab|cd)", 0, "abcd", "0,2; 2,4"},
+        MatchCase{"(?(x)xy|z)", 0, "xyz", "0,2; 2,3"},
+        MatchCase{"\\((?:[^()]|(?R))*\\)", 0, "(a(b)c)", "0,7"},
+        MatchCase{"a(?R)?b", 0, "aaabbb", "0,6"},
+        MatchCase{"(?5)a", 0, "a", "0,1"},
+        MatchCase{"(?=b)", 0, "ab", "1,1"},
+        MatchCase{"(?<n>a)(b)", 0, "ab", "0,2 1,2 0,1"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    RightToLeft, MatchTest,
+    testing::Values(
+        MatchCase{"a+", RightToLeft, "aab", "0,2"},
+        MatchCase{"\\d", RightToLeft, "12", "1,2; 0,1"},
+        MatchCase{"(a)(b)", RightToLeft, "abab", "2,4 2,3 3,4; 0,2 0,1 1,2"},
+        MatchCase{"\\s", RightToLeft, "\f", "0,1"},
+        MatchCase{"a", RightToLeft, "", ""}));
+
+TEST(MatchTest, ZeroBytesAreOrdinaryBytes) {
+    const std::string text("x\0a\0", 4);
+    PatternMatcher matcher(std::string_view("\0a", 2), 0);
+    std::unique_ptr<SearchContext> context = matcher.PrepareSearch(text);
+    const MatchRecord m = matcher.NextMatch(*context);
+    EXPECT_EQ(m.MatchStart(), 1);
+    EXPECT_EQ(m.MatchEnd(), 3);
+}
+
+TEST(MatchTest, UnmatchedRecordAnswersMinusOne) {
+    MatchRecord none;
+    EXPECT_FALSE(none.IsMatched());
+    EXPECT_EQ(none.MaxGroupNumber(), 0);
+    EXPECT_EQ(none.GroupStart(0), -1);
+    EXPECT_EQ(none.GroupEnd(1), -1);
+    EXPECT_EQ(none.Group("abc", 0), "");
+}
+
+TEST(MatchTest, SearchEndsAndStaysEnded) {
+    PatternMatcher matcher("a", 0);
+    std::unique_ptr<SearchContext> context = matcher.PrepareSearch("xa");
+    ASSERT_TRUE(context);
+    EXPECT_TRUE(matcher.NextMatch(*context).IsMatched());
+    EXPECT_FALSE(matcher.NextMatch(*context).IsMatched());
+    EXPECT_FALSE(matcher.NextMatch(*context).IsMatched());
+    // Preparing again restarts the search; a start beyond the text finds nothing.
+    ASSERT_TRUE(matcher.PrepareSearch(*context, "xa", 1));
+    EXPECT_EQ(matcher.NextMatch(*context).MatchStart(), 1);
+    ASSERT_TRUE(matcher.PrepareSearch(*context, "xa", 5));
+    EXPECT_FALSE(matcher.NextMatch(*context).IsMatched());
+}
+
+TEST(MatchTest, RecordHoldsEveryGroup) {
+    PatternMatcher matcher("(a)(x)?(b)", 0);
+    std::unique_ptr<SearchContext> context = matcher.PrepareSearch("zab");
+    const MatchRecord m = matcher.NextMatch(*context);
+    EXPECT_EQ(m.Values(), (std::vector<int>{1, 3, 1, 3, 1, 2, -1, -1, 2, 3}));
+    EXPECT_EQ(m.Group("zab", 3), "b");
+    EXPECT_EQ(m.GroupStart(4), -1);
+}
+
+// ExtractLastCapture is how the rest of the program reads single values.
+TEST(MatchTest, ExtractLastCapture) {
+    EXPECT_EQ(ExtractLastCapture("item.htm?id=123456789012345", "id=([0-9]{8,12})"),
+              "123456789012");
+    EXPECT_EQ(ExtractLastCapture("id=1234567", "id=([0-9]{8,12})"), "");
+    EXPECT_EQ(ExtractLastCapture("?id=12345678&x=1&id=87654321", "id=([0-9]{8,10})"), "87654321");
+    EXPECT_EQ(ExtractLastCapture("nothing here", "id=([0-9]{8,10})"), "");
+    EXPECT_EQ(ExtractLastCapture("id=12345678", "id=[0-9]+"), "");
+    EXPECT_EQ(ExtractLastCapture("<title>a\n</title>", "<title>(.*)</title>"), "");
+    EXPECT_EQ(ExtractLastCapture("<title>Shoe</title>", "<title>(.*)</title>"), "Shoe");
+    // A later match without group 1 gives the empty string: the last match counts.
+    EXPECT_EQ(ExtractLastCapture("ab", "(a)|b"), "");
+}
+
+TEST(MatchTest, DotAllTakesTheLastClosingTag) {
+    const std::string page = "<title>a</title>x</title>";
+    EXPECT_EQ(test::AllMatches("<title>(.*)</title>", page, DotAll), "0,25 7,17");
+}
+
+}  // namespace
+}  // namespace kelvo
