@@ -1,0 +1,143 @@
+// CurlSupport: libcurl set-up, handle defaults, wire escaping and the trace.
+#include "net/CurlSupport.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "net/NetInit.h"
+
+namespace kelvo {
+
+bool InitNetwork() {
+    static std::once_flag once;
+    static bool ok = false;
+    std::call_once(once, [] { ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+    return ok;
+}
+
+namespace net {
+
+bool AppendHeader(CurlListPtr& list, const char* line) {
+    curl_slist* grown = curl_slist_append(list.get(), line);
+    if (!grown) return false;
+    list.release();
+    list.reset(grown);
+    return true;
+}
+
+CurlEasyPtr NewEasy(const char* protocols) {
+    if (!InitNetwork()) return nullptr;
+    CurlEasyPtr easy(curl_easy_init());
+    if (!easy) return nullptr;
+    CURL* e = easy.get();
+    bool ok = curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+              curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, protocols) == CURLE_OK &&
+              curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, protocols) == CURLE_OK &&
+              curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L) == CURLE_OK &&
+              curl_easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 0L) == CURLE_OK &&
+              curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK;
+#if LIBCURL_VERSION_NUM >= 0x075700
+    // Do not wait for a name lookup that is still running when a transfer is abandoned.
+    ok = ok && curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L) == CURLE_OK;
+#endif
+    return ok ? std::move(easy) : nullptr;
+}
+
+CURLcode RunTransfer(CURLM* multi, CURL* easy, std::chrono::milliseconds stallTimeout,
+                     const std::function<bool()>& stopRequested) {
+    using Clock = std::chrono::steady_clock;
+    if (curl_multi_add_handle(multi, easy) != CURLM_OK) return CURLE_FAILED_INIT;
+    CURLcode result = CURLE_OK;
+    curl_off_t lastMoved = -1;
+    Clock::time_point lastActivity = Clock::now();
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        bool done = false;
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
+                result = message->data.result;
+                done = true;
+            }
+        }
+        if (done) break;
+        if (running == 0) {  // ended without a result: cannot happen, but never spin
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        if (stopRequested && stopRequested()) {
+            result = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        long requestBytes = 0, headerBytes = 0;
+        curl_off_t down = 0, up = 0;
+        curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &requestBytes);
+        curl_easy_getinfo(easy, CURLINFO_HEADER_SIZE, &headerBytes);
+        curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &down);
+        curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &up);
+        Clock::time_point now = Clock::now();
+        curl_off_t moved = requestBytes + headerBytes + down + up;
+        if (requestBytes == 0 || moved != lastMoved) {
+            lastMoved = moved;
+            lastActivity = now;
+        } else if (now - lastActivity >= stallTimeout) {
+            result = CURLE_OPERATION_TIMEDOUT;
+            break;
+        }
+        curl_multi_poll(multi, nullptr, 0, 200, nullptr);
+    }
+    curl_multi_remove_handle(multi, easy);
+    return result;
+}
+
+std::string EscapeUrlForWire(std::string_view url) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(url.size());
+    for (unsigned char c : url) {
+        bool escape = c >= 0x80 || c < 0x20 || c == 0x7F || c == ' ' || c == '"' || c == '<' ||
+                      c == '>' || c == '#';
+        if (!escape) {
+            out.push_back(static_cast<char>(c));
+            continue;
+        }
+        out.push_back('%');
+        out.push_back(kHex[c >> 4]);
+        out.push_back(kHex[c & 0x0F]);
+    }
+    return out;
+}
+
+bool IsPlainHost(std::string_view host) {
+    if (host.empty()) return false;
+    for (unsigned char c : host) {
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                  c == '.' || c == '-' || c == '_' || c == ':' || c == '[' || c == ']';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+void Trace(const char* format, ...) {
+    static const bool enabled = [] {
+        const char* v = std::getenv("KELVO_TRACE");
+        return v && std::strcmp(v, "1") == 0;
+    }();
+    if (!enabled) return;
+    std::va_list args;
+    va_start(args, format);
+    std::fputs("kelvo/net: ", stderr);
+    std::vfprintf(stderr, format, args);
+    std::fputc('\n', stderr);
+    va_end(args);
+}
+
+}  // namespace net
+}  // namespace kelvo

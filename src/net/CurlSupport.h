@@ -1,0 +1,60 @@
+// CurlSupport: what the modules of net/ share over libcurl: one owner per handle, the escaping of
+// a URL for the wire, and the developer trace. Internal to net/; other layers use HttpSession and
+// DownloadController.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace kelvo::net {
+
+struct CurlEasyDeleter {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+using CurlEasyPtr = std::unique_ptr<CURL, CurlEasyDeleter>;
+
+struct CurlListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using CurlListPtr = std::unique_ptr<curl_slist, CurlListDeleter>;
+
+struct CurlMultiDeleter {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+using CurlMultiPtr = std::unique_ptr<CURLM, CurlMultiDeleter>;
+
+// Runs the transfer of `easy` on `multi` (which holds no other transfer) to its end and returns
+// its result. Two bounds of Kelvo's own on top of libcurl's:
+// - stall: once the request has gone out, a transfer in which no byte moves (sent or received)
+//   for `stallTimeout` ends with CURLE_OPERATION_TIMEDOUT; before that, the connect time-out of
+//   the handle rules;
+// - stop: `stopRequested` is asked after every step, and at least every 200 ms; when it answers
+//   true the transfer ends with CURLE_ABORTED_BY_CALLBACK. Another thread wakes the wait at once
+//   with curl_multi_wakeup(multi).
+CURLcode RunTransfer(CURLM* multi, CURL* easy, std::chrono::milliseconds stallTimeout,
+                     const std::function<bool()>& stopRequested = {});
+
+// Appends one header line; false when memory runs out (the list is then left as it was).
+bool AppendHeader(CurlListPtr& list, const char* line);
+
+// A new easy handle with the settings every Kelvo transfer has: no signals (threaded code), the
+// given protocols only (also for redirects), the path exactly as given (no dot-segment removal),
+// no content decoding, resolver threads not waited for at clean-up. Null on failure.
+CurlEasyPtr NewEasy(const char* protocols);
+
+// Escapes what libcurl would refuse or misread in a URL: bytes of 0x80 and above, control bytes,
+// space, '"', '<', '>' and '#' become "%XX"; '%' and everything else stays as it is.
+std::string EscapeUrlForWire(std::string_view url);
+
+// True when `host` is a plausible "host" or "host:port" (no scheme, path, user or white space).
+bool IsPlainHost(std::string_view host);
+
+// Writes one line to stderr when KELVO_TRACE=1.
+void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace kelvo::net

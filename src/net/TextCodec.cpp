@@ -1,0 +1,305 @@
+// TextCodec: GBK <-> UTF-8 over glibc iconv with the replacement rule of TextCodec.h, URL escaping
+// and the query-text decoder of Part 2.3.
+#include "net/TextCodec.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+
+namespace kelvo {
+namespace {
+
+enum class Encoding { Gbk, Utf8 };
+
+// One iconv descriptor. Descriptors carry conversion state, so each thread keeps its own.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
+    ~Converter() {
+        if (IsOpen()) iconv_close(m_cd);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    bool IsOpen() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+    iconv_t Get() const { return m_cd; }
+
+private:
+    iconv_t m_cd;
+};
+
+Converter& GbkToUtf8Converter() {
+    thread_local Converter converter("UTF-8", "GBK");
+    return converter;
+}
+
+Converter& Utf8ToGbkConverter() {
+    thread_local Converter converter("GBK", "UTF-8");
+    return converter;
+}
+
+std::string_view UpToZero(std::string_view text) {
+    std::size_t zero = text.find('\0');
+    return zero == std::string_view::npos ? text : text.substr(0, zero);
+}
+
+bool IsGbkLead(unsigned char c) {
+    return c >= 0x81 && c <= 0xFE;
+}
+bool IsGbkTrail(unsigned char c) {
+    return c >= 0x40 && c <= 0xFE && c != 0x7F;
+}
+
+// Bytes taken by the GBK character at p: a lead byte with a trail-range byte after it is one
+// (possibly unassigned) character of two bytes; everything else is one byte.
+std::size_t GbkCharLength(const unsigned char* p, std::size_t left) {
+    return (left >= 2 && IsGbkLead(p[0]) && IsGbkTrail(p[1])) ? 2 : 1;
+}
+
+// Length of the well-formed UTF-8 sequence at p (Unicode table 3-7), or 0 when there is none.
+std::size_t Utf8SequenceLength(const unsigned char* p, std::size_t left) {
+    unsigned char c = p[0];
+    auto cont = [&](std::size_t i, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
+        return i < left && p[i] >= lo && p[i] <= hi;
+    };
+    if (c < 0x80) return 1;
+    if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
+    if (c == 0xE0) return cont(1, 0xA0) && cont(2) ? 3 : 0;
+    if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) return cont(1) && cont(2) ? 3 : 0;
+    if (c == 0xED) return cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
+    if (c == 0xF0) return cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
+    if (c >= 0xF1 && c <= 0xF3) return cont(1) && cont(2) && cont(3) ? 4 : 0;
+    if (c == 0xF4) return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
+    return 0;
+}
+
+// Appends the conversion of `in` to `out`, replacing what cannot be converted by one '?' per
+// character (see TextCodec.h). False when the converter is unavailable.
+bool Convert(Converter& converter, Encoding from, std::string_view in, std::string& out) {
+    if (!converter.IsOpen()) return false;
+    iconv_t cd = converter.Get();
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char* src = const_cast<char*>(in.data());
+    std::size_t left = in.size();
+    char buffer[4096];
+    while (left > 0) {
+        char* dst = buffer;
+        std::size_t room = sizeof buffer;
+        std::size_t rc = iconv(cd, &src, &left, &dst, &room);
+        out.append(buffer, static_cast<std::size_t>(dst - buffer));
+        if (rc != static_cast<std::size_t>(-1)) break;
+        if (errno == E2BIG) continue;
+        if (errno != EILSEQ && errno != EINVAL) return false;
+        // The character at src cannot be converted: one '?' for it, then go on after it.
+        const auto* p = reinterpret_cast<const unsigned char*>(src);
+        std::size_t skip = 1;
+        if (from == Encoding::Gbk) {
+            skip = GbkCharLength(p, left);
+        } else if (std::size_t n = Utf8SequenceLength(p, left); n > 0) {
+            skip = n;
+        }
+        out.push_back(kReplacementChar);
+        src += skip;
+        left -= skip;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    return true;
+}
+
+// Converts `text` run by run: ASCII runs are copied (both encodings hold ASCII as itself), each
+// non-ASCII run goes through `convertRun`. A run ends only where a character ends and an ASCII
+// byte follows, so the result equals the conversion of the whole text in one go.
+template <typename ConvertRun>
+bool ConvertByRuns(std::string_view text, Encoding from, std::string& out, ConvertRun convertRun) {
+    const auto* b = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        std::size_t j = i;
+        while (j < n && b[j] < 0x80) ++j;
+        out.append(text.data() + i, j - i);
+        if (j == n) break;
+        std::size_t k = j;
+        while (k < n && b[k] >= 0x80) {
+            k += from == Encoding::Gbk ? GbkCharLength(b + k, n - k) : 1;
+        }
+        if (!convertRun(text.substr(j, k - j), out)) return false;
+        i = k;
+    }
+    return true;
+}
+
+bool GbkToUtf8Into(std::string_view gbk, std::string& out) {
+    return ConvertByRuns(gbk, Encoding::Gbk, out, [](std::string_view run, std::string& o) {
+        return Convert(GbkToUtf8Converter(), Encoding::Gbk, run, o);
+    });
+}
+
+bool Utf8ToGbkInto(std::string_view utf8, std::string& out) {
+    return ConvertByRuns(utf8, Encoding::Utf8, out, [](std::string_view run, std::string& o) {
+        return Convert(Utf8ToGbkConverter(), Encoding::Utf8, run, o);
+    });
+}
+
+// UTF-16 units of `utf8` plus one for the terminator, as MultiByteToWideChar counts them with the
+// validity test on; 0 when the text is not well-formed UTF-8.
+std::size_t Utf16UnitsWithTerminator(std::string_view utf8) {
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    std::size_t left = utf8.size();
+    std::size_t units = 1;
+    while (left > 0) {
+        std::size_t n = Utf8SequenceLength(p, left);
+        if (n == 0) return 0;
+        units += n == 4 ? 2 : 1;
+        p += n;
+        left -= n;
+    }
+    return units;
+}
+
+int HexValue(unsigned char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+bool IsKeptUnescaped(unsigned char c) {
+    switch (c) {
+        case '!':
+        case '@':
+        case '#':
+        case '$':
+        case '&':
+        case '*':
+        case '(':
+        case ')':
+        case '=':
+        case ':':
+        case '/':
+        case ';':
+        case '?':
+        case '+':
+        case '\'':
+        case '.':
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+std::string AcpRoundTrip(std::string_view text) {
+    text = UpToZero(text);
+    std::string out;
+    out.reserve(text.size());
+    thread_local std::string utf8;
+    bool ok = ConvertByRuns(text, Encoding::Gbk, out, [](std::string_view run, std::string& o) {
+        utf8.clear();
+        return Convert(GbkToUtf8Converter(), Encoding::Gbk, run, utf8) &&
+               Convert(Utf8ToGbkConverter(), Encoding::Utf8, utf8, o);
+    });
+    return ok ? out : std::string();
+}
+
+std::string Utf8PercentEscape(std::string_view text) {
+    std::string utf8;
+    if (!GbkToUtf8Into(UpToZero(text), utf8)) return {};
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(std::min(utf8.size() * 3, kMaxEscapedLength));
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    std::size_t left = utf8.size();
+    while (left > 0) {
+        // One whole character at a time, so a cut at the limit never splits one.
+        std::size_t n = Utf8SequenceLength(p, left);
+        if (n == 0) n = 1;  // cannot happen: the converter writes well-formed UTF-8
+        std::size_t escaped = 0;
+        for (std::size_t i = 0; i < n; ++i) escaped += IsKeptUnescaped(p[i]) ? 1 : 3;
+        if (out.size() + escaped > kMaxEscapedLength) break;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (IsKeptUnescaped(p[i])) {
+                out.push_back(static_cast<char>(p[i]));
+            } else {
+                out.push_back('%');
+                out.push_back(kHex[p[i] >> 4]);
+                out.push_back(kHex[p[i] & 0x0F]);
+            }
+        }
+        p += n;
+        left -= n;
+    }
+    return out;
+}
+
+bool PercentDecode(std::string_view in, std::string& out) {
+    if (in.empty()) {
+        out.clear();
+        return false;
+    }
+    in = UpToZero(in);
+    std::string decoded;  // `in` may view `out`
+    decoded.reserve(in.size());
+    const auto* b = reinterpret_cast<const unsigned char*>(in.data());
+    const std::size_t n = in.size();
+    std::size_t i = 0;
+    while (i < n) {
+        int high = (b[i] == '%' && i + 1 < n) ? HexValue(b[i + 1]) : -1;
+        if (high < 0) {
+            decoded.push_back(static_cast<char>(b[i]));
+            ++i;
+            continue;
+        }
+        int low = i + 2 < n ? HexValue(b[i + 2]) : -1;
+        decoded.push_back(static_cast<char>(low < 0 ? high : high * 16 + low));
+        i += 3;
+    }
+    out = std::move(decoded);
+    return true;
+}
+
+bool DecodeQueryText(std::string_view in, std::string& out) {
+    std::string decoded;
+    PercentDecode(in, decoded);
+    decoded.resize(UpToZero(decoded).size());
+    std::size_t len = decoded.size();
+    std::size_t high = 0;
+    for (unsigned char c : decoded) high += c >= 0x80;
+    std::size_t units = Utf16UnitsWithTerminator(decoded);
+    if (units > 0 && high % 3 == 0 && units == len - high * 2 / 3 + 1) {
+        std::string gbk;
+        if (Utf8ToGbkInto(decoded, gbk)) {
+            out = std::move(gbk);
+            return true;
+        }
+    }
+    out = std::move(decoded);
+    return true;
+}
+
+std::string GbkToUtf8(std::string_view gbk) {
+    std::string out;
+    return GbkToUtf8Into(UpToZero(gbk), out) ? out : std::string();
+}
+
+std::string Utf8ToGbk(std::string_view utf8) {
+    std::string out;
+    return Utf8ToGbkInto(UpToZero(utf8), out) ? out : std::string();
+}
+
+namespace detail {
+
+std::string AcpRoundTripReference(std::string_view text) {
+    text = UpToZero(text);
+    std::string utf8;
+    std::string out;
+    if (!Convert(GbkToUtf8Converter(), Encoding::Gbk, text, utf8)) return {};
+    if (!Convert(Utf8ToGbkConverter(), Encoding::Utf8, utf8, out)) return {};
+    return out;
+}
+
+}  // namespace detail
+}  // namespace kelvo
