@@ -27,12 +27,14 @@ inline std::size_t CharWidth(std::string_view text, std::size_t i) {
 }  // namespace
 
 std::size_t FindGbk(std::string_view text, std::string_view word) {
-    if (word.empty() || word.size() > text.size()) return std::string_view::npos;
-    const std::size_t last = text.size() - word.size();
-    const char first = word[0];
-    for (std::size_t i = 0; i <= last; i += CharWidth(text, i)) {
-        if (text[i] == first && std::memcmp(text.data() + i, word.data(), word.size()) == 0)
-            return i;
+    if (word.empty()) return std::string_view::npos;
+    // Byte matches come from the library's search; a match counts when it starts on a character
+    // boundary, found by walking the characters from the last boundary known.
+    std::size_t boundary = 0;
+    for (std::size_t hit = text.find(word); hit != std::string_view::npos;
+         hit = text.find(word, hit + 1)) {
+        while (boundary < hit) boundary += CharWidth(text, boundary);
+        if (boundary == hit) return hit;
     }
     return std::string_view::npos;
 }
