@@ -52,6 +52,7 @@ struct ExpectedListing {
 
 class PageGenerator {
 public:
+    // The generator refers to `catalog`, which must outlive it.
     explicit PageGenerator(const Catalog& catalog = DefaultCatalog(), MarketHosts hosts = {});
 
     const Catalog& GetCatalog() const { return m_catalog; }
