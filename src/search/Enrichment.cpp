@@ -1,0 +1,130 @@
+#include "search/Enrichment.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "kelvo/Texts.h"
+#include "net/TextCodec.h"
+#include "search/GbkText.h"
+
+namespace kelvo {
+
+namespace {
+
+bool IsSplitSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+std::string_view TrimLeft(std::string_view s) {
+    while (!s.empty() && IsSplitSpace(s.front())) s.remove_prefix(1);
+    return s;
+}
+
+std::string_view Trim(std::string_view s) {
+    s = TrimLeft(s);
+    while (!s.empty() && IsSplitSpace(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// The service's way of saying it has nothing.
+bool CarriesNothing(std::string_view reply) {
+    return reply.empty() || reply == "err" || reply == "error";
+}
+
+// The leading decimal number of a text, as the C library reads one ("25.00", " 10.5x"); 0 when
+// there is none. Independent of the process locale, which the desktop program may change.
+double LeadingDecimal(std::string_view s) {
+    s = TrimLeft(s);
+    bool negative = false;
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (error != std::errc() || end == s.data()) return 0;
+    return negative ? -value : value;
+}
+
+std::string FormatAmount(float amount) {
+    char buf[64];
+    const auto [end, error] =
+        std::to_chars(buf, buf + sizeof buf, static_cast<double>(amount), std::chars_format::fixed, 2);
+    return error == std::errc() ? std::string(buf, end) : std::string("0.00");
+}
+
+}  // namespace
+
+int SplitText(std::string_view text, std::string_view sep, std::vector<std::string>& pieces,
+              bool keepEmpty) {
+    pieces.clear();
+    std::string_view rest = Trim(text);
+    if (rest.empty()) return 0;
+    if (sep.empty()) {
+        pieces.emplace_back(rest);
+        return 1;
+    }
+    for (int at = GbkFind(rest, sep); at >= 0; at = GbkFind(rest, sep)) {
+        if (at > 0 || keepEmpty) pieces.emplace_back(rest.substr(0, at));
+        rest = TrimLeft(rest.substr(at + sep.size()));
+    }
+    if (!rest.empty() || keepEmpty) pieces.emplace_back(rest);
+    return static_cast<int>(pieces.size());
+}
+
+void MergeSellerStatus(ResultSet& results, std::string_view reply) {
+    if (reply.empty() || GbkContains(reply, "user_id")) return;
+    std::vector<std::string> pieces;
+    SplitText(reply, ";", pieces, false);
+    for (std::size_t i = 0; i < pieces.size() && i < results.nickRows.size(); ++i) {
+        const int row = results.nickRows[i];
+        if (row < 0 || static_cast<std::size_t>(row) >= results.rows.size() || pieces[i].empty())
+            continue;
+        results.rows[row][kOnlineFlag] = pieces[i].back();
+    }
+}
+
+void MergeItemRebates(std::vector<ItemRecord>& rows, std::string_view reply) {
+    if (CarriesNothing(reply)) return;
+    std::vector<std::string> pieces;
+    std::vector<std::string> fields;
+    SplitText(reply, "@", pieces, false);
+    for (const std::string& piece : pieces) {
+        if (SplitText(piece, "*", fields, false) < 4) continue;
+        for (ItemRecord& row : rows) {
+            if (fields[0] == row[kItemId] && fields[2] == row[kPriceNumber]) {
+                row[kRebateText] = fields[3];
+                row[kReturnLink] = fields[1];
+            }
+        }
+    }
+}
+
+void MergeShopRebates(std::vector<ItemRecord>& rows, std::string_view reply) {
+    if (CarriesNothing(reply)) return;
+    std::vector<std::string> pieces;
+    std::vector<std::string> fields;
+    SplitText(reply, "@", pieces, false);
+    for (const std::string& piece : pieces) {
+        if (SplitText(piece, "*", fields, false) < 3) continue;
+        const float rate = static_cast<float>(LeadingDecimal(fields[2]));
+        for (ItemRecord& row : rows) {
+            if (fields[0] != row[kShopUserId] || !row[kRebateText].empty()) continue;
+            const float amount = static_cast<float>(LeadingDecimal(row[kPriceNumber]) * rate / 100);
+            row[kRebateText] = std::string(text::kShopRebatePrefix) + FormatAmount(amount);
+            row[kReturnLink] = fields[1];
+            row[kReturnRate] = fields[2];
+        }
+    }
+}
+
+void EnrichResults(ResultSet& results, const Endpoints& endpoints, const HttpOptions& http) {
+    MergeSellerStatus(results,
+                      HttpSession::GetWithBody(
+                          Endpoints::kStatusBody, endpoints.statusHost,
+                          Endpoints::StatusPath(Utf8PercentEscape(results.nickList)), http));
+    MergeItemRebates(results.rows, HttpSession::PostForm(results.itemIdList, endpoints.serviceHost,
+                                                         Endpoints::kItemRebatePath, http));
+    MergeShopRebates(results.rows, HttpSession::PostForm(results.shopIdList, endpoints.serviceHost,
+                                                         Endpoints::kShopRebatePath, http));
+}
+
+}  // namespace kelvo

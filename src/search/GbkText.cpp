@@ -1,0 +1,61 @@
+#include "search/GbkText.h"
+
+#include <climits>
+#include <cstring>
+
+namespace kelvo {
+
+int GbkFind(std::string_view text, std::string_view needle, int from) {
+    if (from < 0 || static_cast<std::size_t>(from) > text.size()) return -1;
+    if (needle.empty()) return from;
+    const char* base = text.data();
+    std::size_t boundary = from;  // a known character start at or before the candidate
+    std::size_t at = from;
+    while (at + needle.size() <= text.size()) {
+        const void* hit = memmem(base + at, text.size() - at, needle.data(), needle.size());
+        if (!hit) return -1;
+        const std::size_t candidate = static_cast<const char*>(hit) - base;
+        while (boundary < candidate)
+            boundary += IsGbkLeadByte(static_cast<unsigned char>(base[boundary])) ? 2 : 1;
+        if (boundary == candidate) return static_cast<int>(candidate);
+        at = candidate + 1;  // the candidate was a second byte
+    }
+    return -1;
+}
+
+std::string GbkReplaceAll(std::string_view text, std::string_view needle, std::string_view with) {
+    if (needle.empty()) return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    int from = 0;
+    for (int hit = GbkFind(text, needle, 0); hit >= 0; hit = GbkFind(text, needle, from)) {
+        out.append(text.substr(from, hit - from));
+        out.append(with);
+        from = hit + static_cast<int>(needle.size());
+    }
+    out.append(text.substr(from));
+    return out;
+}
+
+std::string_view Cut(std::string_view text, std::int64_t start, std::int64_t length) {
+    if (start < 0 || length < 0 || static_cast<std::uint64_t>(start) >= text.size()) return {};
+    return text.substr(start, length);
+}
+
+int LeadingNumber(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    long long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > INT_MAX) value = static_cast<long long>(INT_MAX) + 1;  // saturate below
+    }
+    if (negative) value = -value;
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+}  // namespace kelvo

@@ -1,0 +1,57 @@
+// ParseResults: a marketplace search page becomes scored rows.
+//
+// The page is cleaned (line breaks out, then a round trip through the code page), cut into
+// listing blocks ("<h3 class=\"summary\">" ... "data-icon"), and each block gives one row from
+// nine field patterns: item id, price, title, seller, sales, protection legend, shipping fee,
+// picture and shop. Sales, protections, free shipping and the mall mark add to the
+// recommendation score (125 at most). Blocks without an item id add no row, but their seller
+// and shop still enter the request lists. When rows exist, the enrichment adds rebates and
+// online flags. Every block becomes a row, in page order, duplicates included.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "net/Endpoints.h"
+#include "net/HttpSession.h"
+#include "search/ItemRecord.h"
+
+namespace kelvo {
+
+// The nine field patterns, in the order the scraper applies them to a block (all with DotAll).
+enum FieldPattern : int {
+    kItemIdPattern,
+    kPricePattern,
+    kTitlePattern,
+    kNickPattern,
+    kSalesPattern,
+    kLegendPattern,
+    kShippingPattern,
+    kPicturePattern,
+    kShopPattern,
+    kFieldPatternCount
+};
+std::string_view FieldPatternText(FieldPattern which);
+
+// The two patterns around the fields: line breaks removed before anything else, and the block.
+inline constexpr std::string_view kLineBreakPattern = "\r\n|\n|x0D";
+inline constexpr std::string_view kBlockPattern = "<h3 class=\"summary\">(.*?)data-icon";
+
+// The rows of a search page, without enrichment. `viewItemId` is the id of the item link that
+// opened the result view (empty for a keyword search): its listings are marked as the same item.
+ResultSet ScrapeSearchPage(std::string_view page, std::string_view viewItemId);
+
+// What the result view does with a finished search page.
+struct ParseOutcome {
+    int result = 0;             // 1 when rows were added, 0 when the page held no listing
+    ResultSet results;          // scraped and, when rows exist, enriched
+    std::string documentTitle;  // the caption of the result window
+};
+
+// Scrapes the page, enriches the rows over `endpoints` when there are any, and titles the
+// window with the display keyword and the row count, or with the no-results text.
+ParseOutcome ParseResults(std::string_view page, std::string_view keyword,
+                          std::string_view viewItemId, const Endpoints& endpoints,
+                          const HttpOptions& http = {});
+
+}  // namespace kelvo

@@ -1,0 +1,125 @@
+// Ordering rows, and what opening a row or its seller leads to.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "search/ItemActions.h"
+#include "search/ResultOrder.h"
+
+namespace kelvo {
+namespace {
+
+TEST(OrderTest, SortKeys) {
+    EXPECT_EQ(SortKey("25.00"), 2500);
+    EXPECT_EQ(SortKey("25.5"), 255);
+    EXPECT_EQ(SortKey("125 "), 125);
+    EXPECT_EQ(SortKey(""), 0);
+    EXPECT_EQ(SortKey("abc"), 0);
+    EXPECT_EQ(SortKey("99999999999999"), 2147483647);
+}
+
+std::vector<ItemRecord> RowsWith(Cell cell, std::initializer_list<const char*> values) {
+    std::vector<ItemRecord> rows;
+    int n = 0;
+    for (const char* v : values) {
+        ItemRecord r;
+        r[cell] = v;
+        r[kTitle] = std::to_string(n++);
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+std::string Titles(const std::vector<ItemRecord>& rows) {
+    std::string s;
+    for (const ItemRecord& r : rows) s += r[kTitle];
+    return s;
+}
+
+TEST(OrderTest, SmartPriceAndSalesOrders) {
+    auto smart = RowsWith(kScore, {"35 ", "125 ", "40 ", "40 "});
+    SortRows(smart, ResultOrder::Smart);
+    EXPECT_EQ(Titles(smart), "1230");  // equal keys keep their order
+
+    auto price = RowsWith(kPriceNumber, {"100.00", "9.80", "12.00", "9.8"});
+    SortRows(price, ResultOrder::Price);
+    EXPECT_EQ(Titles(price), "3120");  // "9.8" is 98, before "9.80" (980)
+
+    auto sales = RowsWith(kSalesCount, {"", "5", "", "300"});
+    SortRows(sales, ResultOrder::Sales);
+    EXPECT_EQ(Titles(sales), "3102");
+}
+
+ItemRecord Row(const char* id, const char* link, const char* rate) {
+    ItemRecord r;
+    r[kItemId] = id;
+    r[kReturnLink] = link;
+    r[kReturnRate] = rate;
+    r[kSellerNick] = "a b";
+    return r;
+}
+
+TEST(ActionsTest, OpeningARow) {
+    Endpoints e;
+    e.itemHost = "item.example:8080";
+    const std::string page = "http://item.example:8080/item.htm?id=12345678";
+    using Links = std::vector<std::string>;
+    EXPECT_EQ(OpenCommandLinks(Row("12345678", "", ""), 4, e, true), Links{page});
+    EXPECT_EQ(OpenCommandLinks(Row("12345678", "http://r/1", "10"), 4, e, true),
+              Links{"http://r/1"});
+    EXPECT_EQ(DoubleClickLinks(Row("12345678", "http://r/1", "10.5"), 4, e, true),
+              (Links{"http://r/1", page}));
+    EXPECT_EQ(OpenCommandLinks(Row("12345", "", ""), 4, e, true), Links{});
+    // A rebate link that is no web link is never handed to the desktop.
+    EXPECT_EQ(OpenCommandLinks(Row("12345678", "file:///etc/passwd", "10.5"), 4, e, true),
+              Links{page});
+
+    const std::string chat =
+        "aliim:sendmsg?touid=cntaobao%61%20%62&siteid=cntaobao&status=2&portalId=&gid=12345678"
+        "&itemsId=";
+    EXPECT_EQ(OpenCommandLinks(Row("12345678", "", ""), kSellerColumn, e, true), Links{chat});
+    EXPECT_EQ(OpenCommandLinks(Row("12345678", "", ""), kSellerColumn, e, false), Links{});
+    EXPECT_EQ(OpenCommandLinks(Row("123", "", ""), kSellerColumn, e, true).size(), 1u);
+    EXPECT_EQ(DoubleClickLinks(Row("123", "", ""), kSellerColumn, e, true), Links{});
+}
+
+// A fake environment for the messaging-client check.
+std::map<std::string, std::string>* g_environment = nullptr;
+std::string FakeEnvironment(const char* name) {
+    auto it = g_environment->find(name);
+    return it == g_environment->end() ? "" : it->second;
+}
+
+TEST(ActionsTest, MessagingClientIsFoundByItsFileOrItsLinkHandler) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("kelvo-actions-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "config");
+    std::map<std::string, std::string> env = {{"XDG_CONFIG_HOME", (root / "config").string()},
+                                              {"XDG_CONFIG_DIRS", (root / "none").string()},
+                                              {"XDG_DATA_HOME", (root / "none").string()},
+                                              {"XDG_DATA_DIRS", (root / "none").string()},
+                                              {"ProgramFiles", (root / "pf").string()}};
+    g_environment = &env;
+    EXPECT_FALSE(IsMessagingClientInstalled(FakeEnvironment));
+
+    std::ofstream(root / "config" / "mimeapps.list")
+        << "[Removed Associations]\nx-scheme-handler/aliim=old.desktop;\n";
+    EXPECT_FALSE(IsMessagingClientInstalled(FakeEnvironment));
+    std::ofstream(root / "config" / "mimeapps.list")
+        << "[Default Applications]\nx-scheme-handler/aliim=chat.desktop;\n";
+    EXPECT_TRUE(IsMessagingClientInstalled(FakeEnvironment));
+
+    fs::remove(root / "config" / "mimeapps.list");
+    fs::create_directories(root / "pf" / "AliWangWang");
+    std::ofstream(root / "pf" / "AliWangWang" / "WWCmd.exe") << "x";
+    EXPECT_TRUE(IsMessagingClientInstalled(FakeEnvironment));
+    g_environment = nullptr;
+    fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace kelvo

@@ -1,0 +1,115 @@
+// Titles to keywords: the fixed cleaning, the data file's rules, the repeat walk, and the data
+// file itself.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "data/DataFile.h"
+#include "net/TextCodec.h"
+#include "search/TitleToKeyword.h"
+
+namespace kelvo {
+namespace {
+
+std::string Gbk(std::string_view utf8) { return Utf8ToGbk(utf8); }
+
+// A data-file line for a rule given in UTF-8: the kind, the scrambled rule and a carriage return.
+std::string RuleLine(char kind, std::string_view utf8) {
+    const int constant = static_cast<unsigned char>(DescrambleWord(std::string(1, '\0'))[0]);
+    std::string line(1, kind);
+    for (unsigned char b : Gbk(utf8)) line += static_cast<char>(b - constant);
+    return line + "\r";
+}
+
+struct KeywordCase {
+    const char* title;
+    const char* keyword;
+};
+
+class TitleToKeywordTest : public testing::TestWithParam<KeywordCase> {};
+
+TEST_P(TitleToKeywordTest, WithoutRules) {
+    EXPECT_EQ(GbkToUtf8(TitleToKeyword(Gbk(GetParam().title), {})), GetParam().keyword);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TitleToKeywordTest,
+    testing::Values(
+        // Both bracketed parts go, brackets included, and the ASCII comma; "，" stays.
+        KeywordCase{"【包邮】韩版,连衣裙【热卖】，女", "韩版连衣裙，女"},
+        // A recurring two-character phrase: each later occurrence becomes one space.
+        KeywordCase{"韩版连衣裙韩版长裙", "韩版连衣裙 长裙"},
+        // A space counts as a character: "裙 " recurs, and a one-byte run never does.
+        KeywordCase{"韩版连衣裙韩版长裙韩版", "韩版连衣裙 长 "},
+        // A recurring run of plain ASCII letters stays.
+        KeywordCase{"abc dress abc", "abc dress abc"},
+        KeywordCase{"【未闭合 裙子", "【未闭合 裙子"},
+        KeywordCase{"", ""}));
+
+TEST(TitleRulesTest, WordsAndPatternsOfTheDataFile) {
+    const std::vector<std::string> rules = {
+        RuleLine('0', "包邮"),
+        RuleLine('1', "20[0-9][0-9](?:年)?新款"),
+        RuleLine('7', "裙"),  // an unknown kind is skipped
+        RuleLine('0', ""),    // an empty word removes nothing
+        "",
+    };
+    EXPECT_EQ(GbkToUtf8(TitleToKeyword(Gbk("包邮2012年新款连衣裙 包邮"), rules)), "连衣裙 ");
+}
+
+TEST(TitleRulesTest, BuiltInRulesMakeGoodKeywords) {
+    std::vector<std::string> lines;
+    std::string line;
+    std::istringstream in{std::string(BuiltInDataFile())};
+    while (std::getline(in, line)) lines.push_back(line);
+    ASSERT_GT(lines.size(), 20u);
+    EXPECT_EQ(GbkToUtf8(TitleToKeyword(Gbk("【包邮】2012新款 韩版修身连衣裙 正品保证 顺丰包邮"),
+                                       lines)),
+              " 韩版修身连衣裙  ");
+}
+
+// Runs in a fresh directory, as the program runs in its data directory.
+class DataDirectory : public testing::Test {
+protected:
+    void SetUp() override {
+        m_old = std::filesystem::current_path();
+        m_dir = std::filesystem::temp_directory_path() / ("kelvo-data-" + std::to_string(getpid()));
+        std::filesystem::remove_all(m_dir);
+        std::filesystem::create_directories(m_dir);
+        std::filesystem::current_path(m_dir);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(m_old);
+        std::filesystem::remove_all(m_dir);
+    }
+    std::filesystem::path m_old, m_dir;
+};
+
+TEST_F(DataDirectory, MissingDataFileIsWrittenFromTheBuiltInCopy) {
+    EXPECT_EQ(TitleToKeyword(Gbk("包邮连衣裙")), Gbk("连衣裙"));
+    std::ifstream in(kDataFileName, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(written, BuiltInDataFile());
+}
+
+TEST_F(DataDirectory, RulesComeFromTheFileOnDisk) {
+    std::ofstream(kDataFileName, std::ios::binary) << RuleLine('0', "连衣") << "\n";
+    EXPECT_EQ(GbkToUtf8(TitleToKeyword(Gbk("包邮连衣裙"))), "包邮裙");
+}
+
+TEST(DataFileTest, BuiltInCopyIsScrambledRuleLines) {
+    const std::string_view data = BuiltInDataFile();
+    ASSERT_FALSE(data.empty());
+    EXPECT_TRUE(data.ends_with("\r\n"));
+    EXPECT_EQ(data.find(std::string_view("\0", 1)), std::string_view::npos);
+    // The first rule is readable once descrambled.
+    const std::string first(data.substr(0, data.find('\n')));
+    EXPECT_EQ(first[0], '0');
+    EXPECT_EQ(GbkToUtf8(DescrambleWord(first.substr(1, first.size() - 2))), "全国包邮");
+}
+
+}  // namespace
+}  // namespace kelvo
