@@ -16,7 +16,7 @@ namespace kelvo::regex_detail {
 
 class NodeArena {
 public:
-    NodeArena() = default;
+    NodeArena() {}  // user-provided: the inline block is never zeroed
     NodeArena(const NodeArena&) = delete;
     NodeArena& operator=(const NodeArena&) = delete;
 
@@ -36,24 +36,28 @@ public:
     }
 
 private:
+    static constexpr std::size_t kInlineSize = 1024;  // enough for most patterns
     static constexpr std::size_t kBlockSize = 4096;
 
     void* Allocate(std::size_t size, std::size_t align) {
         std::size_t start = (m_used + align - 1) & ~(align - 1);
         if (start + size > m_capacity) {
-            std::size_t blockSize = size + align > kBlockSize ? size + align : kBlockSize;
-            m_blocks.push_back(std::make_unique<std::byte[]>(blockSize));
+            const std::size_t blockSize = size + align > kBlockSize ? size + align : kBlockSize;
+            // Blocks from new[] are aligned for any fundamental type.
+            m_blocks.push_back(std::make_unique_for_overwrite<std::byte[]>(blockSize));
+            m_current = m_blocks.back().get();
             m_capacity = blockSize;
             start = 0;
-            // A block from make_unique is aligned for any fundamental type.
         }
         m_used = start + size;
-        return m_blocks.back().get() + start;
+        return m_current + start;
     }
 
-    std::vector<std::unique_ptr<std::byte[]>> m_blocks;
+    alignas(std::max_align_t) std::byte m_inline[kInlineSize];
+    std::byte* m_current = m_inline;
     std::size_t m_used = 0;
-    std::size_t m_capacity = 0;
+    std::size_t m_capacity = kInlineSize;
+    std::vector<std::unique_ptr<std::byte[]>> m_blocks;
 };
 
 }  // namespace kelvo::regex_detail

@@ -136,7 +136,9 @@ public:
         m_cur = m_lexer.Next();
         m_next = m_lexer.Next();
         m_next2 = m_lexer.Next();
-        m_plainGroups.push_back(nullptr);  // entry 0: the top node, set after parsing
+        m_scratch.clear();
+        m_literal.clear();
+        m_plainGroups.assign(1, nullptr);  // entry 0: the top node, set after parsing
     }
 
     void Compile() {
@@ -927,6 +929,11 @@ private:
         } else {
             p.kind = Prefilter::Kind::Set;
             p.set = first.set;
+            if (first.set.Count() <= static_cast<int>(Prefilter::kMaxMemchrBytes)) {
+                for (int b = 0; b < 256; ++b) {
+                    if (first.set.Has(static_cast<unsigned char>(b))) p.setBytes += static_cast<char>(b);
+                }
+            }
         }
     }
 
@@ -936,19 +943,25 @@ private:
     bool m_truncated = false;
     int m_depth = 0;
 
-    std::vector<PatternNode*> m_scratch;  // items of the sequences and alternations being built
-    std::string m_literal;
+    // Work lists of the parse. Patterns are compiled often and one at a time per thread, so the
+    // lists live on with the thread and keep their capacity from one compilation to the next.
+    static thread_local std::vector<PatternNode*> m_scratch;  // items of sequences being built
+    static thread_local std::string m_literal;
     PatternNode* m_empty = nullptr;
     CharClassNode* m_predefined[2][8] = {};
 
     int m_maxPlainGroup = 0;
-    std::vector<PatternNode*> m_plainGroups;  // the group table's entries 0..n
+    static thread_local std::vector<PatternNode*> m_plainGroups;  // group table entries 0..n
     std::vector<NamedGroup> m_namedGroups;
     std::vector<RecursionNode*> m_recursions;
     std::vector<BackReferenceNode*> m_namedReferences;
     std::vector<ConditionalNode*> m_namedConditionals;
     bool m_hasRecursion = false;
 };
+
+thread_local std::vector<PatternNode*> PatternCompiler::m_scratch;
+thread_local std::string PatternCompiler::m_literal;
+thread_local std::vector<PatternNode*> PatternCompiler::m_plainGroups;
 
 }  // namespace
 

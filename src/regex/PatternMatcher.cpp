@@ -1,6 +1,7 @@
 // PatternMatcher: compilation, the search loop and the match record.
 #include "regex/PatternMatcher.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "regex/PatternProgram.h"
@@ -68,6 +69,29 @@ std::unique_ptr<SearchContext> PatternMatcher::PrepareSearch(std::string_view te
 
 namespace {
 
+// The first position at or after `pos` holding a byte of the prefilter's set, or -1. A small set
+// is searched with memchr per byte, window by window, so that no byte is looked at twice for
+// long; a larger one byte by byte.
+int NextInSet(const Prefilter& p, const unsigned char* t, int pos, int length) {
+    if (p.setBytes.empty()) {
+        for (int i = pos; i < length; ++i) {
+            if (p.set.Has(t[i])) return i;
+        }
+        return -1;
+    }
+    constexpr int kWindow = 512;
+    for (int from = pos; from < length; from += kWindow) {
+        const int n = std::min(kWindow, length - from);
+        const unsigned char* first = nullptr;
+        for (unsigned char b : p.setBytes) {
+            const void* hit = std::memchr(t + from, b, first ? first - (t + from) : n);
+            if (hit) first = static_cast<const unsigned char*>(hit);
+        }
+        if (first) return static_cast<int>(first - t);
+    }
+    return -1;
+}
+
 // The first position at or after `pos` where a match can begin, or -1.
 int NextCandidate(const Prefilter& p, const SearchContext& c, int pos) {
     const unsigned char* t = c.text;
@@ -79,10 +103,7 @@ int NextCandidate(const Prefilter& p, const SearchContext& c, int pos) {
         case Prefilter::Kind::Literal: hit = memmem(t + pos, n, p.literal, p.literalLength); break;
         case Prefilter::Kind::Byte: hit = std::memchr(t + pos, p.byte, n); break;
         case Prefilter::Kind::Set:
-            for (int i = pos; i < c.length; ++i) {
-                if (p.set.Has(t[i])) return i;
-            }
-            return -1;
+            return NextInSet(p, t, pos, c.length);
     }
     return hit ? static_cast<int>(static_cast<const unsigned char*>(hit) - t) : -1;
 }

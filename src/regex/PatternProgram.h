@@ -2,6 +2,7 @@
 // searching.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -19,6 +20,8 @@ struct Prefilter {
     int literalLength = 0;
     unsigned char byte = 0;  // Byte: every match starts with this byte
     ByteSet set;             // Set: every match starts with one of these bytes
+    std::string setBytes;    // the set's members, when there are few
+    static constexpr std::size_t kMaxMemchrBytes = 4;
 };
 
 struct Program {

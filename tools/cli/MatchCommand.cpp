@@ -15,11 +15,6 @@ namespace kelvo::cli {
 
 namespace {
 
-int MatchUsage() {
-    std::fputs("usage: kelvo-cli match --pattern P [--options N] [--replace T] < TEXT\n", stderr);
-    return 2;
-}
-
 std::optional<unsigned> ParseOptions(const char* text) {
     char* end = nullptr;
     unsigned long value = std::strtoul(text, &end, 0);
@@ -41,13 +36,13 @@ int RunMatch(int argc, char** argv) {
             replacement = argv[++i];
         } else if (std::strcmp(argv[i], "--options") == 0 && hasValue) {
             std::optional<unsigned> parsed = ParseOptions(argv[++i]);
-            if (!parsed) return MatchUsage();
+            if (!parsed) return UsageOf("match");
             options = *parsed;
         } else {
-            return MatchUsage();
+            return UsageOf("match");
         }
     }
-    if (!pattern) return MatchUsage();
+    if (!pattern) return UsageOf("match");
 
     std::string text(std::istreambuf_iterator<char>(std::cin), {});
     PatternMatcher matcher(pattern, options);

@@ -4,27 +4,44 @@
 
 #include "Commands.h"
 
+namespace kelvo::cli {
+
 namespace {
 
 struct Command {
     const char* name;
     int (*run)(int argc, char** argv);
-    const char* usage;
+    const char* arguments;
 };
 
 constexpr Command kCommands[] = {
-    {"match", kelvo::cli::RunMatch, "match --pattern P [--options N] [--replace T] < TEXT"},
+    {"match", RunMatch, "--pattern P [--options N] [--replace T] < TEXT"},
+    {"parse", RunParse, "PAGE [--item-id ID] [--json]"},
+    {"keyword", RunKeyword, "TITLE"},
 };
 
 int Usage() {
     std::fputs("usage:\n", stderr);
-    for (const Command& c : kCommands) std::fprintf(stderr, "  kelvo-cli %s\n", c.usage);
+    for (const Command& c : kCommands) std::fprintf(stderr, "  kelvo-cli %s %s\n", c.name, c.arguments);
     return 2;
 }
 
 }  // namespace
 
+int UsageOf(const char* command) {
+    for (const Command& c : kCommands) {
+        if (std::strcmp(c.name, command) == 0) {
+            std::fprintf(stderr, "usage: kelvo-cli %s %s\n", c.name, c.arguments);
+            return 2;
+        }
+    }
+    return Usage();
+}
+
+}  // namespace kelvo::cli
+
 int main(int argc, char** argv) {
+    using namespace kelvo::cli;
     if (argc < 2) return Usage();
     for (const Command& c : kCommands) {
         if (std::strcmp(argv[1], c.name) == 0) return c.run(argc - 2, argv + 2);

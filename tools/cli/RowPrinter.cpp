@@ -1,0 +1,93 @@
+#include "RowPrinter.h"
+
+#include <string>
+
+#include "net/TextCodec.h"
+
+namespace kelvo::cli {
+
+namespace {
+
+// The length of the UTF-8 sequence a byte starts.
+int SequenceLength(unsigned char b) { return b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4; }
+
+// The text cut to at most `columns` and padded to exactly that many.
+std::string Column(const std::string& utf8, int columns) {
+    std::string out;
+    int width = 0;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const int length = SequenceLength(utf8[i]);
+        const int w = length >= 3 ? 2 : 1;  // East Asian characters take two columns
+        if (width + w > columns) break;
+        out.append(utf8, i, length);
+        width += w;
+        i += length;
+    }
+    return out + std::string(columns - width, ' ');
+}
+
+std::string OneLine(std::string text) {
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
+        text.replace(at, 2, " / ");
+    return text;
+}
+
+std::string Cell(const ItemRecord& row, Cell cell) { return OneLine(GbkToUtf8(row[cell])); }
+
+void AppendJsonString(std::string& out, const std::string& utf8) {
+    out += '"';
+    for (unsigned char c : utf8) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    out += '"';
+}
+
+}  // namespace
+
+void PrintRowTable(std::FILE* out, const std::vector<ItemRecord>& rows) {
+    const std::string header = Column("score", 6) + Column("price", 10) + Column("shipping", 9) +
+                               Column("rebate", 12) + Column("title", 48) + Column("seller", 22) +
+                               Column("sales", 28) + "badges";
+    std::fprintf(out, "%s\n", header.c_str());
+    for (const ItemRecord& row : rows) {
+        const std::string seller =
+            (row[kOnlineFlag] == "1" ? "* " : "  ") + Cell(row, kSellerNick);
+        const std::string line = Column(Cell(row, kScore), 6) + Column(Cell(row, kPriceNumber), 10) +
+                                 Column(Cell(row, kShippingFee), 9) + Column(Cell(row, kRebateText), 12) +
+                                 Column(Cell(row, kTitle), 48) + Column(seller, 22) +
+                                 Column(Cell(row, kSalesText), 28) + Cell(row, kProtectionCodes);
+        std::fprintf(out, "%s\n", line.c_str());
+    }
+}
+
+void PrintRowJson(std::FILE* out, const std::vector<ItemRecord>& rows) {
+    std::string json = "{\"rows\": [";
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        json += r ? ",\n  {" : "\n  {";
+        for (int cell = 0; cell < kCellCount; ++cell) {
+            if (cell) json += ", ";
+            AppendJsonString(json, std::string(kCellNames[cell]));
+            json += ": ";
+            AppendJsonString(json, GbkToUtf8(rows[r].cells[cell]));
+        }
+        json += '}';
+    }
+    json += rows.empty() ? "]}\n" : "\n]}\n";
+    std::fputs(json.c_str(), out);
+}
+
+}  // namespace kelvo::cli

@@ -1,0 +1,17 @@
+// How kelvo-cli prints result rows: a readable UTF-8 table, or JSON with every cell by name.
+#pragma once
+
+#include <cstdio>
+#include <vector>
+
+#include "search/ItemRecord.h"
+
+namespace kelvo::cli {
+
+// Score, price and shipping, rebate, title, seller with online mark, sales, badges.
+void PrintRowTable(std::FILE* out, const std::vector<ItemRecord>& rows);
+
+// {"rows": [{"itemId": ..., ..., "sameItem": ...}, ...]}, every cell as UTF-8 text.
+void PrintRowJson(std::FILE* out, const std::vector<ItemRecord>& rows);
+
+}  // namespace kelvo::cli
