@@ -1,0 +1,580 @@
+// DownloadController: workers that fetch one URL each over libcurl and report through UiChannel.
+#include "net/DownloadController.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <system_error>
+
+#include "net/CurlSupport.h"
+#include "net/NetInit.h"
+
+namespace kelvo {
+
+std::string_view DownloadMessageName(DownloadMessage message) {
+    switch (message) {
+        case DownloadMessage::CheckTime:
+            return "TARNEX_WM_DOWNFILE_CHECKTIME";
+        case DownloadMessage::Finished:
+            return "TARNEX_WM_DOWNFILE_DOWNFINISHED";
+        case DownloadMessage::ProxyValidate:
+            return "TARNEX_WM_DOWNFILE_PROXYVALIDATE";
+        case DownloadMessage::Error:
+            return "TARNEX_WM_DOWNFILE_ERROR";
+        case DownloadMessage::StartDownload:
+            return "TARNEX_WM_DOWNFILE_STARTDOWNLOAD";
+        case DownloadMessage::Progress:
+            return "TARNEX_WM_DOWNFILE_PROGRESS";
+    }
+    return {};
+}
+
+DownloadOptions DownloadOptions::FromEndpoints(const Endpoints& endpoints) {
+    DownloadOptions options;
+    options.itemPageHost = endpoints.itemHost;
+    return options;
+}
+
+// The control block of one worker. The owner's thread creates it (and its multi handle) before
+// the thread starts and destroys it after joining; meanwhile the owner only sets `stop` and
+// wakes the multi handle, which libcurl allows from any thread.
+struct DownloadController::Worker {
+    std::thread thread;
+    std::atomic<bool> ended{false};
+    std::atomic<bool> stop{false};
+    net::CurlMultiPtr multi;
+};
+
+// What a worker gets: its controller (whose handlers it calls through the channel), the
+// channel, its own copy of the URL and of the options, its priority and its control block.
+struct DownloadController::DownloadThreadParam {
+    DownloadController* controller;
+    std::shared_ptr<UiChannel> channel;
+    std::string url;
+    DownloadOptions options;
+    DownloadPriority priority;
+    Worker* worker;
+};
+
+namespace {
+
+constexpr std::size_t kPieceSize = 8192;
+constexpr std::size_t kItemPageCut = 4096;
+constexpr std::size_t kBlockPadding = 8;
+constexpr std::size_t kMaxDiscardedBody = 1u << 20;  // of a 407 reply before the repeat
+constexpr long kMaxRedirects = 10;
+
+bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) !=
+            std::tolower(static_cast<unsigned char>(prefix[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsHttpUrl(std::string_view url) {
+    return StartsWithIgnoreCase(url, "http://") || StartsWithIgnoreCase(url, "https://");
+}
+
+std::string_view TrimSpace(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() &&
+           (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+// The Content-Length text read as the Part does: its leading decimal digits, 0 when there are
+// none. Saturates just above `limit`, so that a huge number never overflows.
+std::size_t LeadingNumber(std::string_view text, std::size_t limit) {
+    std::size_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') break;
+        value = value * 10 + static_cast<std::size_t>(c - '0');
+        if (value > limit) return limit + 1;
+    }
+    return value;
+}
+
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    ~UniqueFd() { Reset(-1); }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    void Reset(int fd) {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = fd;
+    }
+    int Get() const { return m_fd; }
+
+private:
+    int m_fd = -1;
+};
+
+// A new temporary file without a name: it is unlinked at once, so nothing is left behind
+// whatever happens to the transfer.
+int OpenAnonymousTempFile() {
+    const char* dir = std::getenv("TMPDIR");
+    std::string path = (dir && *dir) ? dir : "/tmp";
+    path += "/kelvo-download-XXXXXX";
+    int fd = ::mkostemp(path.data(), O_CLOEXEC);
+    if (fd >= 0) ::unlink(path.c_str());
+    return fd;
+}
+
+}  // namespace
+
+// One transfer of Part 2.2, steps 2 and 3, on the worker's thread.
+class DownloadTransfer {
+public:
+    explicit DownloadTransfer(DownloadController::DownloadThreadParam& param)
+        : m_controller(*param.controller),
+          m_channel(*param.channel),
+          m_url(param.url),
+          m_options(param.options),
+          m_worker(*param.worker) {
+        const std::string& host = m_options.itemPageHost;
+        m_itemPage = !host.empty() && m_url.find(host, 1) != std::string::npos;
+    }
+
+    void Run() {
+        Outcome outcome = Outcome::Error;
+        try {
+            outcome = Execute();
+        } catch (...) {
+            outcome = Outcome::Error;  // out of memory and the like
+        }
+        m_easy.reset();
+        if (outcome == Outcome::Silent || Stopped()) return;
+        if (outcome == Outcome::Finished) {
+            Deliver(DownloadMessage::Finished, [&] {
+                m_controller.OnDownloadFinished(m_url, m_block.get(), static_cast<int>(m_length));
+                return 0L;
+            });
+        } else {
+            Deliver(DownloadMessage::Error, [&] {
+                m_controller.OnDownloadError(m_url);
+                return 0L;
+            });
+        }
+        m_block.reset();  // freed once the handler has returned
+    }
+
+private:
+    enum class Outcome { Finished, Error, Silent };
+    enum class Phase {
+        Head,     // no final response head yet
+        Discard,  // a 407 reply whose body is read and dropped
+        Known,    // into the block of the announced length
+        Unknown,  // into the temporary file
+    };
+
+    bool Stopped() const { return m_worker.stop.load() || !m_channel.IsOpen(); }
+
+    long Deliver(DownloadMessage message, std::function<long()> handler) {
+        std::string_view name = DownloadMessageName(message);
+        net::Trace("%.*s %s", static_cast<int>(name.size()), name.data(), m_url.c_str());
+        return m_channel.Call(std::move(handler));
+    }
+
+    Outcome Execute() {
+        if (!IsHttpUrl(m_url)) {
+            net::Trace("download refused (not http or https): %s", m_url.c_str());
+            return Outcome::Error;
+        }
+        if (!SetUp()) return Outcome::Error;
+
+        CURLcode rc = PerformWithRetry();
+        if (Stopped()) return Outcome::Silent;
+        long connectCode = 0;
+        curl_easy_getinfo(m_easy.get(), CURLINFO_HTTP_CONNECTCODE, &connectCode);
+        if (connectCode == 407 && m_phase == Phase::Head) m_proxyRoundNeeded = true;  // https
+
+        if (m_proxyRoundNeeded) {
+            m_proxyRoundNeeded = false;
+            m_proxyRoundDone = true;
+            std::string userName;
+            std::string password;
+            Deliver(DownloadMessage::ProxyValidate, [&] {
+                m_controller.OnDownloadProxyValidate(m_url, userName, password);
+                return 0L;
+            });
+            if (Stopped()) return Outcome::Silent;
+            CURL* e = m_easy.get();
+            if (curl_easy_setopt(e, CURLOPT_PROXYUSERNAME, userName.c_str()) != CURLE_OK ||
+                curl_easy_setopt(e, CURLOPT_PROXYPASSWORD, password.c_str()) != CURLE_OK) {
+                return Outcome::Error;
+            }
+            rc = PerformWithRetry();
+            if (Stopped()) return Outcome::Silent;
+        }
+
+        if (m_failed || m_phase == Phase::Head || m_phase == Phase::Discard) {
+            net::Trace("download failed: %s: %s, status %ld", m_url.c_str(), curl_easy_strerror(rc),
+                       m_status);
+            return Outcome::Error;
+        }
+        if (m_phase == Phase::Known) {
+            if (m_received == m_length) return Outcome::Finished;
+            net::Trace("download broke off after %zu of %zu bytes: %s", m_received, m_length,
+                       m_url.c_str());
+            return Outcome::Error;
+        }
+        // Unknown length: the end of the body, or the item-page cut (which libcurl reports as
+        // a write error, because the transfer was ended on purpose).
+        bool complete = rc == CURLE_OK || (m_cutShort && rc == CURLE_WRITE_ERROR);
+        if (!complete) {
+            net::Trace("download failed: %s: %s", m_url.c_str(), curl_easy_strerror(rc));
+            return Outcome::Error;
+        }
+        return ReadBackFile() ? Outcome::Finished : Outcome::Error;
+    }
+
+    bool SetUp() {
+        m_wireUrl = net::EscapeUrlForWire(m_url);
+        m_easy = net::NewEasy("http,https");
+        if (!m_easy) return false;
+        CURL* e = m_easy.get();
+        bool ok =
+            curl_easy_setopt(e, CURLOPT_URL, m_wireUrl.c_str()) == CURLE_OK &&
+            curl_easy_setopt(e, CURLOPT_USERAGENT, m_options.userAgent.c_str()) == CURLE_OK &&
+            curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
+            curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK &&
+            curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
+                             static_cast<long>(m_options.connectTimeout.count())) == CURLE_OK &&
+            curl_easy_setopt(e, CURLOPT_BUFFERSIZE, static_cast<long>(kPieceSize)) == CURLE_OK &&
+            curl_easy_setopt(e, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC)) == CURLE_OK &&
+            curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &HeaderThunk) == CURLE_OK &&
+            curl_easy_setopt(e, CURLOPT_HEADERDATA, this) == CURLE_OK &&
+            curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &BodyThunk) == CURLE_OK &&
+            curl_easy_setopt(e, CURLOPT_WRITEDATA, this) == CURLE_OK;
+        if (ok && m_options.proxy) {
+            ok = curl_easy_setopt(e, CURLOPT_PROXY, m_options.proxy->c_str()) == CURLE_OK;
+        }
+        return ok;
+    }
+
+    // One request, repeated once (by default) when the connection could not be made.
+    CURLcode PerformWithRetry() {
+        for (int attempt = 0;; ++attempt) {
+            m_phase = Phase::Head;
+            m_status = 0;
+            m_headers.clear();
+            m_discarded = 0;
+            CURLcode rc = net::RunTransfer(m_worker.multi.get(), m_easy.get(),
+                                           m_options.stallTimeout, [this] { return Stopped(); });
+            if (Stopped()) return rc;
+            long requestBytes = 0;
+            curl_easy_getinfo(m_easy.get(), CURLINFO_REQUEST_SIZE, &requestBytes);
+            bool notConnected = (rc == CURLE_COULDNT_CONNECT || rc == CURLE_OPERATION_TIMEDOUT) &&
+                                requestBytes == 0 && m_status == 0;
+            if (!notConnected || attempt >= m_options.connectRetries) return rc;
+            if (!WaitUnlessStopped(m_options.connectRetryDelay)) return rc;
+        }
+    }
+
+    // Waits on the worker's multi handle, which the owner wakes when it stops the worker.
+    bool WaitUnlessStopped(std::chrono::milliseconds duration) {
+        auto deadline = std::chrono::steady_clock::now() + duration;
+        while (!Stopped()) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return true;
+            int wait = static_cast<int>(std::min<long long>(left.count(), 200));
+            curl_multi_poll(m_worker.multi.get(), nullptr, 0, wait, nullptr);
+        }
+        return false;
+    }
+
+    static size_t HeaderThunk(char* data, size_t size, size_t count, void* self) {
+        return static_cast<DownloadTransfer*>(self)->OnHeaderLine(
+            std::string_view(data, size * count));
+    }
+    static size_t BodyThunk(char* data, size_t size, size_t count, void* self) {
+        return static_cast<DownloadTransfer*>(self)->OnBody(data, size * count);
+    }
+
+    std::optional<std::string> HeaderValue(std::string_view name) const {
+        for (const std::string& line : m_headers) {
+            std::string_view l = line;
+            if (l.size() > name.size() && l[name.size()] == ':' && StartsWithIgnoreCase(l, name)) {
+                return std::string(TrimSpace(l.substr(name.size() + 1)));
+            }
+        }
+        return std::nullopt;
+    }
+
+    size_t OnHeaderLine(std::string_view line) {
+        if (Stopped()) return 0;
+        if (m_phase != Phase::Head) return line.size();  // trailers after a chunked body
+        if (line.substr(0, 5) == "HTTP/") {  // a new response: a redirect, 1xx or the final one
+            std::size_t space = line.find(' ');
+            m_status = space == std::string_view::npos
+                           ? 0
+                           : static_cast<long>(LeadingNumber(line.substr(space + 1), 999));
+            m_headers.clear();
+            return line.size();
+        }
+        std::string_view text = TrimSpace(line);
+        if (!text.empty()) {
+            m_headers.emplace_back(text);
+            return line.size();
+        }
+        // The blank line ends a head. Interim replies and redirects that libcurl follows are
+        // passed over; the head of the final reply decides.
+        if (m_status >= 100 && m_status < 200) return line.size();
+        if (m_status >= 300 && m_status < 400 && HeaderValue("Location")) return line.size();
+        return OnFinalHead() ? line.size() : 0;
+    }
+
+    // Steps 4 to 9 up to the body: status, CHECKTIME, STARTDOWNLOAD, where the body goes.
+    bool OnFinalHead() {
+        if (m_status == 407 && !m_proxyRoundDone) {
+            m_proxyRoundNeeded = true;
+            m_phase = Phase::Discard;
+            return true;
+        }
+        if (m_status != 200) {
+            m_failed = true;
+            return false;
+        }
+        std::string lastModified = HeaderValue("Last-Modified").value_or("");
+        long goOn = Deliver(DownloadMessage::CheckTime, [&] {
+            return m_controller.OnDownloadCheckTime(m_url, lastModified) ? 1L : 0L;
+        });
+        if (Stopped()) return false;
+        if (goOn == 0) {
+            m_failed = true;
+            return false;
+        }
+        std::string lengthText = HeaderValue("Content-Length").value_or("");
+        Deliver(DownloadMessage::StartDownload, [&] {
+            m_controller.OnDownloadStart(m_url);
+            return 0L;
+        });
+        if (Stopped()) return false;
+
+        std::size_t length = LeadingNumber(lengthText, m_options.maxLength);
+        if (length > m_options.maxLength) {
+            net::Trace("announced length %s above the limit: %s", lengthText.c_str(),
+                       m_url.c_str());
+            m_failed = true;
+            return false;
+        }
+        if (length > 0) {
+            m_block.reset(new (std::nothrow) char[length + kBlockPadding]());
+            if (!m_block) {
+                m_failed = true;
+                return false;
+            }
+            m_length = length;
+            m_received = 0;
+            m_phase = Phase::Known;
+            return true;
+        }
+        m_file.Reset(OpenAnonymousTempFile());
+        if (m_file.Get() < 0) {
+            net::Trace("no temporary file for %s: %s", m_url.c_str(), std::strerror(errno));
+            m_failed = true;
+            return false;
+        }
+        m_fileLength = 0;
+        m_phase = Phase::Unknown;
+        return true;
+    }
+
+    size_t OnBody(const char* data, size_t n) {
+        if (Stopped()) return 0;
+        switch (m_phase) {
+            case Phase::Head:
+                return n;
+            case Phase::Discard:
+                m_discarded += n;
+                return m_discarded > kMaxDiscardedBody ? 0 : n;
+            case Phase::Known: {
+                // Only the announced length is taken; pieces of at most 8192 bytes.
+                std::size_t take = std::min(n, m_length - m_received);
+                for (std::size_t done = 0; done < take;) {
+                    std::size_t piece = std::min(take - done, kPieceSize);
+                    std::memcpy(m_block.get() + m_received, data + done, piece);
+                    m_received += piece;
+                    done += piece;
+                    Deliver(DownloadMessage::Progress, [&] {
+                        m_controller.OnDownloadProgress(m_url, static_cast<int>(m_received),
+                                                        static_cast<int>(m_length));
+                        return 0L;
+                    });
+                    if (Stopped()) return 0;
+                }
+                return n;
+            }
+            case Phase::Unknown: {
+                if (m_fileLength + n > m_options.maxLength || !WriteToFile(data, n)) {
+                    m_failed = true;
+                    return 0;
+                }
+                m_fileLength += n;
+                Deliver(DownloadMessage::Progress, [&] {
+                    m_controller.OnDownloadProgress(m_url, static_cast<int>(m_fileLength), 0);
+                    return 0L;
+                });
+                if (Stopped()) return 0;
+                if (m_itemPage && m_fileLength > kItemPageCut) {
+                    m_cutShort = true;  // the title is in the first part; stop here
+                    return 0;
+                }
+                return n;
+            }
+        }
+        return 0;
+    }
+
+    bool WriteToFile(const char* data, std::size_t n) {
+        while (n > 0) {
+            ssize_t written = ::write(m_file.Get(), data, n);
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) return false;
+            data += written;
+            n -= static_cast<std::size_t>(written);
+        }
+        return true;
+    }
+
+    bool ReadBackFile() {
+        if (m_fileLength == 0) return false;  // no length and an empty body
+        m_block.reset(new (std::nothrow) char[m_fileLength + kBlockPadding]());
+        if (!m_block) return false;
+        std::size_t done = 0;
+        while (done < m_fileLength) {
+            ssize_t n = ::pread(m_file.Get(), m_block.get() + done, m_fileLength - done,
+                                static_cast<off_t>(done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            done += static_cast<std::size_t>(n);
+        }
+        m_file.Reset(-1);
+        m_length = m_fileLength;
+        return true;
+    }
+
+    DownloadController& m_controller;
+    UiChannel& m_channel;
+    const std::string& m_url;
+    const DownloadOptions& m_options;
+    DownloadController::Worker& m_worker;
+
+    std::string m_wireUrl;
+    net::CurlEasyPtr m_easy;
+    bool m_itemPage = false;
+
+    Phase m_phase = Phase::Head;
+    long m_status = 0;
+    std::vector<std::string> m_headers;  // of the current response
+    std::size_t m_discarded = 0;
+    bool m_proxyRoundNeeded = false;
+    bool m_proxyRoundDone = false;
+    bool m_failed = false;
+    bool m_cutShort = false;
+
+    std::unique_ptr<char[]> m_block;
+    std::size_t m_length = 0;
+    std::size_t m_received = 0;
+    UniqueFd m_file;
+    std::size_t m_fileLength = 0;
+};
+
+DownloadController::DownloadController(std::shared_ptr<UiChannel> channel, DownloadOptions options)
+    : m_channel(std::move(channel)), m_options(std::move(options)) {
+    InitNetwork();
+}
+
+DownloadController::~DownloadController() {
+    StopAllDownloads();
+}
+
+void DownloadController::OnDownloadFinished(const std::string&, const char*, int) {}
+void DownloadController::OnDownloadProxyValidate(const std::string&, std::string&, std::string&) {}
+void DownloadController::OnDownloadError(const std::string&) {}
+void DownloadController::OnDownloadStart(const std::string&) {}
+void DownloadController::OnDownloadProgress(const std::string&, int, int) {}
+
+std::thread DownloadController::LaunchWorker(std::function<void()> body) {
+    return std::thread(std::move(body));
+}
+
+bool DownloadController::IsDownloading(std::string_view url) const {
+    for (std::size_t i = 0; i < m_threadList.urls.size(); ++i) {
+        if (m_threadList.urls[i] == url) return !m_threadList.threads[i]->ended.load();
+    }
+    return false;
+}
+
+void DownloadController::StartDownload(std::string_view url, DownloadPriority priority) {
+    if (url.empty() || !m_channel->IsOpen()) return;
+    auto& [threads, urls] = m_threadList;
+    for (std::size_t i = 0; i < urls.size(); ++i) {
+        if (urls[i] != url) continue;
+        if (!threads[i]->ended.load()) return;  // still running: the second request is ignored
+        if (threads[i]->thread.joinable()) threads[i]->thread.join();  // ended: returns at once
+        threads.erase(threads.begin() + static_cast<std::ptrdiff_t>(i));
+        urls.erase(urls.begin() + static_cast<std::ptrdiff_t>(i));
+        break;
+    }
+    InitNetwork();  // before the first worker exists
+    try {
+        auto worker = std::make_unique<Worker>();
+        worker->multi.reset(curl_multi_init());
+        if (!worker->multi) return;
+        auto param = std::make_shared<DownloadThreadParam>(DownloadThreadParam{
+            this, m_channel, std::string(url), m_options, priority, worker.get()});
+        worker->thread = LaunchWorker([param] { DownloadThreadProc(param); });
+        threads.push_back(std::move(worker));
+        urls.emplace_back(url);
+    } catch (...) {
+        // No worker (no thread or no memory): the URL is not listed, so it can be started again.
+        net::Trace("download worker not started for %.*s", static_cast<int>(url.size()),
+                   url.data());
+    }
+}
+
+void DownloadController::StopAllDownloads() {
+    m_channel->Close();  // first: releases every worker waiting on a handler
+    for (auto& worker : m_threadList.threads) {
+        worker->stop.store(true);
+        curl_multi_wakeup(worker->multi.get());
+    }
+    for (auto& worker : m_threadList.threads) {
+        if (worker->thread.joinable()) worker->thread.join();
+    }
+    m_threadList.threads.clear();
+    m_threadList.urls.clear();
+}
+
+void DownloadController::DownloadThreadProc(std::shared_ptr<DownloadThreadParam> param) {
+    if (param->priority == DownloadPriority::Idle) {
+        // Nice 19 for this thread only (Linux keeps a nice value per thread). Not SCHED_IDLE,
+        // which can starve a worker on a busy machine.
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
+    }
+    Worker& worker = *param->worker;
+    {
+        DownloadTransfer transfer(*param);
+        transfer.Run();
+    }
+    worker.ended.store(true);
+}
+
+}  // namespace kelvo

@@ -1,0 +1,162 @@
+// DownloadController: fetches marketplace pages on worker threads and reports every step to the
+// window that owns it, whose handlers run on the owner's thread (Part 2.2).
+//
+// A class built on the controller (the result view) overrides the six handlers. StartDownload
+// starts one worker per URL at idle priority (nice 19 on the worker's own thread). A worker
+// reaches its owner only through the UiChannel: each handler runs on the owner's thread while the
+// worker waits, so handlers run one at a time and may touch the view without locks.
+//
+// Order of a successful transfer:
+//   OnDownloadProxyValidate (only on status 407), OnDownloadCheckTime, OnDownloadStart,
+//   OnDownloadProgress (any number, also none), OnDownloadFinished.
+// Every transfer ends with exactly one of OnDownloadFinished and OnDownloadError, unless the
+// owner closed first: then nothing more is called.
+//
+// The transfer (libcurl, per worker):
+// - Only http and https URLs are fetched (redirects too, at most 10 followed); anything else ends
+//   in OnDownloadError. The URL goes on the wire with bytes of 0x80 and above, control bytes,
+//   space, '"', '<', '>' and '#' escaped (a search keyword is appended raw GBK); the handlers get
+//   the URL text exactly as it was started.
+// - User agent = the application's title; connect time-out 30 s with one retry after 1 s; no
+//   cache (libcurl keeps none), no content decoding; proxy from the environment.
+// - Status 407: one OnDownloadProxyValidate with empty user name and password, which the handler
+//   may fill; the request is sent again with those credentials (Basic). Any status other than
+//   200 then, or at first, ends in OnDownloadError.
+// - OnDownloadCheckTime gets the Last-Modified text ("" when absent); false ends the transfer.
+// - OnDownloadStart, then the body. With a Content-Length L (a leading decimal number above 0):
+//   one block of L + 8 zero bytes, filled in pieces of at most 8192 bytes, OnDownloadProgress
+//   (received, L) after each. Without one (absent or 0): the body is spooled
+//   through an unnamed temporary file, OnDownloadProgress (file length, 0) after each piece; an
+//   item page (the URL holds the item-page host after its first character) stops after the
+//   piece that crosses 4096 bytes; the file is read back into one block of length + 8 zero
+//   bytes. An empty body is an error.
+//   A Content-Length that does not start with a digit ("abc", "-5") is refused by libcurl as a
+//   malformed reply before the head is complete, so that transfer ends in OnDownloadError
+//   instead of taking the no-length path; "12abc" counts as 12, as the Part reads it.
+// - OnDownloadFinished gets that block (the 8 bytes after the data are zero, so it reads as a
+//   C string); the block is freed when the handler returns.
+//
+// Where the Part leaves a fault, the controller is sound instead:
+// - Closing the owner (destruction, or StopAllDownloads) closes the channel first, which releases
+//   every worker waiting on a handler, then aborts every transfer (at once, not at the next read)
+//   and joins the workers. A worker is never killed; no handler runs afterwards.
+// - A body that breaks off before its announced length is an error, not zero padding.
+// - An announced length above maxLength (64 MiB) is an error before anything is allocated, and so
+//   is a body without a length that grows beyond it.
+// - A worker that cannot be started leaves the URL startable again.
+// - A transfer that moves no byte for stallTimeout (30 s) after its request went out ends in
+//   OnDownloadError instead of holding its worker for ever.
+//
+// Threads: StartDownload, StopAllDownloads and destruction belong to the owner's thread (the one
+// that created the channel). A class built on the controller should call StopAllDownloads() first
+// in its own destructor, so that its handlers are silenced before its members go. Never destroy
+// the controller from inside one of its handlers.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "net/Endpoints.h"
+#include "net/UiChannel.h"
+
+namespace kelvo {
+
+// The application's title (Part 1.1): the user agent of page downloads.
+inline constexpr std::string_view kApplicationTitle = "Kelvo";
+
+enum class DownloadPriority {
+    Normal,  // the owner's priority
+    Idle,    // nice 19: the Part's THREAD_PRIORITY_IDLE, passed by the result view
+};
+
+// The six deliveries, under the Part's message names (used in the trace).
+enum class DownloadMessage { CheckTime, Finished, ProxyValidate, Error, StartDownload, Progress };
+std::string_view DownloadMessageName(DownloadMessage message);
+
+struct DownloadOptions {
+    std::string userAgent{kApplicationTitle};
+    // Item pages served without a length stop just after 4096 bytes. Empty: no URL is one.
+    std::string itemPageHost;
+    std::chrono::milliseconds connectTimeout{30000};
+    int connectRetries = 1;
+    std::chrono::milliseconds connectRetryDelay{1000};
+    std::chrono::milliseconds stallTimeout{30000};
+    std::size_t maxLength = 64u << 20;
+    // Unset: the proxy of the environment. Empty: no proxy. Otherwise the proxy's URL.
+    std::optional<std::string> proxy;
+
+    static DownloadOptions FromEndpoints(const Endpoints& endpoints);
+};
+
+class DownloadController {
+public:
+    // `channel` leads to the owner's thread; the controller and its workers share it.
+    explicit DownloadController(
+        std::shared_ptr<UiChannel> channel,
+        DownloadOptions options = DownloadOptions::FromEndpoints(Endpoints::FromEnvironment()));
+    virtual ~DownloadController();
+    DownloadController(const DownloadController&) = delete;
+    DownloadController& operator=(const DownloadController&) = delete;
+
+    // Owner's thread. Starts a worker for `url`. Does nothing for an empty URL, for a URL whose
+    // worker still runs, or once the channel is closed; a URL whose worker has ended is fetched
+    // again.
+    void StartDownload(std::string_view url, DownloadPriority priority = DownloadPriority::Idle);
+
+    // Owner's thread. Closes the channel, aborts every transfer, joins every worker and empties
+    // the list. Returns promptly; later StartDownload calls do nothing.
+    void StopAllDownloads();
+
+    // Owner's thread. Whether a worker for `url` is running; how many URLs are listed (running or
+    // ended, as in the Part's DownloadThreadList).
+    bool IsDownloading(std::string_view url) const;
+    std::size_t ListedCount() const { return m_threadList.urls.size(); }
+
+    const DownloadOptions& Options() const { return m_options; }
+    UiChannel& Channel() const { return *m_channel; }
+
+    // The handlers, called on the owner's thread. Texts and data are valid during the call.
+    // Non-zero (true) lets the transfer go on. No default: every class built on this provides it.
+    virtual bool OnDownloadCheckTime(const std::string& url, const std::string& lastModified) = 0;
+    // `data` holds `length` bytes followed by 8 zero bytes; it is freed when this returns.
+    virtual void OnDownloadFinished(const std::string& url, const char* data, int length);
+    // Fill in the proxy credentials to send with the repeated request; both start empty.
+    virtual void OnDownloadProxyValidate(const std::string& url, std::string& userName,
+                                         std::string& password);
+    virtual void OnDownloadError(const std::string& url);
+    virtual void OnDownloadStart(const std::string& url);
+    // `total` is the announced length, or 0 when there is none.
+    virtual void OnDownloadProgress(const std::string& url, int received, int total);
+
+protected:
+    // Starts the thread that runs `body`. A test seam: an override may throw std::system_error
+    // to act as a system that cannot create threads.
+    virtual std::thread LaunchWorker(std::function<void()> body);
+
+private:
+    struct Worker;
+    struct DownloadThreadParam;
+    friend class DownloadTransfer;
+
+    // The Part's two sequences kept in step: worker i fetches urls[i]. An entry stays after its
+    // worker ended, until the URL is started again or the controller stops.
+    struct DownloadThreadList {
+        std::vector<std::unique_ptr<Worker>> threads;
+        std::vector<std::string> urls;
+    };
+
+    static void DownloadThreadProc(std::shared_ptr<DownloadThreadParam> param);
+
+    std::shared_ptr<UiChannel> m_channel;
+    DownloadOptions m_options;
+    DownloadThreadList m_threadList;
+};
+
+}  // namespace kelvo

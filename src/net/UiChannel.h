@@ -1,0 +1,93 @@
+// UiChannel: the synchronous bridge from a download worker to the thread that owns the window.
+//
+// A worker calls Call(fn): fn runs on the owner's thread, the worker waits, and gets fn's result.
+// Once the owner has closed the channel (its window is going away) Call returns 0 without running
+// anything, and every worker that is waiting at that moment is released with 0 at once. So a
+// handler never runs after its window is gone, and the owner never waits on a worker that waits
+// on it: the owner closes the channel first and only then stops and joins its workers.
+//
+// An implementation only says how to get a task onto the owner's thread (Post). The desktop
+// program posts it to the Qt event loop, which is a few lines:
+//
+//   class QtUiChannel final : public kelvo::UiChannel {
+//   public:
+//       explicit QtUiChannel(QObject* owner) : m_owner(owner) {}
+//   protected:
+//       void Post(std::function<void()> task) override {
+//           QMetaObject::invokeMethod(m_owner, std::move(task), Qt::QueuedConnection);
+//       }
+//   private:
+//       QObject* m_owner;
+//   };
+//
+// (never Qt::BlockingQueuedConnection: Call does the waiting, and Close can release it).
+// kelvo-cli and the tests use MessageLoopChannel, a queue that the owner's thread pumps.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace kelvo {
+
+class UiChannel {
+public:
+    virtual ~UiChannel();
+    UiChannel(const UiChannel&) = delete;
+    UiChannel& operator=(const UiChannel&) = delete;
+
+    // Any thread. Runs `fn` on the owner's thread and returns its result; returns 0 without
+    // running it when the channel is closed or closes while the call waits. On the owner's
+    // thread itself, fn runs at once (when the channel is open).
+    long Call(std::function<long()> fn);
+
+    // Owner's thread. Closes the channel for good: waiting calls return 0 at once, later calls
+    // return 0, and tasks posted but not yet run do nothing when they run.
+    void Close();
+
+    bool IsOpen() const;
+    bool IsOwnerThread() const { return std::this_thread::get_id() == m_owner; }
+
+protected:
+    // The owner is the thread that creates the channel.
+    UiChannel();
+
+    // Hands `task` to the owner's thread, to run there once, soon. Called from any thread; must
+    // not run the task on the calling thread. A task may be dropped only when the channel is (or
+    // is about to be) closed.
+    virtual void Post(std::function<void()> task) = 0;
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+    std::thread::id m_owner;
+};
+
+// The message loop of kelvo-cli and the tests: tasks wait in a queue until the owner pumps.
+class MessageLoopChannel final : public UiChannel {
+public:
+    MessageLoopChannel() = default;
+
+    // Owner's thread: runs the tasks waiting now; returns how many ran.
+    std::size_t Pump();
+    // Owner's thread: runs tasks as they arrive until done() is true (asked after every task and
+    // at least every 10 ms) or the time-out passes; returns done().
+    bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+    // Owner's thread: runs tasks as they arrive for the given time.
+    void PumpFor(std::chrono::milliseconds duration);
+
+protected:
+    void Post(std::function<void()> task) override;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_arrived;
+    std::deque<std::function<void()>> m_tasks;
+};
+
+}  // namespace kelvo

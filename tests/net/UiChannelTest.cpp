@@ -1,0 +1,91 @@
+// Tests of UiChannel and its message-loop implementation.
+#include "net/UiChannel.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace kelvo {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(UiChannel, CallRunsOnTheOwnersThreadAndReturnsTheResult) {
+    MessageLoopChannel channel;
+    std::thread::id ranOn;
+    auto result = std::async(std::launch::async, [&] {
+        return channel.Call([&] {
+            ranOn = std::this_thread::get_id();
+            return 42L;
+        });
+    });
+    ASSERT_TRUE(
+        channel.PumpUntil([&] { return result.wait_for(0s) == std::future_status::ready; }, 5s));
+    EXPECT_EQ(result.get(), 42);
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+}
+
+TEST(UiChannel, CallOnTheOwnersThreadRunsAtOnce) {
+    MessageLoopChannel channel;
+    EXPECT_EQ(channel.Call([] { return 7L; }), 7);
+    channel.Close();
+    bool ran = false;
+    EXPECT_EQ(channel.Call([&] {
+        ran = true;
+        return 7L;
+    }),
+              0);
+    EXPECT_FALSE(ran);
+}
+
+TEST(UiChannel, CloseReleasesAWaitingCallWithoutRunningIt) {
+    MessageLoopChannel channel;
+    std::atomic<bool> ran = false;
+    auto result = std::async(std::launch::async, [&] {
+        return channel.Call([&] {
+            ran = true;
+            return 1L;
+        });
+    });
+    std::this_thread::sleep_for(100ms);  // the call is queued and waiting; nobody pumps
+    EXPECT_EQ(result.wait_for(0s), std::future_status::timeout);
+    channel.Close();
+    ASSERT_EQ(result.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(result.get(), 0);
+    channel.Pump();  // the queued task finds the channel closed
+    EXPECT_FALSE(ran);
+    EXPECT_FALSE(channel.IsOpen());
+}
+
+TEST(UiChannel, CallAfterCloseReturnsZeroAtOnce) {
+    MessageLoopChannel channel;
+    channel.Close();
+    auto result = std::async(std::launch::async, [&] { return channel.Call([] { return 5L; }); });
+    ASSERT_EQ(result.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(result.get(), 0);
+    EXPECT_EQ(channel.Pump(), 0u);
+}
+
+TEST(UiChannel, CallsFromManyThreadsRunOneAtATime) {
+    MessageLoopChannel channel;
+    int counter = 0;  // touched only on the owner's thread
+    std::vector<std::future<long>> calls;
+    for (int i = 0; i < 8; ++i) {
+        calls.push_back(std::async(std::launch::async, [&] {
+            long sum = 0;
+            for (int j = 0; j < 50; ++j)
+                sum += channel.Call([&] { return static_cast<long>(++counter); });
+            return sum;
+        }));
+    }
+    ASSERT_TRUE(channel.PumpUntil([&] { return counter == 400; }, 10s));
+    long total = 0;
+    for (auto& c : calls) total += c.get();
+    EXPECT_EQ(total, 400L * 401 / 2);
+}
+
+}  // namespace
+}  // namespace kelvo
