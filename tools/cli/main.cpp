@@ -18,6 +18,7 @@ constexpr Command kCommands[] = {
     {"match", RunMatch, "--pattern P [--options N] [--replace T] < TEXT"},
     {"parse", RunParse, "PAGE [--item-id ID] [--json]"},
     {"keyword", RunKeyword, "TITLE"},
+    {"search", RunSearch, "KEYWORD|ITEM-LINK [--sort smart|price|sales|page] [--json]"},
 };
 
 int Usage() {

@@ -1,0 +1,55 @@
+#include "search/SearchQuery.h"
+
+#include "regex/PatternMatcher.h"
+#include "search/GbkText.h"
+
+namespace kelvo {
+
+namespace {
+
+bool IsTrimSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+std::string Trim(std::string_view s) {
+    while (!s.empty() && IsTrimSpace(s.back())) s.remove_suffix(1);
+    while (!s.empty() && IsTrimSpace(s.front())) s.remove_prefix(1);
+    return std::string(s);
+}
+
+}  // namespace
+
+std::string ItemIdOf(std::string_view text) { return ExtractLastCapture(text, "id=([0-9]{8,12})"); }
+
+SearchQuery ClassifyQuery(std::string_view addressBarText) {
+    SearchQuery q;
+    q.text = addressBarText;
+    if (GbkContains(addressBarText, "http:")) {
+        q.kind = SearchQuery::Kind::ItemLink;
+        q.queryKey = ExtractLastCapture(addressBarText, "id=([0-9]{8,10})");
+        q.itemId = ItemIdOf(addressBarText);
+    } else {
+        q.kind = SearchQuery::Kind::Keyword;
+        q.queryKey = Trim(addressBarText);
+        q.keyword = addressBarText;
+    }
+    return q;
+}
+
+int OpenQueryList::Navigate(const SearchQuery& query) {
+    const int open = Find(query.queryKey);
+    if (open < 0) m_keys.push_back(query.queryKey);
+    return open;
+}
+
+int OpenQueryList::Find(std::string_view key) const {
+    for (std::size_t i = 0; i < m_keys.size(); ++i) {
+        if (m_keys[i] == key) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void OpenQueryList::RemoveAt(int index) {
+    if (index >= 0 && static_cast<std::size_t>(index) < m_keys.size())
+        m_keys.erase(m_keys.begin() + index);
+}
+
+}  // namespace kelvo

@@ -1,0 +1,118 @@
+// kelvo-cli search: the whole road of one search, headless. The data file's update check, the
+// item page for an item link, the search page through the download controller, the scrape, the
+// three enrichment requests and the order, against the configured endpoints; then the rows.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "Commands.h"
+#include "RowPrinter.h"
+#include "data/DataDirectory.h"
+#include "data/DataUpdate.h"
+#include "net/TextCodec.h"
+#include "search/ResultOrder.h"
+#include "search/ResultSearch.h"
+
+namespace kelvo::cli {
+
+namespace {
+
+// How long the whole road may take before the command gives up: well past every transfer's own
+// bounds, so only a fault of Kelvo's own can reach it.
+constexpr std::chrono::minutes kRoadLimit{5};
+
+// Records what the road produced and says in one line what went wrong.
+class CliHooks final : public ResultViewHooks {
+public:
+    void AddView(const std::string&) override {}
+    void ShowResults(const ParseOutcome& outcome, const std::string& keyword) override {
+        rows = outcome.results.rows;
+        if (outcome.result == 0)
+            std::fprintf(stderr, "kelvo-cli: no listings found for \"%s\"\n",
+                         GbkToUtf8(keyword).c_str());
+    }
+    void DownloadFailed(const std::string& url) override {
+        std::fprintf(stderr, "kelvo-cli: download failed: %s\n", GbkToUtf8(url).c_str());
+    }
+    void ItemPageRejected(const std::string& url) override {
+        std::fprintf(stderr, "kelvo-cli: no such item, or its title gives no keyword: %s\n",
+                     GbkToUtf8(url).c_str());
+    }
+    void SearchPageIgnored(const std::string& url) override {
+        std::fprintf(stderr, "kelvo-cli: the search page was empty: %s\n", GbkToUtf8(url).c_str());
+    }
+
+    std::vector<ItemRecord> rows;
+};
+
+// The order of the printed rows: one of the list's orders, or the page's own.
+struct PrintOrder {
+    bool pageOrder = false;
+    ResultOrder order = ResultOrder::Smart;
+};
+
+bool ParseOrder(const char* name, PrintOrder& print) {
+    print.pageOrder = std::strcmp(name, "page") == 0;
+    if (std::strcmp(name, "smart") == 0) {
+        print.order = ResultOrder::Smart;
+    } else if (std::strcmp(name, "price") == 0) {
+        print.order = ResultOrder::Price;
+    } else if (std::strcmp(name, "sales") == 0) {
+        print.order = ResultOrder::Sales;
+    } else if (!print.pageOrder) {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int RunSearch(int argc, char** argv) {
+    const char* query = nullptr;
+    PrintOrder order;
+    bool json = false;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--json") == 0) {
+            json = true;
+        } else if (std::strcmp(argv[i], "--sort") == 0 && i + 1 < argc) {
+            if (!ParseOrder(argv[++i], order)) return UsageOf("search");
+        } else if (!query && argv[i][0] != '-') {
+            query = argv[i];
+        } else {
+            return UsageOf("search");
+        }
+    }
+    if (!query || !*query) return UsageOf("search");
+    if (!EnterDataDirectory()) {
+        std::fputs("kelvo-cli: cannot enter the data directory\n", stderr);
+        return 1;
+    }
+
+    const Endpoints endpoints = Endpoints::FromEnvironment();
+    CheckDataFileUpdate(endpoints);
+
+    auto channel = std::make_shared<MessageLoopChannel>();
+    OpenQueryList openQueries;
+    CliHooks hooks;
+    const std::string text = Utf8ToGbk(query);
+    openQueries.Navigate(ClassifyQuery(text));
+    {
+        ResultSearch search(channel, endpoints, openQueries, hooks);
+        search.OnInitialUpdate(text);
+        if (!channel->PumpUntil([&] { return search.RunningTransfers() == 0; }, kRoadLimit)) {
+            std::fputs("kelvo-cli: the search did not finish in time\n", stderr);
+            return 1;
+        }
+    }
+    if (hooks.rows.empty()) return 1;
+    if (!order.pageOrder) SortRows(hooks.rows, order.order);
+    if (json) {
+        PrintRowJson(stdout, hooks.rows);
+    } else {
+        PrintRowTable(stdout, hooks.rows);
+    }
+    return 0;
+}
+
+}  // namespace kelvo::cli
