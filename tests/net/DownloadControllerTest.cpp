@@ -345,14 +345,10 @@ TEST_F(DownloadControllerTest, AnnouncedLengthAboveTheLimitIsAnErrorBeforeAlloca
 }
 
 TEST_F(DownloadControllerTest, RefusedConnectionIsAnErrorAfterOneRetry) {
-    int port;
-    {
-        RawHttpServer gone(RawReply::CloseNow());
-        port = gone.Port();
-    }
+    testing::RefusingPort refusing;
     auto c = Make();
     auto elapsed = Timed([&] {
-        c->StartDownload("http://127.0.0.1:" + std::to_string(port) + "/a");
+        c->StartDownload(refusing.Url("/a"));
         ASSERT_TRUE(PumpUntilFinals(*c, 1));
     });
     EXPECT_EQ(c->Kinds(), (Kinds{"error"}));

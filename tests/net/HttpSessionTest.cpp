@@ -1,12 +1,8 @@
 // Tests of HttpSession (Part 2.1) against raw loopback servers that record the exact bytes.
 #include "net/HttpSession.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <stdlib.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -35,19 +31,6 @@ class HttpSessionTest : public ::testing::Test {
 protected:
     void SetUp() override { testing::ClearProxyEnvironment(); }
 };
-
-// A port on 127.0.0.1 where nothing listens.
-int ClosedPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
 
 template <typename F>
 std::chrono::milliseconds Timed(F f) {
@@ -155,8 +138,9 @@ TEST_F(HttpSessionTest, OnlyStatus200Counts) {
 }
 
 TEST_F(HttpSessionTest, RefusedConnectionGivesEmptyAtOnce) {
-    std::string host = "127.0.0.1:" + std::to_string(ClosedPort());
-    auto elapsed = Timed([&] { EXPECT_EQ(HttpSession::PostForm("a", host, "/p", Quick()), ""); });
+    testing::RefusingPort refusing;
+    auto elapsed = Timed(
+        [&] { EXPECT_EQ(HttpSession::PostForm("a", refusing.HostPort(), "/p", Quick()), ""); });
     EXPECT_LT(elapsed, 1000ms);
 }
 

@@ -319,6 +319,33 @@ void RawHttpServer::Serve(int fd, int connection) {
     ::close(fd);
 }
 
+RefusingPort::RefusingPort() {
+    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_fd < 0) throw std::runtime_error("socket failed");
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        ::close(m_fd);
+        throw std::runtime_error("bind on 127.0.0.1 failed");
+    }
+    m_port = ntohs(addr.sin_port);
+}
+
+RefusingPort::~RefusingPort() {
+    ::close(m_fd);
+}
+
+std::string RefusingPort::HostPort() const {
+    return "127.0.0.1:" + std::to_string(m_port);
+}
+
+std::string RefusingPort::Url(std::string_view path) const {
+    return "http://" + HostPort() + std::string(path);
+}
+
 void ClearProxyEnvironment() {
     for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
                              "ALL_PROXY", "no_proxy", "NO_PROXY"}) {

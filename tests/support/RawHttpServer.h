@@ -12,6 +12,8 @@
 // - Each connection runs on its own thread, so parallel clients and slow replies mix freely.
 //   Stopping (or destroying) the server wakes every wait and joins every thread promptly.
 //
+// RefusingPort is a reserved port where every connection is refused at once.
+//
 // FullBacklogListener is a listening socket on 127.0.0.1 whose accept queue is full and that never
 // accepts: a connection attempt to it gets no answer at all, which is how a test reaches a
 // client's connect time-out without any outside address.
@@ -132,6 +134,25 @@ private:
     std::vector<RawRequest> m_requests;
     std::list<std::thread> m_workers;
     std::vector<int> m_openFds;
+};
+
+// A port on 127.0.0.1 that refuses every connection: a socket is bound to it but never listens,
+// so the port stays reserved for the test (a closed server's port could be taken by another
+// test running in parallel).
+class RefusingPort {
+public:
+    RefusingPort();
+    ~RefusingPort();
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+
+    int Port() const { return m_port; }
+    std::string HostPort() const;
+    std::string Url(std::string_view path) const;
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
 };
 
 // Removes the proxy variables that libcurl reads (http_proxy, all_proxy, no_proxy and their
