@@ -1,0 +1,52 @@
+// Helpers of the local marketplace's tests: a raw HTTP exchange with a loopback port (to see the
+// exact bytes a role puts on the wire), a temporary state directory, and the listening sockets a
+// process holds.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvo::market::testing {
+
+// One reply as it came over the wire.
+struct WireReply {
+    bool connected = false;
+    std::string raw;   // every byte received until the server closed
+    std::string head;  // status line and headers, without the blank line
+    int status = 0;    // 0 when no status line arrived
+    std::string body;  // after the head; de-chunked when the reply was chunked
+
+    // The first header of this name (case-insensitive), or nullopt.
+    std::optional<std::string> Header(std::string_view name) const;
+};
+
+// Sends `request` as it stands to 127.0.0.1:`port` and reads until the server closes the
+// connection (send "Connection: close"), at most `timeout` long. Only the first reply is parsed.
+WireReply Exchange(int port, std::string_view request,
+                   std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+// "GET <target> HTTP/1.1" with Host, the given extra header lines and "Connection: close".
+std::string GetRequest(std::string_view target, std::string_view extraHeaders = {});
+
+// A fresh directory under the system's temporary directory, removed with its content at the end.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& Path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// "address:port" of every TCP socket in LISTEN state that process `pid` holds ("127.0.0.1:8080",
+// "[::]:80"), from /proc.
+std::vector<std::string> ListeningSockets(int pid);
+
+}  // namespace kelvo::market::testing
