@@ -1,15 +1,30 @@
 #!/usr/bin/env bash
-# Builds Kelvo and runs its main job. Installs the Debian packages it needs first.
-# Arguments go to kelvo-cli; without any, it shows the pattern probe at work.
+# Builds Kelvo and runs its main job on the bundled local marketplace: kelvo-market plays the
+# marketplace and the Kelvo web service on 127.0.0.1, and kelvo-cli runs one whole search against
+# it (update check, item page, search page, scrape, rebates, seller status, order). Arguments go
+# to `kelvo-cli search` (default: the keyword 连衣裙); the marketplace stops when the search ends.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target kelvo-cli
+cmake --build build --target kelvo-cli kelvo-market
 
-if (($#)); then
-    exec build/tools/cli/kelvo-cli "$@"
-fi
-echo 'kelvo-cli match --pattern "id=([0-9]{8,12})" <<< "item.htm?id=123456789012345"'
-build/tools/cli/kelvo-cli match --pattern 'id=([0-9]{8,12})' <<< 'item.htm?id=123456789012345'
+state="${XDG_STATE_HOME:-${HOME:-/tmp}/.local/state}/kelvo-market"
+mkdir -p "$state"
+exec {market_out}< <(exec build/tools/market/kelvo-market --state "$state")
+market=$!
+trap 'kill "$market" 2>/dev/null || true' EXIT
+
+# The marketplace prints the seven settings that point Kelvo at it, then serves.
+settings=()
+for _ in 1 2 3 4 5 6 7; do
+    if ! IFS= read -r -t 30 -u "$market_out" line; then
+        echo "run.sh: kelvo-market did not start" >&2
+        exit 1
+    fi
+    settings+=("$line")
+done
+printf '%s\n' "${settings[@]}"
+echo
+env "${settings[@]}" build/tools/cli/kelvo-cli search "${@:-连衣裙}"

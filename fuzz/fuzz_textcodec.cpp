@@ -1,4 +1,4 @@
-// Fuzzes the code-page functions of Part 2.3 with arbitrary bytes: nothing crashes or overflows,
+// Fuzzes the code-page functions with arbitrary bytes: nothing crashes or overflows,
 // and the properties the rest of Kelvo relies on hold for every input.
 #include <cstddef>
 #include <cstdint>

@@ -96,7 +96,7 @@ std::string_view TrimSpace(std::string_view s) {
     return s;
 }
 
-// The Content-Length text read as the Part does: its leading decimal digits, 0 when there are
+// The Content-Length text read as a number: its leading decimal digits, 0 when there are
 // none. Saturates just above `limit`, so that a huge number never overflows.
 std::size_t LeadingNumber(std::string_view text, std::size_t limit) {
     std::size_t value = 0;
@@ -137,7 +137,7 @@ int OpenAnonymousTempFile() {
 
 }  // namespace
 
-// One transfer of Part 2.2, steps 2 and 3, on the worker's thread.
+// One transfer, from opening the URL to the final delivery, on the worker's thread.
 class DownloadTransfer {
 public:
     explicit DownloadTransfer(DownloadController::DownloadThreadParam& param)

@@ -1,5 +1,5 @@
 // DownloadController: fetches marketplace pages on worker threads and reports every step to the
-// window that owns it, whose handlers run on the owner's thread (Part 2.2).
+// window that owns it, whose handlers run on the owner's thread.
 //
 // A class built on the controller (the result view) overrides the six handlers. StartDownload
 // starts one worker per URL at idle priority (nice 19 on the worker's own thread). A worker
@@ -32,11 +32,11 @@
 //   bytes. An empty body is an error.
 //   A Content-Length that does not start with a digit ("abc", "-5") is refused by libcurl as a
 //   malformed reply before the head is complete, so that transfer ends in OnDownloadError
-//   instead of taking the no-length path; "12abc" counts as 12, as the Part reads it.
+//   instead of taking the no-length path; "12abc" counts as 12.
 // - OnDownloadFinished gets that block (the 8 bytes after the data are zero, so it reads as a
 //   C string); the block is freed when the handler returns.
 //
-// Where the Part leaves a fault, the controller is sound instead:
+// Where a plain reading would leave a fault, the controller is sound instead:
 // - Closing the owner (destruction, or StopAllDownloads) closes the channel first, which releases
 //   every worker waiting on a handler, then aborts every transfer (at once, not at the next read)
 //   and joins the workers. A worker is never killed; no handler runs afterwards.
@@ -68,15 +68,15 @@
 
 namespace kelvo {
 
-// The application's title (Part 1.1): the user agent of page downloads.
+// The application's title: the user agent of page downloads.
 inline constexpr std::string_view kApplicationTitle = "Kelvo";
 
 enum class DownloadPriority {
     Normal,  // the owner's priority
-    Idle,    // nice 19: the Part's THREAD_PRIORITY_IDLE, passed by the result view
+    Idle,    // nice 19: what the result view passes, so transfers yield to the interface
 };
 
-// The six deliveries, under the Part's message names (used in the trace).
+// The six deliveries, under their message names (used in the trace).
 enum class DownloadMessage { CheckTime, Finished, ProxyValidate, Error, StartDownload, Progress };
 std::string_view DownloadMessageName(DownloadMessage message);
 
@@ -115,7 +115,7 @@ public:
     void StopAllDownloads();
 
     // Owner's thread. Whether a worker for `url` is running; how many URLs are listed (running or
-    // ended, as in the Part's DownloadThreadList).
+    // ended, as DownloadThreadList keeps them).
     bool IsDownloading(std::string_view url) const;
     std::size_t ListedCount() const { return m_threadList.urls.size(); }
 

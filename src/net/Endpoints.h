@@ -1,15 +1,15 @@
 // Endpoints: the outside hosts Kelvo talks to and every fixed path and query of those services
-// (Parts 2.4 and 2.5), in one place, so that no other module spells a service path.
+// in one place, so that no other module spells a service path.
 //
 // The hosts are the only settings of the program. Each is read from its environment variable,
 // else from the optional settings file $XDG_CONFIG_HOME/kelvo/kelvo.conf (~/.config/kelvo/... when
 // XDG_CONFIG_HOME is unset or empty), else it keeps its default:
 //
 //   variable               field          default                meaning
-//   KELVO_SEARCH_HOST      searchHost     s.taobao.com           marketplace search pages
+//   KELVO_SEARCH_HOST      searchHost     search.taobao.com      marketplace search pages
 //   KELVO_ITEM_HOST        itemHost       item.taobao.com        marketplace item pages
-//   KELVO_MALL_ITEM_HOST   mallItemHost   detail.tmall.com       mall item pages
-//   KELVO_STATUS_HOST      statusHost     amos.im.alisoft.com    messaging-status service
+//   KELVO_MALL_ITEM_HOST   mallItemHost   item.tmall.com         mall item pages
+//   KELVO_STATUS_HOST      statusHost     status.taobao.com      messaging-status service
 //   KELVO_SERVICE_HOST     serviceHost    (empty)                Kelvo web service
 //   KELVO_MARKET_DOMAIN    marketDomain   taobao.com             marketplace item-link marker
 //   KELVO_MALL_DOMAIN      mallDomain     tmall.com              mall item-link marker
@@ -22,7 +22,7 @@
 // sending anything, and ServiceUrl() is empty.
 //
 // URLs built here are "http://" URLs with the keyword or id appended exactly as given (the search
-// keyword is GBK and unescaped, as Part 3.1 builds it; the download controller escapes for the
+// keyword is GBK and unescaped, as the result view builds it; the download controller escapes for the
 // wire).
 #pragma once
 
@@ -35,10 +35,10 @@ namespace kelvo {
 
 struct Endpoints {
     // Public defaults.
-    static constexpr std::string_view kDefaultSearchHost = "s.taobao.com";
+    static constexpr std::string_view kDefaultSearchHost = "search.taobao.com";
     static constexpr std::string_view kDefaultItemHost = "item.taobao.com";
-    static constexpr std::string_view kDefaultMallItemHost = "detail.tmall.com";
-    static constexpr std::string_view kDefaultStatusHost = "amos.im.alisoft.com";
+    static constexpr std::string_view kDefaultMallItemHost = "item.tmall.com";
+    static constexpr std::string_view kDefaultStatusHost = "status.taobao.com";
     static constexpr std::string_view kDefaultServiceHost = "";
     static constexpr std::string_view kDefaultMarketDomain = "taobao.com";
     static constexpr std::string_view kDefaultMallDomain = "tmall.com";
@@ -62,21 +62,21 @@ struct Endpoints {
     // is set).
     static std::string SettingsFilePath();
 
-    // ---- Marketplace search pages (Part 3.1) ----
+    // ---- Marketplace search pages ----
     static constexpr std::string_view kSearchPath = "/search";
     // Query of the first search page of a result view; only this one carries "random=false".
     static constexpr std::string_view kFirstSearchQueryPrefix =
         "tab=coefp&sort=sale-desc&random=false&style=list&q=";
     // Query of a search started from an item page's keyword (StartSearch).
     static constexpr std::string_view kSearchQueryPrefix = "tab=coefp&sort=sale-desc&style=list&q=";
-    // The marker Part 3.1 looks for in a finished URL to recognise the first search page.
+    // The marker the result view looks for in a finished URL to recognise the first search page.
     static constexpr std::string_view kFirstSearchMarker = "&random=false";
     // "http://" searchHost "/search?" kFirstSearchQueryPrefix keyword.
     std::string FirstSearchUrl(std::string_view keyword) const;
     // "http://" searchHost "/search?" kSearchQueryPrefix keyword.
     std::string SearchUrl(std::string_view keyword) const;
 
-    // ---- Item pages (Parts 1.1, 1.3, 3.4) ----
+    // ---- Item pages ----
     static constexpr std::string_view kItemPagePath = "/item.htm?id=";
     // "http://" itemHost "/item.htm?id=" itemId: the page opened in the browser.
     std::string ItemPageUrl(std::string_view itemId) const;
@@ -85,14 +85,14 @@ struct Endpoints {
     std::string MarketItemMarker() const;
     std::string MallItemMarker() const;
 
-    // ---- Messaging-status service (Parts 2.5, 3.3), host statusHost, GetWithBody ----
+    // ---- Messaging-status service, host statusHost, GetWithBody ----
     static constexpr std::string_view kStatusPathPrefix =
         "/muliuserstatus.aw?beginnum=0&site=cntaobao&charset=utf-8&uids=";
     static constexpr std::string_view kStatusBody = " ";
     // kStatusPathPrefix followed by the escaped nicknames joined by ";".
     static std::string StatusPath(std::string_view escapedNickList);
 
-    // ---- Messaging client link (Part 3.4) ----
+    // ---- Messaging client link ----
     static constexpr std::string_view kMessagingLinkPrefix = "aliim:sendmsg?touid=cntaobao";
     static constexpr std::string_view kMessagingLinkMiddle =
         "&siteid=cntaobao&status=2&portalId=&gid=";
@@ -100,13 +100,13 @@ struct Endpoints {
     // prefix + escapedNick + middle + itemId + suffix.
     static std::string MessagingLink(std::string_view escapedNick, std::string_view itemId);
 
-    // ---- Kelvo web service (Part 2.4), host serviceHost ----
+    // ---- Kelvo web service, host serviceHost ----
     static constexpr std::string_view kItemRebatePath = "/app/searchg.php";  // PostForm
     static constexpr std::string_view kShopRebatePath = "/app/searchs.php";  // PostForm
     static constexpr std::string_view kRebateBodyPrefix = "ids=";          // then ids joined by ","
     static constexpr std::string_view kVersionPath = "/down/version.php";  // PostForm
     static constexpr std::string_view kVersionBody = " ";
-    static constexpr std::string_view kDataFilePath = "/down/kelvo.dat";  // GET, Part 5.1
+    static constexpr std::string_view kDataFilePath = "/down/kelvo.dat";  // GET: the update download
     // Pages opened in the browser.
     static constexpr std::string_view kHomePagePath = "/";
     static constexpr std::string_view kSettingsPagePath = "/setting.php";

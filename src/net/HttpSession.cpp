@@ -1,4 +1,4 @@
-// HttpSession: the two synchronous requests of Part 2.1 over libcurl (one easy handle per call,
+// HttpSession: the two synchronous requests over libcurl (one easy handle per call,
 // run on its own multi handle so that Kelvo's stall bound applies).
 #include "net/HttpSession.h"
 

@@ -1,11 +1,11 @@
-// HttpSession: Kelvo's synchronous HTTP client for short requests whose reply is needed at once
-// (Part 2.1): the rebate queries, the seller-status query and the data-file version query.
+// HttpSession: Kelvo's synchronous HTTP client for short requests whose reply is needed at once:
+// the rebate queries, the seller-status query and the data-file version query.
 //
 // What it promises
 // - Each call is one request on its own connection over libcurl; nothing is kept between calls.
 // - The result is the reply body byte for byte (zero bytes included) when the server answered with
 //   status 200, and the empty string on every other status and on every failure. It never throws.
-// - Exactly the Part's values go on the wire, and nothing libcurl would add by itself:
+// - Exactly these fixed values go on the wire, and nothing libcurl would add by itself:
 //     PostForm:    "POST <path> HTTP/1.1", Host, "User-Agent: Clients", "Accept: text*/*",
 //                  "Content-Type: application/x-www-form-urlencoded", Content-Length, the body.
 //     GetWithBody: "GET <path> HTTP/1.1" with the path cut to its first 2048 bytes, Host,
@@ -18,7 +18,7 @@
 //   service has no public host) or one that is not a plain host name means no answer, without any
 //   request. Redirects are not followed (a 3xx is not 200).
 // - Bytes libcurl would refuse or misread in the path are escaped for the wire (see
-//   EscapeUrlForWire): in particular a '#' (Part 2.3 keeps it in nicknames) goes as "%23" instead
+//   EscapeUrlForWire): in particular a '#' (the URL escaping keeps it in nicknames) goes as "%23" instead
 //   of starting a fragment that libcurl would drop.
 // - The proxy is the desktop's pre-configured one: libcurl's http_proxy / all_proxy / no_proxy
 //   environment variables, unless HttpOptions::proxy says otherwise.
@@ -36,7 +36,7 @@
 namespace kelvo {
 
 struct HttpOptions {
-    // The platform defaults the Part relies on: about 30 s to connect, and a reply that stalls
+    // The usual platform defaults: about 30 s to connect, and a reply that stalls
     // for 30 s ends. Tests pass a second or two.
     std::chrono::milliseconds connectTimeout{30000};
     std::chrono::milliseconds stallTimeout{30000};

@@ -1,5 +1,5 @@
 // TextCodec: GBK <-> UTF-8 over glibc iconv with the replacement rule of TextCodec.h, URL escaping
-// and the query-text decoder of Part 2.3.
+// and the query-text decoder.
 #include "net/TextCodec.h"
 
 #include <iconv.h>
@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <vector>
 
 namespace kelvo {
 namespace {
@@ -192,17 +193,84 @@ bool IsKeptUnescaped(unsigned char c) {
 
 }  // namespace
 
+namespace {
+
+// The round trip of every GBK character, worked out once with the converter itself: entry
+// (lead << 8 | trail) for a double-byte character, entry b for a single byte of 0x80 or more.
+// A value below 0x100 is one byte (the replacement character for what does not survive), a value
+// of 0x8000 or more two bytes.
+struct RoundTripTable {
+    std::vector<std::uint16_t> result = std::vector<std::uint16_t>(0x10000, kReplacementChar);
+    bool ok = false;
+};
+
+const RoundTripTable& GbkRoundTrip() {
+    static const RoundTripTable table = [] {
+        RoundTripTable t;
+        // Every candidate character on a line of its own, converted in one go each way; the line
+        // feeds survive both conversions, so line i holds the round trip of candidate i.
+        std::vector<std::uint16_t> codes;
+        std::string all;
+        for (int b = 0x80; b <= 0xFF; ++b) codes.push_back(static_cast<std::uint16_t>(b));
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                if (IsGbkTrail(static_cast<unsigned char>(trail)))
+                    codes.push_back(static_cast<std::uint16_t>(lead << 8 | trail));
+            }
+        }
+        for (std::uint16_t code : codes) {
+            if (code > 0xFF) all.push_back(static_cast<char>(code >> 8));
+            all.push_back(static_cast<char>(code & 0xFF));
+            all.push_back('\n');
+        }
+        std::string utf8, back;
+        if (!Convert(GbkToUtf8Converter(), Encoding::Gbk, all, utf8) ||
+            !Convert(Utf8ToGbkConverter(), Encoding::Utf8, utf8, back))
+            return t;
+        std::size_t at = 0;
+        for (std::uint16_t code : codes) {
+            const std::size_t lf = back.find('\n', at);
+            if (lf == std::string::npos) return t;
+            const std::string_view line(back.data() + at, lf - at);
+            if (line.size() == 1) {
+                t.result[code] = static_cast<unsigned char>(line[0]);
+            } else if (line.size() == 2) {
+                t.result[code] = static_cast<std::uint16_t>(static_cast<unsigned char>(line[0]) << 8 |
+                                                            static_cast<unsigned char>(line[1]));
+            } else {
+                return t;  // a character that comes back longer: let the converter do it all
+            }
+            at = lf + 1;
+        }
+        t.ok = true;
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
 std::string AcpRoundTrip(std::string_view text) {
     text = UpToZero(text);
-    std::string out;
-    out.reserve(text.size());
-    thread_local std::string utf8;
-    bool ok = ConvertByRuns(text, Encoding::Gbk, out, [](std::string_view run, std::string& o) {
-        utf8.clear();
-        return Convert(GbkToUtf8Converter(), Encoding::Gbk, run, utf8) &&
-               Convert(Utf8ToGbkConverter(), Encoding::Utf8, utf8, o);
-    });
-    return ok ? out : std::string();
+    const RoundTripTable& table = GbkRoundTrip();
+    if (!table.ok) return detail::AcpRoundTripReference(text);
+    std::string out(text.size() * 2, '\0');  // room for any character that comes back longer
+    const auto* b = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    char* o = out.data();
+    for (std::size_t i = 0; i < n;) {
+        if (b[i] < 0x80) {
+            *o++ = static_cast<char>(b[i++]);
+            continue;
+        }
+        const std::size_t length = GbkCharLength(b + i, n - i);
+        const std::uint16_t r = table.result[length == 2 ? (b[i] << 8 | b[i + 1]) : b[i]];
+        if (r > 0xFF) *o++ = static_cast<char>(r >> 8);
+        *o++ = static_cast<char>(r & 0xFF);
+        i += length;
+    }
+    out.resize(static_cast<std::size_t>(o - out.data()));
+    return out;
 }
 
 std::string Utf8PercentEscape(std::string_view text) {

@@ -1,11 +1,11 @@
-// TextCodec: the code-page conversions and URL escaping of Part 2.3, plus the two conversions the
+// TextCodec: the code-page conversions and URL escaping of Kelvo, plus the two conversions the
 // GUI and the terminal need at their edge. Free functions without shared state.
 //
 // What they promise
 // - Text inside Kelvo is GBK (code page 936). The converter is glibc iconv ("GBK", which like
-//   Windows' 936 maps the single byte 0x80 to the euro sign). Every valid GBK text converts exactly
+//   code page 936 maps the single byte 0x80 to the euro sign). Every valid GBK text converts exactly
 //   and comes back byte for byte (all 21791 assigned double-byte codes are checked by a test).
-// - A text ends at its first zero byte, as the Part's zero-terminated strings do; bytes after it
+// - A text ends at its first zero byte, as zero-terminated strings do; bytes after it
 //   are ignored by every function here. (PercentDecode's output may hold a zero byte from "%00".)
 // - Replacement rule, the same in every direction: whatever cannot be converted becomes one '?'
 //   (0x3F), the platform's default replacement character of code page 936.
@@ -23,7 +23,7 @@
 // - The Part's fifth function (copying a string into a new zero-terminated buffer) has no place
 //   here: std::string carries its own length and storage.
 //
-// Length limits the Part leaves open:
+// Length limits:
 // - Utf8PercentEscape: the escaped text is at most kMaxEscapedLength (5119) bytes. A longer one
 //   ends after the last whole character whose escape still fits: never inside a "%XX" and never
 //   inside a UTF-8 sequence. (The only caller, the seller-status path, is cut to 2048 bytes by
@@ -57,11 +57,11 @@ std::string Utf8PercentEscape(std::string_view text);
 // (when the second is not a hex digit, the first alone is the value: "%4G" -> 0x04; all three
 // characters are consumed; "%4" at the end gives 0x04). Everything else, '+' and a '%' without a
 // hex digit after it included, is copied. Returns false only when there is no input (`in` empty,
-// the stand-in for the Part's missing text); `out` is then empty.
+// the stand-in for a missing text); `out` is then empty.
 bool PercentDecode(std::string_view in, std::string& out);
 
 // Decodes a percent-escaped query value that may be UTF-8 or GBK into GBK: when the decoded bytes
-// are valid UTF-8 and every non-ASCII character counts as a three-byte sequence by the Part's test
+// are valid UTF-8 and every non-ASCII character counts as a three-byte sequence by the unit-count test
 // (Chinese text), they are converted from UTF-8 to GBK; otherwise they are taken as GBK already.
 // The decoded text ends at a decoded zero byte. Always returns true.
 bool DecodeQueryText(std::string_view in, std::string& out);

@@ -1,4 +1,4 @@
-// Tests of DownloadController (Part 2.2) against loopback servers: message order, the failure
+// Tests of DownloadController against loopback servers: message order, the failure
 // table, the edge cases, proxy authentication and closing the owner during a transfer.
 #include "net/DownloadController.h"
 

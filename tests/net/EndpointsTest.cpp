@@ -1,4 +1,4 @@
-// Tests of the host settings and the services' fixed paths (Parts 2.4, 2.5).
+// Tests of the host settings and the services' fixed paths.
 #include "net/Endpoints.h"
 
 #include <gtest/gtest.h>
@@ -22,10 +22,10 @@ auto Lookup(std::map<std::string, std::string> values) {
 
 TEST(Endpoints, DefaultsAreThePublicHostsAndNoService) {
     Endpoints e = Endpoints::FromSources(Lookup({}), "");
-    EXPECT_EQ(e.searchHost, "s.taobao.com");
+    EXPECT_EQ(e.searchHost, "search.taobao.com");
     EXPECT_EQ(e.itemHost, "item.taobao.com");
-    EXPECT_EQ(e.mallItemHost, "detail.tmall.com");
-    EXPECT_EQ(e.statusHost, "amos.im.alisoft.com");
+    EXPECT_EQ(e.mallItemHost, "item.tmall.com");
+    EXPECT_EQ(e.statusHost, "status.taobao.com");
     EXPECT_EQ(e.serviceHost, "");
     EXPECT_FALSE(e.HasService());
     EXPECT_EQ(e.marketDomain, "taobao.com");
@@ -50,7 +50,7 @@ TEST(Endpoints, EnvironmentWinsOverTheSettingsFile) {
                                          file);
     EXPECT_EQ(e.searchHost, "file-search:8080");
     EXPECT_EQ(e.itemHost, "env-item:81");
-    EXPECT_EQ(e.mallItemHost, "detail.tmall.com");
+    EXPECT_EQ(e.mallItemHost, "item.tmall.com");
     EXPECT_EQ(e.statusHost, "second");  // a later line wins
     EXPECT_EQ(e.serviceHost, "127.0.0.1:9000");
     EXPECT_EQ(e.marketDomain, "");  // present, even when empty

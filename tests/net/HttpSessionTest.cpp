@@ -1,4 +1,4 @@
-// Tests of HttpSession (Part 2.1) against raw loopback servers that record the exact bytes.
+// Tests of HttpSession against raw loopback servers that record the exact bytes.
 #include "net/HttpSession.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// Tests of the code-page conversions and URL escaping (Part 2.3).
+// Tests of the code-page conversions and URL escaping.
 #include "net/TextCodec.h"
 
 #include <gtest/gtest.h>
@@ -192,7 +192,7 @@ TEST(DecodeQueryText, ThreeByteUtf8BecomesGbkAndEverythingElseStaysRaw) {
 TEST(DecodeQueryText, LongTextIsDecodedWhole) {
     std::string escaped;
     std::string gbk;
-    for (int i = 0; i < 2000; ++i) {  // 6000 decoded bytes: more than the Part's 4096
+    for (int i = 0; i < 2000; ++i) {  // 6000 decoded bytes: more than a 4096-byte buffer would hold
         escaped += "%E4%B8%AD";
         gbk += kZhongGbk;
     }
