@@ -38,6 +38,7 @@ std::string StampIn(int minutes) {
 class DataUpdateTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        testing::ClearProxyEnvironment();
         m_old = std::filesystem::current_path();
         m_dir = std::filesystem::temp_directory_path() / ("kelvo-update-" + std::to_string(getpid()));
         std::filesystem::remove_all(m_dir);

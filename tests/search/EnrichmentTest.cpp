@@ -97,6 +97,7 @@ TEST(EnrichmentTest, StatusFlagsLandOnTheRowsOfTheirSellers) {
 }
 
 TEST(EnrichmentTest, SendsTheThreeRequestsAndMergesTheReplies) {
+    testing::ClearProxyEnvironment();
     RawHttpServer server([](const RawRequest& r) {
         if (r.target.starts_with("/muliuserstatus.aw")) return RawReply::Http(200, "x:1;y:0");
         if (r.target == "/app/searchg.php") return RawReply::Http(200, "11111111*http://l/1*9.90*R1");

@@ -80,6 +80,7 @@ std::string ItemPage(std::string_view titleUtf8) {
 class SearchRoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        testing::ClearProxyEnvironment();
         m_server = std::make_unique<RawHttpServer>([this](const RawRequest& r) {
             if (r.target.starts_with("/item.htm?id=12345678")) return RawReply::Http(200, itemPage);
             if (r.target.starts_with("/search?")) return RawReply::Http(200, searchPage);

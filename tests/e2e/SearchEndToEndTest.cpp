@@ -1,0 +1,271 @@
+// Whole searches, as a user runs them: kelvo-market plays the marketplace and the Kelvo web
+// service on loopback, and kelvo-cli search runs the road from the update check to the ordered,
+// enriched rows. Every fault the marketplace can make ends in a clear exit status, never a hang.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "data/DataFile.h"
+#include "market/Catalog.h"
+#include "support/ChildProcess.h"
+
+namespace kelvo {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ChildProcess;
+using testing::ProcessResult;
+using testing::RunProcess;
+
+// One JSON row of kelvo-cli's output: the value of a field (the values hold no escaped quotes
+// in these tests' data).
+std::string Field(const std::string& row, const std::string& name) {
+    const std::string key = "\"" + name + "\": \"";
+    const std::size_t at = row.find(key);
+    if (at == std::string::npos) return "<missing>";
+    const std::size_t from = at + key.size();
+    std::size_t to = from;
+    while (to < row.size() && (row[to] != '"' || row[to - 1] == '\\')) ++to;
+    return row.substr(from, to - from);
+}
+
+std::vector<std::string> Rows(const std::string& json) {
+    std::vector<std::string> rows;
+    std::size_t at = 0;
+    while ((at = json.find("\n  {", at)) != std::string::npos) {
+        const std::size_t end = json.find('}', at);
+        rows.push_back(json.substr(at, end - at));
+        at = end;
+    }
+    return rows;
+}
+
+int Key(std::string text) {  // the list's sort key: the leading number once "." is gone
+    std::erase(text, '.');
+    return std::atoi(text.c_str());
+}
+
+class SearchEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_root = std::filesystem::temp_directory_path() / ("kelvo-e2e-" + std::to_string(getpid()));
+        std::filesystem::remove_all(m_root);
+        std::filesystem::create_directories(m_root / "data");
+    }
+    void TearDown() override {
+        m_market.reset();
+        std::filesystem::remove_all(m_root);
+    }
+
+    // Starts the marketplace and reads the settings it prints.
+    void StartMarket(std::vector<std::string> options = {}) {
+        std::vector<std::string> argv = {KELVO_MARKET_PATH, "--state", (m_root / "state").string()};
+        argv.insert(argv.end(), options.begin(), options.end());
+        m_market = std::make_unique<ChildProcess>(argv, std::vector<std::string>{});
+        ASSERT_TRUE(m_market->Started());
+        m_env.clear();
+        while (m_env.size() < 7) {
+            const std::optional<std::string> line = m_market->ReadLine(30s);
+            ASSERT_TRUE(line) << "kelvo-market printed no settings";
+            const std::size_t eq = line->find('=');
+            ASSERT_NE(eq, std::string::npos) << *line;
+            m_settings[line->substr(0, eq)] = line->substr(eq + 1);
+            m_env.push_back(*line);
+        }
+        m_env.push_back("KELVO_DATA_DIR=" + (m_root / "data").string());
+        // Everything goes to loopback: no proxy of the environment may take it elsewhere.
+        for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY",
+                                 "all_proxy", "ALL_PROXY"})
+            m_env.push_back(std::string(name) + "=");
+        m_env.push_back("no_proxy=*");
+    }
+
+    ProcessResult Search(const std::string& query, std::vector<std::string> options = {}) {
+        std::vector<std::string> argv = {KELVO_CLI_PATH, "search", query, "--json"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        return RunProcess(argv, m_env, 120s);
+    }
+
+    std::string ItemLink(const market::CatalogItem& item, const char* hostSetting) {
+        return "http://" + m_settings[hostSetting] + "/item.htm?id=" + item.id;
+    }
+
+    const market::Catalog& catalog = market::DefaultCatalog();
+    std::map<std::string, std::string> m_settings;
+    std::vector<std::string> m_env;
+    std::unique_ptr<ChildProcess> m_market;
+    std::filesystem::path m_root;
+};
+
+TEST_F(SearchEndToEndTest, KeywordSearchGivesEnrichedRowsInSmartOrder) {
+    StartMarket();
+    const std::string keyword = catalog.Categories()[0].wordUtf8;
+    const ProcessResult r = Search(keyword);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<std::string> rows = Rows(r.out);
+    ASSERT_GE(rows.size(), 30u);
+    int rebates = 0, online = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_NE(catalog.FindItem(Field(rows[i], "itemId")), nullptr) << rows[i];
+        rebates += !Field(rows[i], "rebateText").empty();
+        online += Field(rows[i], "onlineFlag") == "1";
+        if (i) {
+            EXPECT_GE(Key(Field(rows[i - 1], "score")), Key(Field(rows[i], "score")));
+        }
+    }
+    EXPECT_GT(rebates, 0);
+    EXPECT_GT(online, 0);
+    EXPECT_LT(online, static_cast<int>(rows.size()));
+}
+
+TEST_F(SearchEndToEndTest, EachSortOrder) {
+    StartMarket();
+    const std::string keyword = catalog.Categories()[1].wordUtf8;
+    const std::pair<const char*, std::pair<const char*, bool>> orders[] = {
+        {"price", {"priceNumber", true}}, {"sales", {"salesCount", false}},
+        {"smart", {"score", false}}};
+    for (const auto& [order, keyAndAscending] : orders) {
+        const ProcessResult r = Search(keyword, {"--sort", order});
+        ASSERT_EQ(r.exitCode, 0) << order << r.err;
+        const std::vector<std::string> rows = Rows(r.out);
+        ASSERT_GT(rows.size(), 1u);
+        for (std::size_t i = 1; i < rows.size(); ++i) {
+            const int before = Key(Field(rows[i - 1], keyAndAscending.first));
+            const int after = Key(Field(rows[i], keyAndAscending.first));
+            EXPECT_TRUE(keyAndAscending.second ? before <= after : before >= after) << order;
+        }
+    }
+    EXPECT_EQ(Search(keyword, {"--sort", "nonsense"}).exitCode, 2);
+}
+
+TEST_F(SearchEndToEndTest, ItemLinksFindTheirItemMarkedAsTheSame) {
+    StartMarket();
+    const market::CatalogItem* ordinary = nullptr;
+    const market::CatalogItem* mall = nullptr;
+    for (const market::CatalogItem& item : catalog.Items()) {
+        if (item.missing) continue;
+        const bool isMall = catalog.SellerOf(item).mall;
+        if (isMall && !mall) mall = &item;
+        if (!isMall && !ordinary) ordinary = &item;
+    }
+    ASSERT_TRUE(ordinary && mall);
+    for (const auto& [item, host] : {std::pair{ordinary, "KELVO_ITEM_HOST"},
+                                     std::pair{mall, "KELVO_MALL_ITEM_HOST"}}) {
+        const ProcessResult r = Search(ItemLink(*item, host), {"--sort", "page"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        int same = 0;
+        for (const std::string& row : Rows(r.out)) {
+            if (Field(row, "sameItem") == "1") {
+                ++same;
+                EXPECT_EQ(Field(row, "itemId"), item->id);
+            }
+        }
+        EXPECT_GE(same, 1) << item->titleUtf8;
+    }
+}
+
+TEST_F(SearchEndToEndTest, NothingToShowExitsWithOneAndSaysWhy) {
+    StartMarket();
+    const ProcessResult unknown = Search("http://" + m_settings["KELVO_ITEM_HOST"] +
+                                         "/item.htm?id=99999999999");
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_NE(unknown.err.find("no such item"), std::string::npos) << unknown.err;
+
+    const ProcessResult none = Search("zzqqxx");
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_NE(none.err.find("no listings"), std::string::npos) << none.err;
+
+    EXPECT_EQ(RunProcess({KELVO_CLI_PATH, "search"}, m_env, 30s).exitCode, 2);
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+TEST_F(SearchEndToEndTest, UpdateCheckDownloadsOnlyANewerDataFile) {
+    const std::filesystem::path published = m_root / "published.dat";
+    const std::string newer = std::string(BuiltInDataFile()) + "0zz\r\n";
+    std::ofstream(published, std::ios::binary) << newer;
+    // The local file's version: 2012-03-15 00:00 local time.
+    const std::filesystem::path local = m_root / "data" / kDataFileName;
+    std::ofstream(local, std::ios::binary) << BuiltInDataFile();
+    std::tm when{};
+    when.tm_year = 112;
+    when.tm_mon = 2;
+    when.tm_mday = 15;
+    when.tm_isdst = -1;
+    const utimbuf times{std::mktime(&when), std::mktime(&when)};
+    ASSERT_EQ(utime(local.c_str(), &times), 0);
+
+    StartMarket({"--data-file", published.string(), "--data-stamp", "201203150000"});
+    Search("zzqqxx");
+    EXPECT_EQ(ReadFile(local), BuiltInDataFile());
+    m_market.reset();
+
+    StartMarket({"--data-file", published.string(), "--data-stamp", "209912312359"});
+    Search("zzqqxx");
+    EXPECT_EQ(ReadFile(local), newer);
+}
+
+struct FaultCase {
+    const char* fault;
+    bool itemLink;  // search for an item link instead of a keyword
+    int exitCode;
+    int enriched;  // 1: rebates and online flags arrive; 0: they do not; -1: either
+};
+
+class FaultTest : public SearchEndToEndTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(FaultTest, EndsWithAClearStatus) {
+    const FaultCase& c = GetParam();
+    StartMarket({"--fault", c.fault});
+    const market::CatalogItem& item = catalog.Items()[0];
+    const ProcessResult r = c.itemLink ? Search(ItemLink(item, "KELVO_ITEM_HOST"))
+                                       : Search(catalog.Categories()[2].wordUtf8);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.fault << "\n" << r.err;
+    if (r.exitCode != 0) return;
+    int rebates = 0, online = 0;
+    for (const std::string& row : Rows(r.out)) {
+        rebates += !Field(row, "rebateText").empty();
+        online += Field(row, "onlineFlag") == "1";
+    }
+    if (c.enriched >= 0) {
+        EXPECT_EQ(rebates > 0 && online > 0, c.enriched == 1) << c.fault;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryRole, FaultTest,
+    ::testing::Values(FaultCase{"search=slow", false, 0, 1},
+                      FaultCase{"search=drop", false, 1, 0},
+                      FaultCase{"search=chunked", false, 0, 1},
+                      FaultCase{"search=404", false, 1, 0},
+                      FaultCase{"search=err", false, 1, 0},
+                      FaultCase{"search=gzip", false, 1, 0},
+                      FaultCase{"search=captcha", false, 1, 0},
+                      FaultCase{"item=slow", true, 0, 1},
+                      FaultCase{"item=drop", true, 1, 0},
+                      FaultCase{"item=chunked", true, 0, 1},
+                      FaultCase{"item=404", true, 1, 0},
+                      FaultCase{"item=err", true, 1, 0},
+                      FaultCase{"item=gzip", true, 1, 0},
+                      FaultCase{"status=slow", false, 0, 1},
+                      FaultCase{"status=drop", false, 0, 0},
+                      FaultCase{"status=404", false, 0, 0},
+                      FaultCase{"status=gzip", false, 0, -1},  // compressed bytes may end in "1"
+                      FaultCase{"status=err", false, 0, 0},
+                      FaultCase{"service=drop", false, 0, 0},
+                      FaultCase{"service=404", false, 0, 0},
+                      FaultCase{"service=err", false, 0, 0},
+                      FaultCase{"service=captcha", false, 0, 0},
+                      FaultCase{"service=chunked", false, 0, 1}));
+
+}  // namespace
+}  // namespace kelvo
