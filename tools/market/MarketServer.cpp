@@ -163,6 +163,9 @@ public:
             ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         });
         set_address_family(AF_INET);
+        // A reply goes out as head and body in two writes: without this the body of a short reply
+        // waits for the client's delayed acknowledgement of the head.
+        set_tcp_nodelay(true);
         set_payload_max_length(MarketServer::kMaxPostBodyBytes);
     }
 
