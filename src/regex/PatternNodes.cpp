@@ -25,6 +25,25 @@ bool IsWordByte(unsigned char b) {
 // A scan over n bytes costs a step per 16 bytes, so that repeated long scans meet the budget too.
 bool SpendScan(SearchContext& c, int n) { return Spend(c, 1 + n / 16); }
 
+// An atomic group and a possessive repeat commit to their match: the backtrack entries pushed
+// since `backtrackLength` go, and only what undoing the whole node needs stays.
+void Commit(SearchContext& c, std::size_t backtrackLength, int start, int captureLength) {
+    c.backtrack.resize(backtrackLength);
+    Push(c, start);
+    Push(c, captureLength);
+}
+
+// Undoes a committed node: its captures go and the position returns to its start. False.
+bool UndoCommit(SearchContext& c) {
+    if (c.aborted) return false;
+    const int captureLength = Pop(c);
+    const int start = Pop(c);
+    if (c.aborted) return false;
+    CutCaptures(c, captureLength);
+    c.position = start;
+    return false;
+}
+
 }  // namespace
 
 int ByteSet::Count() const {
@@ -444,21 +463,11 @@ bool RepeatPossessiveNode::Match(SearchContext& c) const {
     const int captureLength = static_cast<int>(c.captures.size());
     const std::size_t backtrackLength = c.backtrack.size();
     if (!RepeatGreedyNode::Match(c)) return false;
-    c.backtrack.resize(backtrackLength);
-    Push(c, start);
-    Push(c, captureLength);
+    Commit(c, backtrackLength, start, captureLength);
     return true;
 }
 
-bool RepeatPossessiveNode::MatchNext(SearchContext& c) const {
-    if (c.aborted) return false;
-    const int captureLength = Pop(c);
-    const int start = Pop(c);
-    if (c.aborted) return false;
-    CutCaptures(c, captureLength);
-    c.position = start;
-    return false;
-}
+bool RepeatPossessiveNode::MatchNext(SearchContext& c) const { return UndoCommit(c); }
 
 // ---- Groups -------------------------------------------------------------------------------
 
@@ -496,23 +505,12 @@ bool AtomicGroupNode::Match(SearchContext& c) const {
     const int start = c.position;
     const int captureLength = static_cast<int>(c.captures.size());
     const std::size_t backtrackLength = c.backtrack.size();
-    if (!m_child->Match(c)) return false;
-    if (c.aborted) return false;
-    c.backtrack.resize(backtrackLength);
-    Push(c, start);
-    Push(c, captureLength);
+    if (!m_child->Match(c) || c.aborted) return false;
+    Commit(c, backtrackLength, start, captureLength);
     return true;
 }
 
-bool AtomicGroupNode::MatchNext(SearchContext& c) const {
-    if (c.aborted) return false;
-    const int captureLength = Pop(c);
-    const int start = Pop(c);
-    if (c.aborted) return false;
-    CutCaptures(c, captureLength);
-    c.position = start;
-    return false;
-}
+bool AtomicGroupNode::MatchNext(SearchContext& c) const { return UndoCommit(c); }
 
 bool RecursionNode::Match(SearchContext& c) const {
     if (c.aborted) return false;

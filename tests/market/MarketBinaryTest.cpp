@@ -1,13 +1,7 @@
 // Tests of the kelvo-market program itself: the settings it prints, that it listens on loopback
 // only, that it serves what it printed, and that it stops cleanly on SIGTERM; bad options are
 // refused.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -17,86 +11,26 @@
 #include <vector>
 
 #include "MarketTestSupport.h"
+#include "support/ChildProcess.h"
 #include "net/Endpoints.h"
 #include "net/HttpSession.h"
-
-extern char** environ;
 
 namespace kelvo::market {
 namespace {
 
+using kelvo::testing::ChildProcess;
 using testing::TempDir;
 
 // A running kelvo-market whose standard output the test reads.
-class MarketProcess {
-public:
-    explicit MarketProcess(std::vector<std::string> args) {
-        int out[2];
-        if (::pipe2(out, O_CLOEXEC) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        args.insert(args.begin(), KELVO_MARKET_BINARY);
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        m_out = out[0];
-    }
-    ~MarketProcess() {
-        if (m_pid > 0 && !m_exited) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-        if (m_out >= 0) ::close(m_out);
-    }
-
-    int Pid() const { return m_pid; }
-
-    // The next line of its output, waiting at most `timeout`; nullopt at the end of the output.
-    std::optional<std::string> ReadLine(std::chrono::milliseconds timeout) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        for (;;) {
-            const std::size_t eol = m_buffer.find('\n');
-            if (eol != std::string::npos) {
-                std::string line = m_buffer.substr(0, eol);
-                m_buffer.erase(0, eol + 1);
-                return line;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            pollfd p{m_out, POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
-                return std::nullopt;
-            char chunk[512];
-            const ssize_t n = ::read(m_out, chunk, sizeof chunk);
-            if (n <= 0) return std::nullopt;
-            m_buffer.append(chunk, static_cast<std::size_t>(n));
-        }
-    }
-
-    // Its exit status (as waitpid reports it) once it has ended.
-    int Wait() {
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-        m_exited = true;
-        return status;
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_out = -1;
-    bool m_exited = false;
-    std::string m_buffer;
-};
+ChildProcess StartMarket(std::vector<std::string> args) {
+    args.insert(args.begin(), KELVO_MARKET_BINARY);
+    return ChildProcess(args, {});
+}
 
 TEST(MarketProgram, PrintsItsSettingsServesThemOnLoopbackAndStopsOnSigterm) {
     TempDir state;
-    MarketProcess market({"--state", (state.Path() / "sub").string(), "--data-stamp",
-                          "202001010000", "--fault", "search=slow"});
+    ChildProcess market = StartMarket({"--state", (state.Path() / "sub").string(),
+                                       "--data-stamp", "202001010000", "--fault", "search=slow"});
     ASSERT_GT(market.Pid(), 0);
     const char* names[] = {"KELVO_SEARCH_HOST", "KELVO_ITEM_HOST",    "KELVO_MALL_ITEM_HOST",
                            "KELVO_STATUS_HOST", "KELVO_SERVICE_HOST", "KELVO_MARKET_DOMAIN",
@@ -131,9 +65,7 @@ TEST(MarketProgram, PrintsItsSettingsServesThemOnLoopbackAndStopsOnSigterm) {
     for (const std::string& socket : listening)
         EXPECT_TRUE(socket.starts_with("127.0.0.1:")) << socket;
 
-    ASSERT_EQ(::kill(market.Pid(), SIGTERM), 0);
-    const int status = market.Wait();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(market.Stop(std::chrono::seconds(30)).exitCode, 0);
 }
 
 TEST(MarketProgram, RefusesBadOptions) {
@@ -149,15 +81,13 @@ TEST(MarketProgram, RefusesBadOptions) {
         {"--state"},
     };
     for (const auto& args : cases) {
-        MarketProcess market(args);
+        ChildProcess market = StartMarket(args);
         ASSERT_GT(market.Pid(), 0);
         EXPECT_EQ(market.ReadLine(std::chrono::seconds(30)), std::nullopt);
-        const int status = market.Wait();
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+        EXPECT_EQ(market.Finish(std::chrono::seconds(30)).exitCode, 2);
     }
-    MarketProcess badStamp({"--state", dir, "--data-stamp", "2012"});
-    const int status = badStamp.Wait();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    ChildProcess badStamp = StartMarket({"--state", dir, "--data-stamp", "2012"});
+    EXPECT_EQ(badStamp.Finish(std::chrono::seconds(30)).exitCode, 1);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 extern char** environ;
 
@@ -79,6 +80,13 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
     m_out = out[0];
     m_err = err[0];
 }
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept
+    : m_pid(std::exchange(other.m_pid, -1)),
+      m_out(std::exchange(other.m_out, -1)),
+      m_err(std::exchange(other.m_err, -1)),
+      m_outBuffer(std::move(other.m_outBuffer)),
+      m_errBuffer(std::move(other.m_errBuffer)) {}
 
 ChildProcess::~ChildProcess() {
     if (m_pid > 0) Stop(std::chrono::seconds(10));

@@ -24,10 +24,11 @@ public:
     // Standard input is empty; standard output and error are pipes.
     ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv);
     ~ChildProcess();
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
+    ChildProcess(ChildProcess&& other) noexcept;
+    ChildProcess& operator=(ChildProcess&&) = delete;
 
     bool Started() const { return m_pid > 0; }
+    pid_t Pid() const { return m_pid; }
     // The next line of standard output (without its line feed), or nothing when none came
     // within `timeout` or the output ended.
     std::optional<std::string> ReadLine(std::chrono::milliseconds timeout);
