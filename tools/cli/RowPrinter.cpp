@@ -11,14 +11,14 @@ namespace {
 // The length of the UTF-8 sequence a byte starts.
 int SequenceLength(unsigned char b) { return b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4; }
 
-// The text cut to at most `columns` and padded to exactly that many.
+// The text cut to fit `columns` with at least one space after it, and padded to exactly that many.
 std::string Column(const std::string& utf8, int columns) {
     std::string out;
     int width = 0;
     for (std::size_t i = 0; i < utf8.size();) {
         const int length = SequenceLength(utf8[i]);
         const int w = length >= 3 ? 2 : 1;  // East Asian characters take two columns
-        if (width + w > columns) break;
+        if (width + w > columns - 1) break;
         out.append(utf8, i, length);
         width += w;
         i += length;
