@@ -1,5 +1,6 @@
 #include "data/DataFile.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,7 +22,7 @@ bool ReplaceFileContents(const std::filesystem::path& path, std::string_view byt
     std::string temp = (path.parent_path() / (path.filename().string() + ".XXXXXX")).string();
     const int fd = mkstemp(temp.data());
     if (fd < 0) return false;
-    bool ok = true;
+    bool ok = fchmod(fd, 0644) == 0;  // an ordinary file, not mkstemp's private one
     for (std::size_t done = 0; ok && done < bytes.size();) {
         const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
         ok = n > 0;

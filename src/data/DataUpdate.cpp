@@ -50,7 +50,7 @@ int CheckDataFileUpdate(const Endpoints& endpoints, const HttpOptions& http) {
     if (StampValue(GetDataFileStamp()) >= StampValue(remote)) return 1;
     if (!DownloadToFile(endpoints.ServiceUrl(Endpoints::kDataFilePath), kDataTempFileName, http))
         return 0;
-    if (std::rename(kDataTempFileName, kDataFileName) != 0) std::remove(kDataTempFileName);
+    std::rename(kDataTempFileName, kDataFileName);  // on failure both files stay as they are
     return 1;
 }
 

@@ -1,6 +1,7 @@
 // DownloadToFile over libcurl, with the same stall bound as every other transfer.
 #include "net/FileDownload.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -48,6 +49,7 @@ bool DownloadToFile(std::string_view url, const std::filesystem::path& path,
     spool.limit = options.maxReplyBytes;
     spool.fd = mkstemp(temp.data());
     if (spool.fd < 0) return false;
+    fchmod(spool.fd, 0644);  // an ordinary file, not mkstemp's private one
 
     bool ok = false;
     try {
@@ -58,6 +60,8 @@ bool DownloadToFile(std::string_view url, const std::filesystem::path& path,
             CURL* e = easy.get();
             bool set = curl_easy_setopt(e, CURLOPT_URL, wire.c_str()) == CURLE_OK &&
                        curl_easy_setopt(e, CURLOPT_USERAGENT, "MSIE 6.0") == CURLE_OK &&
+                       curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
+                       curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L) == CURLE_OK &&
                        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
                                         static_cast<long>(options.connectTimeout.count())) ==
                            CURLE_OK &&

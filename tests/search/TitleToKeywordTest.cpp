@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -69,6 +70,11 @@ TEST(TitleRulesTest, BuiltInRulesMakeGoodKeywords) {
     EXPECT_EQ(GbkToUtf8(TitleToKeyword(Gbk("【包邮】2012新款 韩版修身连衣裙 正品保证 顺丰包邮"),
                                        lines)),
               " 韩版修身连衣裙  ");
+    EXPECT_EQ(GbkToUtf8(TitleToKeyword(Gbk("满99包邮 5G手机！"), lines)), " 5G手机");
+    // No rule cuts a character: full-width marks after a character whose second byte could
+    // start one stay whole.
+    EXPECT_EQ(GbkToUtf8(TitleToKeyword(Gbk("家常“小炒”锅 正常　连衣裙"), lines)),
+              "家常“小炒”锅 正常　连衣裙");
 }
 
 // Runs in a fresh directory, as the program runs in its data directory.
@@ -105,10 +111,13 @@ TEST(DataFileTest, BuiltInCopyIsScrambledRuleLines) {
     ASSERT_FALSE(data.empty());
     EXPECT_TRUE(data.ends_with("\r\n"));
     EXPECT_EQ(data.find(std::string_view("\0", 1)), std::string_view::npos);
-    // The first rule is readable once descrambled.
-    const std::string first(data.substr(0, data.find('\n')));
-    EXPECT_EQ(first[0], '0');
-    EXPECT_EQ(GbkToUtf8(DescrambleWord(first.substr(1, first.size() - 2))), "全国包邮");
+    // Every rule is readable once descrambled.
+    std::vector<std::string> rules;
+    std::istringstream in{std::string(data)};
+    for (std::string line; std::getline(in, line);)
+        rules.push_back(line.substr(0, 1) + GbkToUtf8(DescrambleWord(line.substr(1, line.size() - 2))));
+    EXPECT_NE(std::find(rules.begin(), rules.end(), "0全国包邮"), rules.end());
+    EXPECT_NE(std::find(rules.begin(), rules.end(), "1[!*#]+"), rules.end());
 }
 
 }  // namespace
