@@ -18,7 +18,10 @@ namespace kelvo::regex_detail {
 namespace {
 
 constexpr int kUnbounded = RepeatNode::kUnbounded;
-constexpr int kMaxExplicitGroup = 9999;  // larger numeric names stay names: bounds the index
+// A group numbered by a numeric name above this keeps the name instead: the capture index of
+// every attempt is as long as the highest group number, so the number is bounded.
+constexpr int kMaxExplicitGroup = 9999;
+constexpr long kNumberCap = 100000000;  // digits beyond this do not make a number any larger
 
 bool IsDigitToken(const PatternToken& t) { return !t.meta && t.byte >= '0' && t.byte <= '9'; }
 
@@ -31,8 +34,7 @@ bool NumericName(std::string_view name, int& number) {
     const std::size_t first = i;
     long value = 0;
     while (i < name.size() && name[i] >= '0' && name[i] <= '9') {
-        value = value * 10 + (name[i] - '0');
-        if (value > kMaxExplicitGroup) return false;
+        if (value < kNumberCap) value = value * 10 + (name[i] - '0');
         ++i;
     }
     if (i == first) return false;
@@ -42,16 +44,17 @@ bool NumericName(std::string_view name, int& number) {
     return true;
 }
 
-// Leading white space and digits of `text`, as a number (0 without digits), kept in range.
+// `text` read as a number: leading white space, a sign, digits (0 without digits), kept in range.
 int LeadingNumber(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && IsSpace(text[i])) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     long value = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && value < 100000000) {
-        value = value * 10 + (text[i] - '0');
-        ++i;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        if (value < kNumberCap) value = value * 10 + (text[i] - '0');
     }
-    return static_cast<int>(value);
+    return static_cast<int>(negative ? -value : value);
 }
 
 // The predefined classes, in the order of the compiler's cache.
@@ -602,7 +605,7 @@ private:
     PatternNode* ParseNamedGroup(unsigned opts) {
         std::string_view name = CollectName();
         int number = -1;
-        const bool explicitNumber = NumericName(name, number);
+        const bool explicitNumber = NumericName(name, number) && number <= kMaxExplicitGroup;
         if (explicitNumber) {
             name = {};
         } else {
@@ -708,7 +711,7 @@ private:
     const NamedGroup* FindNamed(std::string_view name, std::size_t before) const {
         for (std::size_t i = 0; i < before; ++i) {
             const NamedGroup& g = m_namedGroups[i];
-            if (!g.explicitNumber && GroupNamesEqual(g.name, name)) return &g;
+            if (GroupNamesEqual(g.name, name)) return &g;
         }
         return nullptr;
     }
@@ -731,7 +734,7 @@ private:
         int maxGroup = m_maxPlainGroup;
         for (const NamedGroup& g : m_namedGroups) {
             maxGroup = std::max(maxGroup, g.number);
-            if (!g.name.empty()) m_program.namedGroups.emplace_back(g.name, g.number);
+            m_program.namedGroups.emplace_back(g.name, g.number);
         }
         m_program.maxGroup = maxGroup;
 

@@ -15,6 +15,8 @@
 // Bounds, because rules patterns arrive from the network inside the data file:
 // - the parser descends at most kMaxNesting groups deep; a pattern nested deeper is read as if it
 //   ended where that depth was reached;
+// - a group numbered by a numeric name ("(?<12>x)") takes numbers up to 9999; a larger one keeps
+//   its digits as a name, since every attempt keeps an index as long as the highest group number;
 // - one search (one NextMatch) spends at most a step budget (kDefaultStepLimit: about ten million
 //   node steps and scanned bytes) and descends at most kMaxMatchDepth nested node calls, which also
 //   bounds "(?R)"-style recursion; a search that reaches a bound reports no match and ends the
@@ -110,9 +112,10 @@ public:
     PatternMatcher(const PatternMatcher&) = delete;
     PatternMatcher& operator=(const PatternMatcher&) = delete;
 
-    // Discards any previous compilation, then compiles. A null pattern leaves no compiled
-    // pattern: every search on it then fails.
+    // Discards any previous compilation, then compiles. A null pattern (a null pointer) leaves
+    // no compiled pattern: every search on it then fails.
     void Compile(const char* pattern, std::size_t length, unsigned options);
+    // An empty view, null or not, is the empty pattern, which matches everywhere.
     void Compile(std::string_view pattern, unsigned options) {
         Compile(pattern.data() ? pattern.data() : "", pattern.size(), options);
     }

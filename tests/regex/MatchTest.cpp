@@ -129,7 +129,11 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"a(?R)?b", 0, "aaabbb", "0,6"},
         MatchCase{"(?5)a", 0, "a", "0,1"},
         MatchCase{"(?=b)", 0, "ab", "1,1"},
-        MatchCase{"(?<n>a)(b)", 0, "ab", "0,2 1,2 0,1"}));
+        MatchCase{"(?<n>a)(b)", 0, "ab", "0,2 1,2 0,1"},
+        // A numeric name is a number; a cleared name is the empty name later lookups find.
+        MatchCase{"(?(12345)1|b)", 0, "12345", ""},
+        MatchCase{"(?<2>a)(?<>b)\\k<>", 0, "abb", "0,3 -1,-1 1,2"},
+        MatchCase{"x(?R+1)", 0, "x", "0,1"}));
 
 INSTANTIATE_TEST_SUITE_P(
     RightToLeft, MatchTest,

@@ -48,6 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReplaceCase{"(a)", 0, "a", "${x}", "${x}"},
         ReplaceCase{"(?<x>a)", 0, "a", "${X}", "a"},
         ReplaceCase{"(?<x>a)", 0, "a", "${x", "${x"},
+        ReplaceCase{"(?<>a)", 0, "a", "[${}]", "[a]"},
         ReplaceCase{"(a)|b", 0, "b", "[$1]", "[]"},
         ReplaceCase{"a", 0, "xyz", "b", "xyz"},
         ReplaceCase{"a", 0, "a", "$", "$"},
