@@ -261,17 +261,18 @@ int RepeatNode::Extend(SearchContext& c, int k) const {
     return k;
 }
 
+bool RepeatNode::MatchMandatory(SearchContext& c) const {
+    if (!m_byteClass) return MandatoryForward(c, 0);
+    const int n = m_byteClass->CountRun(c, c.position, m_min);
+    if (!SpendScan(c, n) || n < m_min) return false;
+    c.position += Step() * m_min;
+    return true;
+}
+
 bool RepeatExactNode::Match(SearchContext& c) const {
     if (c.aborted) return false;
     DepthGuard guard(c);
-    if (!guard.Ok()) return false;
-    if (m_byteClass) {
-        const int n = m_byteClass->CountRun(c, c.position, m_min);
-        if (!SpendScan(c, n) || n < m_min) return false;
-        c.position += Step() * m_min;
-        return true;
-    }
-    return MandatoryForward(c, 0);
+    return guard.Ok() && MatchMandatory(c);
 }
 
 bool RepeatExactNode::MatchNext(SearchContext& c) const {
@@ -356,14 +357,7 @@ bool RepeatGreedyNode::MatchNext(SearchContext& c) const {
 bool RepeatLazyNode::Match(SearchContext& c) const {
     if (c.aborted) return false;
     DepthGuard guard(c);
-    if (!guard.Ok()) return false;
-    if (m_byteClass) {
-        const int n = m_byteClass->CountRun(c, c.position, m_min);
-        if (!SpendScan(c, n) || n < m_min) return false;
-        c.position += Step() * m_min;
-    } else if (!MandatoryForward(c, 0)) {
-        return false;
-    }
+    if (!guard.Ok() || !MatchMandatory(c)) return false;
     Push(c, 0);
     return true;
 }

@@ -251,6 +251,8 @@ public:
 protected:
     RepeatNode(NodeKind kind, PatternNode* child, int min, int extra);
 
+    // The mandatory part from its start: a run of m bytes for a one-byte class, else iterations.
+    bool MatchMandatory(SearchContext& c) const;
     // Iterations `done`+1 .. m of the mandatory part, backtracking into earlier ones as needed.
     bool MandatoryForward(SearchContext& c, int done) const;
     // Backtracks into the mandatory part: its next way of matching, or undone and false.
