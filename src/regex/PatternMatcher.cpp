@@ -38,7 +38,6 @@ void PatternMatcher::Compile(const char* pattern, std::size_t length, unsigned o
 
 bool PatternMatcher::IsCompiled() const { return m_program != nullptr; }
 int PatternMatcher::MaxGroupNumber() const { return m_program ? m_program->maxGroup : 0; }
-unsigned PatternMatcher::Options() const { return m_program ? m_program->options : 0; }
 
 bool PatternMatcher::PrepareSearch(SearchContext& c, std::string_view text, int start) const {
     if (!m_program || text.size() > kMaxTextLength) return false;

@@ -122,7 +122,6 @@ public:
 
     bool IsCompiled() const;
     int MaxGroupNumber() const;
-    unsigned Options() const;
 
     // Starts a search over `text` at `start` (negative: the text start, or its end when matching
     // right to left). Returns no context without a compiled pattern.

@@ -79,7 +79,6 @@ public:
         for (std::uint64_t& w : m_bits) w = ~w;
     }
     bool IsFull() const { return (m_bits[0] & m_bits[1] & m_bits[2] & m_bits[3]) == ~0ull; }
-    bool IsEmpty() const { return (m_bits[0] | m_bits[1] | m_bits[2] | m_bits[3]) == 0; }
     int Count() const;
     // The only member when there is exactly one, else -1.
     int Single() const;
