@@ -32,7 +32,8 @@ void RunWithRepetitions(int argc, char** argv, RatioReporter& reporter, int repe
     std::vector<char*> args(argv, argv + argc);
     std::string flag = "--benchmark_repetitions=" + std::to_string(repetitions);
     bool given = false;
-    for (char* a : args) given = given || std::string_view(a).starts_with("--benchmark_repetitions");
+    for (char* a : args)
+        given = given || std::string_view(a).starts_with("--benchmark_repetitions");
     if (!given) args.push_back(flag.data());
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());

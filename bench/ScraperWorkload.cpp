@@ -80,8 +80,8 @@ std::string Pcre2Delete(std::string_view page, bool jit) {
     std::string out(page.size(), '\0');
     PCRE2_SIZE length = out.size();
     pcre2_substitute(lineBreaks.code, reinterpret_cast<PCRE2_SPTR>(page.data()), page.size(), 0,
-                     PCRE2_SUBSTITUTE_GLOBAL, nullptr, nullptr, reinterpret_cast<PCRE2_SPTR>(""),
-                     0, reinterpret_cast<PCRE2_UCHAR*>(out.data()), &length);
+                     PCRE2_SUBSTITUTE_GLOBAL, nullptr, nullptr, reinterpret_cast<PCRE2_SPTR>(""), 0,
+                     reinterpret_cast<PCRE2_UCHAR*>(out.data()), &length);
     out.resize(length);
     return out;
 }

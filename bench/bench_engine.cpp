@@ -22,8 +22,12 @@ void Run(benchmark::State& state, Workload workload) {
 }
 
 void PerBlockKelvo(benchmark::State& s) { Run(s, KelvoPerBlock); }
-void PerBlockPcre2Jit(benchmark::State& s) { Run(s, [](auto& p) { return Pcre2PerBlock(p, true); }); }
-void PerBlockPcre2(benchmark::State& s) { Run(s, [](auto& p) { return Pcre2PerBlock(p, false); }); }
+void PerBlockPcre2Jit(benchmark::State& s) {
+    Run(s, [](auto& p) { return Pcre2PerBlock(p, true); });
+}
+void PerBlockPcre2(benchmark::State& s) {
+    Run(s, [](auto& p) { return Pcre2PerBlock(p, false); });
+}
 void PrecompiledKelvo(benchmark::State& s) { Run(s, KelvoPrecompiled); }
 void PrecompiledPcre2Jit(benchmark::State& s) {
     Run(s, [](auto& p) { return Pcre2Precompiled(p, true); });
@@ -45,8 +49,8 @@ BENCHMARK(Memmem)->Unit(benchmark::kMicrosecond);
 bool AllAgree() {
     const std::string& page = BenchPage();
     const PageFields expected = MemmemFloor(page);
-    const PageFields results[] = {KelvoPerBlock(page),         KelvoPrecompiled(page),
-                                  Pcre2PerBlock(page, true),   Pcre2PerBlock(page, false),
+    const PageFields results[] = {KelvoPerBlock(page),          KelvoPrecompiled(page),
+                                  Pcre2PerBlock(page, true),    Pcre2PerBlock(page, false),
                                   Pcre2Precompiled(page, true), Pcre2Precompiled(page, false)};
     bool agree = expected.size() == 44;
     for (const PageFields& r : results) agree = agree && r == expected;

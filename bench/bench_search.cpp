@@ -32,7 +32,8 @@ struct Market {
 Market* g_market = nullptr;
 
 bool StartMarket(Market& market) {
-    market.root = std::filesystem::temp_directory_path() / ("kelvo-bench-" + std::to_string(getpid()));
+    market.root =
+        std::filesystem::temp_directory_path() / ("kelvo-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(market.root / "data");
     market.process = std::make_unique<ChildProcess>(
         std::vector<std::string>{KELVO_MARKET_PATH, "--state", (market.root / "state").string()},
@@ -56,11 +57,12 @@ void Search(benchmark::State& state) {
 }
 
 void Curl(benchmark::State& state) {
-    const std::string url = "http://" + g_market->settings["KELVO_SEARCH_HOST"] +
-                            "/search?tab=coefp&sort=sale-desc&random=false&style=list&q=" +
-                            kKeywordGbkEscaped;
+    const std::string url =
+        "http://" + g_market->settings["KELVO_SEARCH_HOST"] +
+        "/search?tab=coefp&sort=sale-desc&random=false&style=list&q=" + kKeywordGbkEscaped;
     for (auto _ : state) {
-        const auto r = RunProcess({"/usr/bin/curl", "-sf", "-o", "/dev/null", url}, g_market->env, 60s);
+        const auto r =
+            RunProcess({"/usr/bin/curl", "-sf", "-o", "/dev/null", url}, g_market->env, 60s);
         if (r.exitCode != 0) state.SkipWithError("curl failed");
     }
 }

@@ -14,9 +14,7 @@
 
 // Q_INIT_RESOURCE must be used outside any namespace. Calling it also makes the linker keep the
 // compiled resources of this static library.
-static void InitKelvoResources() {
-    Q_INIT_RESOURCE(kelvo);
-}
+static void InitKelvoResources() { Q_INIT_RESOURCE(kelvo); }
 
 // Registers the resources once, on first use.
 static void EnsureKelvoResources() {

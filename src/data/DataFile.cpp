@@ -49,7 +49,8 @@ std::vector<std::string> ReadDataFileLines() {
 
 std::string DescrambleWord(std::string_view word) {
     std::string plain(word);
-    for (char& c : plain) c = static_cast<char>(static_cast<unsigned char>(c) + data_detail::kDescrambleConstant);
+    for (char& c : plain)
+        c = static_cast<char>(static_cast<unsigned char>(c) + data_detail::kDescrambleConstant);
     return plain;
 }
 

@@ -44,8 +44,8 @@ std::string GetDataFileStamp() {
 }
 
 int CheckDataFileUpdate(const Endpoints& endpoints, const HttpOptions& http) {
-    const std::string remote = HttpSession::PostForm(
-        Endpoints::kVersionBody, endpoints.serviceHost, Endpoints::kVersionPath, http);
+    const std::string remote = HttpSession::PostForm(Endpoints::kVersionBody, endpoints.serviceHost,
+                                                     Endpoints::kVersionPath, http);
     if (remote.empty()) return 1;
     if (StampValue(GetDataFileStamp()) >= StampValue(remote)) return 1;
     if (!DownloadToFile(endpoints.ServiceUrl(Endpoints::kDataFilePath), kDataTempFileName, http))

@@ -501,9 +501,7 @@ DownloadController::DownloadController(std::shared_ptr<UiChannel> channel, Downl
     InitNetwork();
 }
 
-DownloadController::~DownloadController() {
-    StopAllDownloads();
-}
+DownloadController::~DownloadController() { StopAllDownloads(); }
 
 void DownloadController::OnDownloadFinished(const std::string&, const char*, int) {}
 void DownloadController::OnDownloadProxyValidate(const std::string&, std::string&, std::string&) {}

@@ -22,8 +22,8 @@
 // sending anything, and ServiceUrl() is empty.
 //
 // URLs built here are "http://" URLs with the keyword or id appended exactly as given (the search
-// keyword is GBK and unescaped, as the result view builds it; the download controller escapes for the
-// wire).
+// keyword is GBK and unescaped, as the result view builds it; the download controller escapes for
+// the wire).
 #pragma once
 
 #include <functional>
@@ -106,7 +106,8 @@ struct Endpoints {
     static constexpr std::string_view kRebateBodyPrefix = "ids=";          // then ids joined by ","
     static constexpr std::string_view kVersionPath = "/down/version.php";  // PostForm
     static constexpr std::string_view kVersionBody = " ";
-    static constexpr std::string_view kDataFilePath = "/down/kelvo.dat";  // GET: the update download
+    static constexpr std::string_view kDataFilePath =
+        "/down/kelvo.dat";  // GET: the update download
     // Pages opened in the browser.
     static constexpr std::string_view kHomePagePath = "/";
     static constexpr std::string_view kSettingsPagePath = "/setting.php";

@@ -58,15 +58,15 @@ bool DownloadToFile(std::string_view url, const std::filesystem::path& path,
         net::CurlMultiPtr multi(curl_multi_init());
         if (easy && multi) {
             CURL* e = easy.get();
-            bool set = curl_easy_setopt(e, CURLOPT_URL, wire.c_str()) == CURLE_OK &&
-                       curl_easy_setopt(e, CURLOPT_USERAGENT, "MSIE 6.0") == CURLE_OK &&
-                       curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
-                       curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L) == CURLE_OK &&
-                       curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
-                                        static_cast<long>(options.connectTimeout.count())) ==
-                           CURLE_OK &&
-                       curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnData) == CURLE_OK &&
-                       curl_easy_setopt(e, CURLOPT_WRITEDATA, &spool) == CURLE_OK;
+            bool set =
+                curl_easy_setopt(e, CURLOPT_URL, wire.c_str()) == CURLE_OK &&
+                curl_easy_setopt(e, CURLOPT_USERAGENT, "MSIE 6.0") == CURLE_OK &&
+                curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
+                curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L) == CURLE_OK &&
+                curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
+                                 static_cast<long>(options.connectTimeout.count())) == CURLE_OK &&
+                curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnData) == CURLE_OK &&
+                curl_easy_setopt(e, CURLOPT_WRITEDATA, &spool) == CURLE_OK;
             if (set && options.proxy)
                 set = curl_easy_setopt(e, CURLOPT_PROXY, options.proxy->c_str()) == CURLE_OK;
             if (set) {

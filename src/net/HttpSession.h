@@ -18,8 +18,8 @@
 //   service has no public host) or one that is not a plain host name means no answer, without any
 //   request. Redirects are not followed (a 3xx is not 200).
 // - Bytes libcurl would refuse or misread in the path are escaped for the wire (see
-//   EscapeUrlForWire): in particular a '#' (the URL escaping keeps it in nicknames) goes as "%23" instead
-//   of starting a fragment that libcurl would drop.
+//   EscapeUrlForWire): in particular a '#' (the URL escaping keeps it in nicknames) goes as "%23"
+//   instead of starting a fragment that libcurl would drop.
 // - The proxy is the desktop's pre-configured one: libcurl's http_proxy / all_proxy / no_proxy
 //   environment variables, unless HttpOptions::proxy says otherwise.
 // - Bounded: a connection that is not made within connectTimeout fails; a reply that delivers no

@@ -46,12 +46,8 @@ std::string_view UpToZero(std::string_view text) {
     return zero == std::string_view::npos ? text : text.substr(0, zero);
 }
 
-bool IsGbkLead(unsigned char c) {
-    return c >= 0x81 && c <= 0xFE;
-}
-bool IsGbkTrail(unsigned char c) {
-    return c >= 0x40 && c <= 0xFE && c != 0x7F;
-}
+bool IsGbkLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+bool IsGbkTrail(unsigned char c) { return c >= 0x40 && c <= 0xFE && c != 0x7F; }
 
 // Bytes taken by the GBK character at p: a lead byte with a trail-range byte after it is one
 // (possibly unassigned) character of two bytes; everything else is one byte.
@@ -235,8 +231,8 @@ const RoundTripTable& GbkRoundTrip() {
             if (line.size() == 1) {
                 t.result[code] = static_cast<unsigned char>(line[0]);
             } else if (line.size() == 2) {
-                t.result[code] = static_cast<std::uint16_t>(static_cast<unsigned char>(line[0]) << 8 |
-                                                            static_cast<unsigned char>(line[1]));
+                t.result[code] = static_cast<std::uint16_t>(
+                    static_cast<unsigned char>(line[0]) << 8 | static_cast<unsigned char>(line[1]));
             } else {
                 return t;  // a character that comes back longer: let the converter do it all
             }

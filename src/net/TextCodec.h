@@ -3,8 +3,9 @@
 //
 // What they promise
 // - Text inside Kelvo is GBK (code page 936). The converter is glibc iconv ("GBK", which like
-//   code page 936 maps the single byte 0x80 to the euro sign). Every valid GBK text converts exactly
-//   and comes back byte for byte (all 21791 assigned double-byte codes are checked by a test).
+//   code page 936 maps the single byte 0x80 to the euro sign). Every valid GBK text converts
+//   exactly and comes back byte for byte (all 21791 assigned double-byte codes are checked by a
+//   test).
 // - A text ends at its first zero byte, as zero-terminated strings do; bytes after it
 //   are ignored by every function here. (PercentDecode's output may hold a zero byte from "%00".)
 // - Replacement rule, the same in every direction: whatever cannot be converted becomes one '?'
@@ -61,9 +62,9 @@ std::string Utf8PercentEscape(std::string_view text);
 bool PercentDecode(std::string_view in, std::string& out);
 
 // Decodes a percent-escaped query value that may be UTF-8 or GBK into GBK: when the decoded bytes
-// are valid UTF-8 and every non-ASCII character counts as a three-byte sequence by the unit-count test
-// (Chinese text), they are converted from UTF-8 to GBK; otherwise they are taken as GBK already.
-// The decoded text ends at a decoded zero byte. Always returns true.
+// are valid UTF-8 and every non-ASCII character counts as a three-byte sequence by the unit-count
+// test (Chinese text), they are converted from UTF-8 to GBK; otherwise they are taken as GBK
+// already. The decoded text ends at a decoded zero byte. Always returns true.
 bool DecodeQueryText(std::string_view in, std::string& out);
 
 // The edge conversions for the GUI and the terminal, with the replacement rule above.

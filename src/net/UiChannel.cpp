@@ -24,9 +24,7 @@ struct CallSlot {
 
 UiChannel::UiChannel() : m_state(std::make_shared<State>()), m_owner(std::this_thread::get_id()) {}
 
-UiChannel::~UiChannel() {
-    Close();
-}
+UiChannel::~UiChannel() { Close(); }
 
 bool UiChannel::IsOpen() const {
     std::lock_guard lock(m_state->mutex);

@@ -64,7 +64,8 @@ constexpr const char* kPredefinedLabels[] = {".s", ".", "\\w", "\\W", "\\s", "\\
 ByteSet PredefinedSet(int which, bool rtl) {
     ByteSet s;
     switch (which & ~1) {
-        case kAny: break;
+        case kAny:
+            break;
         case kWord:
             s.AddRange('A', 'Z');
             s.AddRange('a', 'z');
@@ -78,7 +79,9 @@ ByteSet PredefinedSet(int which, bool rtl) {
                 s.Add('\v');
             }
             break;
-        case kDigit: s.AddRange('0', '9'); break;
+        case kDigit:
+            s.AddRange('0', '9');
+            break;
     }
     if (which == kAny) {
         s.Invert();
@@ -212,8 +215,7 @@ private:
         CharClassNode*& slot = m_predefined[rtl ? 1 : 0][which];
         if (!slot) {
             slot = Make<CharClassNode>(PredefinedSet(which, rtl), rtl,
-                                       CharClassNode::Flavor::Predefined,
-                                       kPredefinedLabels[which]);
+                                       CharClassNode::Flavor::Predefined, kPredefinedLabels[which]);
         }
         return slot;
     }
@@ -284,13 +286,32 @@ private:
     PatternNode* ParseAtom(unsigned& opts) {
         if (!m_cur.meta) return ParseLiteralRun(opts);
         switch (m_cur.byte) {
-            case '(': return ParseGroup(opts);
-            case '[': case '.': case 'w': case 'W': case 's': case 'S': case 'd': case 'D':
+            case '(':
+                return ParseGroup(opts);
+            case '[':
+            case '.':
+            case 'w':
+            case 'W':
+            case 's':
+            case 'S':
+            case 'd':
+            case 'D':
                 return ParseClass(opts);
-            case '^': case '$': case 'A': case 'Z': case 'z': case 'b': case 'B': case 'G':
+            case '^':
+            case '$':
+            case 'A':
+            case 'Z':
+            case 'z':
+            case 'b':
+            case 'B':
+            case 'G':
                 return ParseAnchor(opts);
-            case '\\': case 'k': case 'g': return ParseBackReference(opts);
-            default: return ParseLiteralRun(opts);  // "*", "+", "{", ... where no atom was
+            case '\\':
+            case 'k':
+            case 'g':
+                return ParseBackReference(opts);
+            default:
+                return ParseLiteralRun(opts);  // "*", "+", "{", ... where no atom was
         }
     }
 
@@ -348,8 +369,12 @@ private:
         int min = 0;
         int max = kUnbounded;
         switch (m_cur.byte) {
-            case '+': min = 1; break;
-            case '?': max = 1; break;
+            case '+':
+                min = 1;
+                break;
+            case '?':
+                max = 1;
+                break;
             case '{': {
                 std::string text;
                 Advance();
@@ -360,7 +385,8 @@ private:
                 ReadBraces(text, min, max);
                 break;
             }
-            default: break;  // "*"
+            default:
+                break;  // "*"
         }
         Advance();  // the quantifier, or the closing "}"
         if (min == max) {
@@ -383,13 +409,20 @@ private:
 
     static int PredefinedFor(unsigned char letter) {
         switch (letter) {
-            case 'w': return kWord;
-            case 'W': return kNotWord;
-            case 's': return kSpace;
-            case 'S': return kNotSpace;
-            case 'd': return kDigit;
-            case 'D': return kNotDigit;
-            default: return -1;
+            case 'w':
+                return kWord;
+            case 'W':
+                return kNotWord;
+            case 's':
+                return kSpace;
+            case 'S':
+                return kNotSpace;
+            case 'd':
+                return kDigit;
+            case 'D':
+                return kNotDigit;
+            default:
+                return -1;
         }
     }
 
@@ -491,11 +524,16 @@ private:
             case '$':
                 return Make<AnchorNode>(multiLine ? AnchorType::LineEnd : AnchorType::TextEnd,
                                         true);
-            case 'A': return Make<AnchorNode>(AnchorType::TextStart, true);
-            case 'z': return Make<AnchorNode>(AnchorType::TextEnd, true);
-            case 'Z': return Make<AnchorNode>(AnchorType::TextEndOrFinalBreak, true);
-            case 'b': return Make<AnchorNode>(AnchorType::WordBoundary, true);
-            case 'B': return Make<AnchorNode>(AnchorType::WordBoundary, false);
+            case 'A':
+                return Make<AnchorNode>(AnchorType::TextStart, true);
+            case 'z':
+                return Make<AnchorNode>(AnchorType::TextEnd, true);
+            case 'Z':
+                return Make<AnchorNode>(AnchorType::TextEndOrFinalBreak, true);
+            case 'b':
+                return Make<AnchorNode>(AnchorType::WordBoundary, true);
+            case 'B':
+                return Make<AnchorNode>(AnchorType::WordBoundary, false);
             default:  // "\G"
                 if (opts & GlobalAnchor) return Make<ContinueAnchorNode>();
                 return Empty();
@@ -656,12 +694,27 @@ private:
             if (m_cur.IsMeta('(')) return ParseAlternation(switched);
             unsigned bit = 0;
             switch (m_cur.byte) {
-                case 'i': case 'I': bit = IgnoreCase; break;
-                case 'm': case 'M': bit = MultiLine; break;
-                case 's': case 'S': bit = DotAll; break;
-                case 'g': case 'G': bit = GlobalAnchor; break;
-                case '-': clearing = true; break;
-                default: break;
+                case 'i':
+                case 'I':
+                    bit = IgnoreCase;
+                    break;
+                case 'm':
+                case 'M':
+                    bit = MultiLine;
+                    break;
+                case 's':
+                case 'S':
+                    bit = DotAll;
+                    break;
+                case 'g':
+                case 'G':
+                    bit = GlobalAnchor;
+                    break;
+                case '-':
+                    clearing = true;
+                    break;
+                default:
+                    break;
             }
             if (clearing) {
                 switched &= ~bit;
@@ -833,7 +886,8 @@ private:
                 }
                 break;
             }
-            default: break;
+            default:
+                break;
         }
     }
 
@@ -934,7 +988,8 @@ private:
             p.set = first.set;
             if (first.set.Count() <= static_cast<int>(Prefilter::kMaxMemchrBytes)) {
                 for (int b = 0; b < 256; ++b) {
-                    if (first.set.Has(static_cast<unsigned char>(b))) p.setBytes += static_cast<char>(b);
+                    if (first.set.Has(static_cast<unsigned char>(b)))
+                        p.setBytes += static_cast<char>(b);
                 }
             }
         }

@@ -78,7 +78,15 @@ bool PatternLexer::LexOne(PatternToken& token) {
     const unsigned char following = m_pos + 1 < m_length ? m_pattern[m_pos + 1] : 0;
     ++m_pos;
     switch (b) {
-        case '$': case ')': case '*': case '+': case '.': case '?': case '{': case '}': case '|':
+        case '$':
+        case ')':
+        case '*':
+        case '+':
+        case '.':
+        case '?':
+        case '{':
+        case '}':
+        case '|':
             token = Make(b, !inBrackets, start, 1);
             return true;
         case '(':
@@ -108,8 +116,8 @@ bool PatternLexer::LexOne(PatternToken& token) {
             token = Make(b, inBrackets, start, 1);
             return true;
         case '^': {
-            const bool meta = !inBrackets || m_last.IsMeta('[') ||
-                              (m_last.IsMeta(':') && m_before.IsMeta('['));
+            const bool meta =
+                !inBrackets || m_last.IsMeta('[') || (m_last.IsMeta(':') && m_before.IsMeta('['));
             token = Make(b, meta, start, 1);
             return true;
         }
@@ -135,8 +143,18 @@ bool PatternLexer::LexEscape(PatternToken& token) {
     }
     ++m_pos;
     switch (e) {
-        case 'A': case 'B': case 'D': case 'S': case 'W': case 'Z':
-        case 'd': case 'g': case 'k': case 's': case 'w': case 'z':
+        case 'A':
+        case 'B':
+        case 'D':
+        case 'S':
+        case 'W':
+        case 'Z':
+        case 'd':
+        case 'g':
+        case 'k':
+        case 's':
+        case 'w':
+        case 'z':
             token = Make(e, true, start, 2);
             return true;
         case 'b':
@@ -146,13 +164,27 @@ bool PatternLexer::LexEscape(PatternToken& token) {
             if (inBrackets) return false;
             token = Make('G', true, start, 2);
             return true;
-        case 'a': token = Make(0x07, false, start, 2); return true;
-        case 'e': token = Make(0x1B, false, start, 2); return true;
-        case 'f': token = Make(0x0C, false, start, 2); return true;
-        case 'n': token = Make(0x0A, false, start, 2); return true;
-        case 'r': token = Make(0x0D, false, start, 2); return true;
-        case 't': token = Make(0x09, false, start, 2); return true;
-        case 'v': token = Make(0x0B, false, start, 2); return true;
+        case 'a':
+            token = Make(0x07, false, start, 2);
+            return true;
+        case 'e':
+            token = Make(0x1B, false, start, 2);
+            return true;
+        case 'f':
+            token = Make(0x0C, false, start, 2);
+            return true;
+        case 'n':
+            token = Make(0x0A, false, start, 2);
+            return true;
+        case 'r':
+            token = Make(0x0D, false, start, 2);
+            return true;
+        case 't':
+            token = Make(0x09, false, start, 2);
+            return true;
+        case 'v':
+            token = Make(0x0B, false, start, 2);
+            return true;
         case 'x':
         case 'u': {
             unsigned value = 0;

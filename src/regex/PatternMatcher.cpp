@@ -98,9 +98,14 @@ int NextCandidate(const Prefilter& p, const SearchContext& c, int pos) {
     if (n <= 0) return -1;
     const void* hit = nullptr;
     switch (p.kind) {
-        case Prefilter::Kind::None: return pos;
-        case Prefilter::Kind::Literal: hit = memmem(t + pos, n, p.literal, p.literalLength); break;
-        case Prefilter::Kind::Byte: hit = std::memchr(t + pos, p.byte, n); break;
+        case Prefilter::Kind::None:
+            return pos;
+        case Prefilter::Kind::Literal:
+            hit = memmem(t + pos, n, p.literal, p.literalLength);
+            break;
+        case Prefilter::Kind::Byte:
+            hit = std::memchr(t + pos, p.byte, n);
+            break;
         case Prefilter::Kind::Set:
             return NextInSet(p, t, pos, c.length);
     }

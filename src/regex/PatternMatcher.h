@@ -4,9 +4,10 @@
 // What it promises
 // - It works on bytes. Page text and patterns are GBK, and a double-byte character is simply two
 //   bytes in a row: "." or a bracket class takes one byte, a literal matches wherever its bytes do.
-// - It never rejects a pattern. Every byte string compiles; a malformed construct is read by a fixed
-//   fallback rule (an unclosed group ends at the end, "x{}" drops the atom, an unknown escape is the
-//   letter itself, and so on). Compile has no error result.
+// - It never rejects a pattern. Every byte string compiles; a malformed construct is read by a
+// fixed
+//   fallback rule (an unclosed group ends at the end, "x{}" drops the atom, an unknown escape is
+//   the letter itself, and so on). Compile has no error result.
 // - Matching is backtracking in a fixed, documented order: the leftmost start wins (rightmost when
 //   matching right to left), and at that start the first match in backtracking order wins.
 // - A compiled matcher is read-only while searching; all search state lives in a SearchContext,

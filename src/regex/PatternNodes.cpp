@@ -216,7 +216,7 @@ RepeatNode::RepeatNode(NodeKind kind, PatternNode* child, int min, int extra)
       m_min(min),
       m_extra(extra),
       m_byteClass(child->Kind() == NodeKind::CharClass ? static_cast<CharClassNode*>(child)
-                                                         : nullptr) {}
+                                                       : nullptr) {}
 
 bool RepeatNode::MandatoryForward(SearchContext& c, int done) const {
     int i = done;  // completed iterations
@@ -625,8 +625,12 @@ bool AnchorNode::Match(SearchContext& c) const {
     const unsigned char next = p < n ? t[p] : 0;
     bool r = false;
     switch (m_type) {
-        case AnchorType::TextStart: r = p <= 0; break;
-        case AnchorType::TextEnd: r = p >= n; break;
+        case AnchorType::TextStart:
+            r = p <= 0;
+            break;
+        case AnchorType::TextEnd:
+            r = p >= n;
+            break;
         case AnchorType::TextEndOrFinalBreak:
             r = p >= n || (n >= 1 && t[n - 1] == '\n' && p == n - 1) ||
                 (n >= 2 && t[n - 2] == '\r' && t[n - 1] == '\n' && p == n - 2);
@@ -637,7 +641,9 @@ bool AnchorNode::Match(SearchContext& c) const {
         case AnchorType::LineEnd:
             r = p >= n || next == '\r' || (next == '\n' && prev != '\r');
             break;
-        case AnchorType::WordBoundary: r = IsWordByte(prev) != IsWordByte(next); break;
+        case AnchorType::WordBoundary:
+            r = IsWordByte(prev) != IsWordByte(next);
+            break;
     }
     return r == m_positive;
 }

@@ -209,9 +209,7 @@ public:
 
 private:
     // The i-th child in matching order.
-    PatternNode* Child(int i) const {
-        return m_children[m_rtl ? m_children.count - 1 - i : i];
-    }
+    PatternNode* Child(int i) const { return m_children[m_rtl ? m_children.count - 1 - i : i]; }
     bool Forward(SearchContext& c, int i) const;
 
     NodeList m_children;
@@ -316,7 +314,10 @@ public:
 class LookaroundNode final : public PatternNode {
 public:
     LookaroundNode(PatternNode* child, bool positive, bool behind)
-        : PatternNode(NodeKind::Lookaround), m_child(child), m_positive(positive), m_behind(behind) {}
+        : PatternNode(NodeKind::Lookaround),
+          m_child(child),
+          m_positive(positive),
+          m_behind(behind) {}
     bool Match(SearchContext& c) const override;
     bool MatchNext(SearchContext& c) const override;
     void Dump(std::string& out) const override;

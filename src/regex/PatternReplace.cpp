@@ -44,12 +44,24 @@ std::vector<TemplateItem> ParseTemplate(std::string_view text, const regex_detai
         const char kind = text[start + 1];
         int end = m.MatchEnd();
         switch (kind) {
-            case '$': AddText(items, start, 1); break;
-            case '&': items.push_back({TemplateItem::Kind::Group, 0, 0, 0}); break;
-            case '`': items.push_back({TemplateItem::Kind::Before}); break;
-            case '\'': items.push_back({TemplateItem::Kind::After}); break;
-            case '+': items.push_back({TemplateItem::Kind::LastGroup}); break;
-            case '_': items.push_back({TemplateItem::Kind::WholeText}); break;
+            case '$':
+                AddText(items, start, 1);
+                break;
+            case '&':
+                items.push_back({TemplateItem::Kind::Group, 0, 0, 0});
+                break;
+            case '`':
+                items.push_back({TemplateItem::Kind::Before});
+                break;
+            case '\'':
+                items.push_back({TemplateItem::Kind::After});
+                break;
+            case '+':
+                items.push_back({TemplateItem::Kind::LastGroup});
+                break;
+            case '_':
+                items.push_back({TemplateItem::Kind::WholeText});
+                break;
             case '{': {
                 const std::string_view name = text.substr(start + 2, end - start - 3);
                 auto named = std::find_if(
@@ -146,7 +158,9 @@ std::optional<std::string> PatternMatcher::Replace(std::string_view text,
                 case TemplateItem::Kind::Group:
                     addRange(m.GroupStart(item.group), m.GroupEnd(item.group));
                     break;
-                case TemplateItem::Kind::Before: addRange(0, matchStart); break;
+                case TemplateItem::Kind::Before:
+                    addRange(0, matchStart);
+                    break;
                 case TemplateItem::Kind::After:
                     addRange(matchEnd, static_cast<int>(text.size()));
                     break;
@@ -156,7 +170,9 @@ std::optional<std::string> PatternMatcher::Replace(std::string_view text,
                     addRange(m.GroupStart(g), m.GroupEnd(g));
                     break;
                 }
-                case TemplateItem::Kind::WholeText: add(text.data(), text.size()); break;
+                case TemplateItem::Kind::WholeText:
+                    add(text.data(), text.size());
+                    break;
             }
         }
         expansionEnds.push_back(pieces.size());

@@ -46,8 +46,8 @@ double LeadingDecimal(std::string_view s) {
 
 std::string FormatAmount(float amount) {
     char buf[64];
-    const auto [end, error] =
-        std::to_chars(buf, buf + sizeof buf, static_cast<double>(amount), std::chars_format::fixed, 2);
+    const auto [end, error] = std::to_chars(buf, buf + sizeof buf, static_cast<double>(amount),
+                                            std::chars_format::fixed, 2);
     return error == std::errc() ? std::string(buf, end) : std::string("0.00");
 }
 
@@ -117,10 +117,10 @@ void MergeShopRebates(std::vector<ItemRecord>& rows, std::string_view reply) {
 }
 
 void EnrichResults(ResultSet& results, const Endpoints& endpoints, const HttpOptions& http) {
-    MergeSellerStatus(results,
-                      HttpSession::GetWithBody(
-                          Endpoints::kStatusBody, endpoints.statusHost,
-                          Endpoints::StatusPath(Utf8PercentEscape(results.nickList)), http));
+    MergeSellerStatus(
+        results,
+        HttpSession::GetWithBody(Endpoints::kStatusBody, endpoints.statusHost,
+                                 Endpoints::StatusPath(Utf8PercentEscape(results.nickList)), http));
     MergeItemRebates(results.rows, HttpSession::PostForm(results.itemIdList, endpoints.serviceHost,
                                                          Endpoints::kItemRebatePath, http));
     MergeShopRebates(results.rows, HttpSession::PostForm(results.shopIdList, endpoints.serviceHost,

@@ -46,8 +46,8 @@ bool NamesChatHandler(const std::filesystem::path& file) {
             continue;
         }
         const std::string key = "x-scheme-handler/aliim=";
-        if (inAssociations && line.starts_with(key) && line.find_first_not_of(" ;", key.size()) !=
-                                                           std::string::npos)
+        if (inAssociations && line.starts_with(key) &&
+            line.find_first_not_of(" ;", key.size()) != std::string::npos)
             return true;
     }
     return false;

@@ -11,34 +11,35 @@
 namespace kelvo {
 
 enum Cell : int {
-    kItemId = 0,          // 8 to 12 digits
-    kRecommendCell,       // " ": the column draws rating stars from kScore
-    kPriceText,           // the price, or "￥price\r\n运费:fee" with a shipping fee
-    kRebateText,          // the service's rebate text, or "约:amount" for a shop rebate
+    kItemId = 0,     // 8 to 12 digits
+    kRecommendCell,  // " ": the column draws rating stars from kScore
+    kPriceText,      // the price, or "￥price\r\n运费:fee" with a shipping fee
+    kRebateText,     // the service's rebate text, or "约:amount" for a shop rebate
     kTitle,
-    kSellerNick,          // decoded to GBK
-    kSalesText,           // long ones are rewritten to two lines
-    kProtectionCell,      // " " when the legend was found: the column draws badges from kCodes
+    kSellerNick,      // decoded to GBK
+    kSalesText,       // long ones are rewritten to two lines
+    kProtectionCell,  // " " when the legend was found: the column draws badges from
+                      // kProtectionCodes
     kShippingFee,
     kPictureUrl,
-    kProtectionCodes,     // badge letters: the mall letter first, then one per protection
+    kProtectionCodes,  // badge letters: the mall letter first, then one per protection
     kSalesCount,
-    kPriceNumber,         // the price as captured: the key of the price order
-    kScore,               // "%d "
-    kShopUserId,          // 5 to 12 digits
-    kReturnRate,          // rate of a shop-wide rebate
-    kReturnLink,          // rebate link of the listing or its shop
-    kOnlineFlag,          // "1" when the seller is online
-    kSameItem,            // "1" on the listing of the item link that opened the view
+    kPriceNumber,  // the price as captured: the key of the price order
+    kScore,        // "%d "
+    kShopUserId,   // 5 to 12 digits
+    kReturnRate,   // rate of a shop-wide rebate
+    kReturnLink,   // rebate link of the listing or its shop
+    kOnlineFlag,   // "1" when the seller is online
+    kSameItem,     // "1" on the listing of the item link that opened the view
     kCellCount
 };
 
 // The cells' field names, as `kelvo-cli parse --json` prints them.
 inline constexpr std::array<std::string_view, kCellCount> kCellNames = {
-    "itemId",     "recommendCell", "priceText",       "rebateText", "title",
-    "sellerNick", "salesText",     "protectionCell",  "shippingFee", "pictureUrl",
-    "protectionCodes", "salesCount", "priceNumber",   "score",      "shopUserId",
-    "returnRate", "returnLink",    "onlineFlag",      "sameItem"};
+    "itemId",          "recommendCell", "priceText",      "rebateText",  "title",
+    "sellerNick",      "salesText",     "protectionCell", "shippingFee", "pictureUrl",
+    "protectionCodes", "salesCount",    "priceNumber",    "score",       "shopUserId",
+    "returnRate",      "returnLink",    "onlineFlag",     "sameItem"};
 
 struct ItemRecord {
     std::array<std::string, kCellCount> cells;

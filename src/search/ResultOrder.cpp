@@ -31,9 +31,15 @@ void SortByCell(std::vector<ItemRecord>& rows, Cell cell, bool ascending) {
 
 void SortRows(std::vector<ItemRecord>& rows, ResultOrder order) {
     switch (order) {
-        case ResultOrder::Smart: SortByCell(rows, kScore, false); break;
-        case ResultOrder::Price: SortByCell(rows, kPriceNumber, true); break;
-        case ResultOrder::Sales: SortByCell(rows, kSalesCount, false); break;
+        case ResultOrder::Smart:
+            SortByCell(rows, kScore, false);
+            break;
+        case ResultOrder::Price:
+            SortByCell(rows, kPriceNumber, true);
+            break;
+        case ResultOrder::Sales:
+            SortByCell(rows, kSalesCount, false);
+            break;
     }
 }
 

@@ -40,8 +40,7 @@ public:
 class ResultSearch : public DownloadController {
 public:
     ResultSearch(std::shared_ptr<UiChannel> channel, const Endpoints& endpoints,
-                 OpenQueryList& openQueries, ResultViewHooks& hooks,
-                 const HttpOptions& http = {});
+                 OpenQueryList& openQueries, ResultViewHooks& hooks, const HttpOptions& http = {});
     ResultSearch(std::shared_ptr<UiChannel> channel, const Endpoints& endpoints,
                  OpenQueryList& openQueries, ResultViewHooks& hooks, const HttpOptions& http,
                  DownloadOptions downloads);

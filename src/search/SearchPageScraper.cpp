@@ -48,7 +48,8 @@ void ApplySalesRule(std::string_view capture, ItemRecord& row, int& score) {
     if (GbkContains(s, "</a>")) s = std::string(front) + "\r\n" + std::string(link);
     row[kSalesText] = s;
 
-    const std::int64_t salesFrom = GbkFind(s, text::kDealChar) + std::int64_t(text::kDealChar.size());
+    const std::int64_t salesFrom =
+        GbkFind(s, text::kDealChar) + std::int64_t(text::kDealChar.size());
     const std::string_view sales = Cut(s, salesFrom, GbkFind(s, text::kSalesUnit) - salesFrom);
     row[kSalesCount] = std::string(sales);
     const int count1 = LeadingNumber(sales);
@@ -60,9 +61,12 @@ void ApplySalesRule(std::string_view capture, ItemRecord& row, int& score) {
     }
     const int count2 = LeadingNumber(reviews);
 
-    if (count1 >= 100) score += 30;
-    else if (count1 >= 10) score += 25;
-    else if (count1 >= 1) score += 20;
+    if (count1 >= 100)
+        score += 30;
+    else if (count1 >= 10)
+        score += 25;
+    else if (count1 >= 1)
+        score += 20;
     const int reviewScore = count2 >= 100 ? 40 : count2 >= 10 ? 35 : count2 >= 1 ? 30 : 0;
     if (reviewScore) score += reviewScore + (count1 > 0 ? 5 : 0);
 }
@@ -102,7 +106,9 @@ public:
                     row[kPriceText] = capture;
                     row[kPriceNumber] = capture;
                     break;
-                case kTitlePattern: row[kTitle] = capture; break;
+                case kTitlePattern:
+                    row[kTitle] = capture;
+                    break;
                 case kNickPattern: {
                     std::string decoded;
                     DecodeQueryText(capture, decoded);
@@ -110,11 +116,13 @@ public:
                     row[kSellerNick] = nick;
                     if (!m_results.nickRows.empty()) m_results.nickList += ';';
                     m_results.nickList += nick;
-                    m_results.nickRows.push_back(
-                        hasRow ? static_cast<int>(m_results.rows.size()) : -1);
+                    m_results.nickRows.push_back(hasRow ? static_cast<int>(m_results.rows.size())
+                                                        : -1);
                     break;
                 }
-                case kSalesPattern: ApplySalesRule(capture, row, score); break;
+                case kSalesPattern:
+                    ApplySalesRule(capture, row, score);
+                    break;
                 case kLegendPattern:
                     for (const Badge& badge : kBadges) {
                         if (GbkFind(capture, badge.text) > 0) {
@@ -132,12 +140,15 @@ public:
                     row[kShippingFee] = capture;
                     if (capture == "0.00") score += 5;
                     break;
-                case kPicturePattern: row[kPictureUrl] = capture; break;
+                case kPicturePattern:
+                    row[kPictureUrl] = capture;
+                    break;
                 case kShopPattern:
                     row[kShopUserId] = capture;
                     AppendListEntry(m_results.shopIdList, "ids=", ',', capture);
                     break;
-                case kFieldPatternCount: break;
+                case kFieldPatternCount:
+                    break;
             }
         }
         char scoreText[16];

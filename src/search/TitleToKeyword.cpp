@@ -68,7 +68,8 @@ std::string TitleToKeyword(std::string_view title) {
 }
 
 std::string TitleToKeyword(std::string_view title, const std::vector<std::string>& ruleLines) {
-    std::string s = AcpRoundTrip(GbkReplaceAll(RemoveMatches(title, text::kTitleBracketPattern), ",", ""));
+    std::string s =
+        AcpRoundTrip(GbkReplaceAll(RemoveMatches(title, text::kTitleBracketPattern), ",", ""));
     for (const std::string& line : ruleLines) {
         if (!line.empty()) ApplyRule(s, line);
     }

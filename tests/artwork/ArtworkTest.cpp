@@ -53,9 +53,7 @@ std::string Label(const Entry& e) {
            std::to_string(e.size.width()) + "x" + std::to_string(e.size.height());
 }
 
-QRgb Rgb(QRgb pixel) {
-    return pixel & 0xFFFFFF;
-}
+QRgb Rgb(QRgb pixel) { return pixel & 0xFFFFFF; }
 constexpr QRgb kWhite = 0xFFFFFF;
 
 // Every picture, icon and cursor the program draws, with its id and pixel size.
@@ -151,9 +149,7 @@ QRgb FirstPixelOfBottomUpBitmap(const QImage& image) {
     return qRgb(bits[2], bits[1], bits[0]);
 }
 
-bool NearWhite(QRgb p) {
-    return qRed(p) >= 232 && qGreen(p) >= 232 && qBlue(p) >= 232;
-}
+bool NearWhite(QRgb p) { return qRed(p) >= 232 && qGreen(p) >= 232 && qBlue(p) >= 232; }
 
 // Pixels that are off-white (near white but not white) and reachable from the border through
 // near-white pixels: the halo an AND with the row colour would show around the art.
@@ -215,12 +211,8 @@ bool IsGreen(QRgb p) {
     const QColor c(p);
     return c.hsvSaturation() > 100 && c.hsvHue() >= 100 && c.hsvHue() <= 160;
 }
-bool IsSaturated(QRgb p) {
-    return QColor(p).hsvSaturation() > 60;
-}
-bool IsWhitish(QRgb p) {
-    return qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) > 200;
-}
+bool IsSaturated(QRgb p) { return QColor(p).hsvSaturation() > 60; }
+bool IsWhitish(QRgb p) { return qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) > 200; }
 
 // ---- The manifest -------------------------------------------------------------------------
 

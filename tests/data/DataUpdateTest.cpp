@@ -40,7 +40,8 @@ protected:
     void SetUp() override {
         testing::ClearProxyEnvironment();
         m_old = std::filesystem::current_path();
-        m_dir = std::filesystem::temp_directory_path() / ("kelvo-update-" + std::to_string(getpid()));
+        m_dir =
+            std::filesystem::temp_directory_path() / ("kelvo-update-" + std::to_string(getpid()));
         std::filesystem::remove_all(m_dir);
         std::filesystem::create_directories(m_dir);
         std::filesystem::current_path(m_dir);
@@ -81,8 +82,8 @@ TEST_F(DataUpdateTest, NoAnswerChangesNothing) {
 
 TEST_F(DataUpdateTest, OnlyALaterStampDownloads) {
     const std::string local = GetDataFileStamp();
-    for (const std::string& stamp : {std::string("201001010000"), std::string("<html>error</html>"),
-                                     local}) {
+    for (const std::string& stamp :
+         {std::string("201001010000"), std::string("<html>error</html>"), local}) {
         version = RawReply::Http(200, stamp);
         EXPECT_EQ(CheckDataFileUpdate(endpoints, http), 1);
         EXPECT_EQ(ReadFile(kDataFileName), BuiltInDataFile()) << stamp;

@@ -80,8 +80,8 @@ protected:
         }
         m_env.push_back("KELVO_DATA_DIR=" + (m_root / "data").string());
         // Everything goes to loopback: no proxy of the environment may take it elsewhere.
-        for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY",
-                                 "all_proxy", "ALL_PROXY"})
+        for (const char* name :
+             {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
             m_env.push_back(std::string(name) + "=");
         m_env.push_back("no_proxy=*");
     }
@@ -128,7 +128,8 @@ TEST_F(SearchEndToEndTest, EachSortOrder) {
     StartMarket();
     const std::string keyword = catalog.Categories()[1].wordUtf8;
     const std::pair<const char*, std::pair<const char*, bool>> orders[] = {
-        {"price", {"priceNumber", true}}, {"sales", {"salesCount", false}},
+        {"price", {"priceNumber", true}},
+        {"sales", {"salesCount", false}},
         {"smart", {"score", false}}};
     for (const auto& [order, keyAndAscending] : orders) {
         const ProcessResult r = Search(keyword, {"--sort", order});
@@ -155,8 +156,8 @@ TEST_F(SearchEndToEndTest, ItemLinksFindTheirItemMarkedAsTheSame) {
         if (!isMall && !ordinary) ordinary = &item;
     }
     ASSERT_TRUE(ordinary && mall);
-    for (const auto& [item, host] : {std::pair{ordinary, "KELVO_ITEM_HOST"},
-                                     std::pair{mall, "KELVO_MALL_ITEM_HOST"}}) {
+    for (const auto& [item, host] :
+         {std::pair{ordinary, "KELVO_ITEM_HOST"}, std::pair{mall, "KELVO_MALL_ITEM_HOST"}}) {
         const ProcessResult r = Search(ItemLink(*item, host), {"--sort", "page"});
         ASSERT_EQ(r.exitCode, 0) << r.err;
         int same = 0;
@@ -172,8 +173,8 @@ TEST_F(SearchEndToEndTest, ItemLinksFindTheirItemMarkedAsTheSame) {
 
 TEST_F(SearchEndToEndTest, NothingToShowExitsWithOneAndSaysWhy) {
     StartMarket();
-    const ProcessResult unknown = Search("http://" + m_settings["KELVO_ITEM_HOST"] +
-                                         "/item.htm?id=99999999999");
+    const ProcessResult unknown =
+        Search("http://" + m_settings["KELVO_ITEM_HOST"] + "/item.htm?id=99999999999");
     EXPECT_EQ(unknown.exitCode, 1);
     EXPECT_NE(unknown.err.find("no such item"), std::string::npos) << unknown.err;
 
@@ -243,27 +244,18 @@ TEST_P(FaultTest, EndsWithAClearStatus) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryRole, FaultTest,
-    ::testing::Values(FaultCase{"search=slow", false, 0, 1},
-                      FaultCase{"search=drop", false, 1, 0},
+    ::testing::Values(FaultCase{"search=slow", false, 0, 1}, FaultCase{"search=drop", false, 1, 0},
                       FaultCase{"search=chunked", false, 0, 1},
-                      FaultCase{"search=404", false, 1, 0},
-                      FaultCase{"search=err", false, 1, 0},
+                      FaultCase{"search=404", false, 1, 0}, FaultCase{"search=err", false, 1, 0},
                       FaultCase{"search=gzip", false, 1, 0},
-                      FaultCase{"search=captcha", false, 1, 0},
-                      FaultCase{"item=slow", true, 0, 1},
-                      FaultCase{"item=drop", true, 1, 0},
-                      FaultCase{"item=chunked", true, 0, 1},
-                      FaultCase{"item=404", true, 1, 0},
-                      FaultCase{"item=err", true, 1, 0},
-                      FaultCase{"item=gzip", true, 1, 0},
-                      FaultCase{"status=slow", false, 0, 1},
-                      FaultCase{"status=drop", false, 0, 0},
-                      FaultCase{"status=404", false, 0, 0},
+                      FaultCase{"search=captcha", false, 1, 0}, FaultCase{"item=slow", true, 0, 1},
+                      FaultCase{"item=drop", true, 1, 0}, FaultCase{"item=chunked", true, 0, 1},
+                      FaultCase{"item=404", true, 1, 0}, FaultCase{"item=err", true, 1, 0},
+                      FaultCase{"item=gzip", true, 1, 0}, FaultCase{"status=slow", false, 0, 1},
+                      FaultCase{"status=drop", false, 0, 0}, FaultCase{"status=404", false, 0, 0},
                       FaultCase{"status=gzip", false, 0, -1},  // compressed bytes may end in "1"
-                      FaultCase{"status=err", false, 0, 0},
-                      FaultCase{"service=drop", false, 0, 0},
-                      FaultCase{"service=404", false, 0, 0},
-                      FaultCase{"service=err", false, 0, 0},
+                      FaultCase{"status=err", false, 0, 0}, FaultCase{"service=drop", false, 0, 0},
+                      FaultCase{"service=404", false, 0, 0}, FaultCase{"service=err", false, 0, 0},
                       FaultCase{"service=captcha", false, 0, 0},
                       FaultCase{"service=chunked", false, 0, 1}));
 

@@ -15,9 +15,7 @@
 namespace kelvo::market {
 namespace {
 
-std::string G(std::string_view utf8) {
-    return Utf8ToGbk(utf8);
-}
+std::string G(std::string_view utf8) { return Utf8ToGbk(utf8); }
 
 // Every byte the catalog generates, in order.
 std::string Fingerprint(const Catalog& c) {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "MarketTestSupport.h"
-#include "support/ChildProcess.h"
 #include "net/Endpoints.h"
 #include "net/HttpSession.h"
+#include "support/ChildProcess.h"
 
 namespace kelvo::market {
 namespace {
@@ -29,8 +29,8 @@ ChildProcess StartMarket(std::vector<std::string> args) {
 
 TEST(MarketProgram, PrintsItsSettingsServesThemOnLoopbackAndStopsOnSigterm) {
     TempDir state;
-    ChildProcess market = StartMarket({"--state", (state.Path() / "sub").string(),
-                                       "--data-stamp", "202001010000", "--fault", "search=slow"});
+    ChildProcess market = StartMarket({"--state", (state.Path() / "sub").string(), "--data-stamp",
+                                       "202001010000", "--fault", "search=slow"});
     ASSERT_GT(market.Pid(), 0);
     const char* names[] = {"KELVO_SEARCH_HOST", "KELVO_ITEM_HOST",    "KELVO_MALL_ITEM_HOST",
                            "KELVO_STATUS_HOST", "KELVO_SERVICE_HOST", "KELVO_MARKET_DOMAIN",

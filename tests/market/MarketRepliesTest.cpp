@@ -18,9 +18,7 @@
 namespace kelvo::market {
 namespace {
 
-std::string G(std::string_view utf8) {
-    return Utf8ToGbk(utf8);
-}
+std::string G(std::string_view utf8) { return Utf8ToGbk(utf8); }
 
 std::vector<std::string> Split(std::string_view text, char sep) {
     std::vector<std::string> out;

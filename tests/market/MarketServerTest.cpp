@@ -33,9 +33,7 @@ using testing::GetRequest;
 using testing::TempDir;
 using testing::WireReply;
 
-std::string G(std::string_view utf8) {
-    return Utf8ToGbk(utf8);
-}
+std::string G(std::string_view utf8) { return Utf8ToGbk(utf8); }
 
 std::string Escaped(std::string_view bytes) {
     std::string out;

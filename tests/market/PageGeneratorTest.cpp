@@ -16,9 +16,7 @@
 namespace kelvo::market {
 namespace {
 
-std::string G(std::string_view utf8) {
-    return Utf8ToGbk(utf8);
-}
+std::string G(std::string_view utf8) { return Utf8ToGbk(utf8); }
 
 std::size_t Count(const std::string& text, const std::string& what) {
     std::size_t n = 0;

@@ -27,80 +27,61 @@ TEST_P(MatchTest, FindsEveryMatchInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Literals, MatchTest,
-    testing::Values(
-        MatchCase{"id=([0-9]{8,12})", 0, "item.htm?id=123456789012345", "9,24 12,24"},
-        MatchCase{"id=([0-9]{8,12})", 0, "id=1234567", ""},
-        MatchCase{"\xB0\xA1", 0, "\xC4\xB0\xA1\xB0", "1,3"},  // matches at a second byte too
-        MatchCase{"ab", IgnoreCase, "xAbaB", "1,3; 3,5"},
-        MatchCase{"\r\n|\n|x0D", 0, "a\r\nb\nx0D", "1,3; 4,5; 5,8"},
-        MatchCase{"(?i)AB", 0, "xaB", "1,3"},
-        MatchCase{"a|ab", 0, "ab", "0,1"},
-        MatchCase{"(a|ab)c", 0, "abc", "0,3 0,2"},
-        MatchCase{"a)b", 0, "ab", "0,1"},
-        MatchCase{"a{}", 0, "ab", "0,0; 1,1; 2,2"},
-        MatchCase{"\\Q.*\\E", 0, "a.*", "1,3"},
-        MatchCase{"a b", FreeSpacing, "ab", "0,2"}));
+    testing::Values(MatchCase{"id=([0-9]{8,12})", 0, "item.htm?id=123456789012345", "9,24 12,24"},
+                    MatchCase{"id=([0-9]{8,12})", 0, "id=1234567", ""},
+                    MatchCase{"\xB0\xA1", 0, "\xC4\xB0\xA1\xB0",
+                              "1,3"},  // matches at a second byte too
+                    MatchCase{"ab", IgnoreCase, "xAbaB", "1,3; 3,5"},
+                    MatchCase{"\r\n|\n|x0D", 0, "a\r\nb\nx0D", "1,3; 4,5; 5,8"},
+                    MatchCase{"(?i)AB", 0, "xaB", "1,3"}, MatchCase{"a|ab", 0, "ab", "0,1"},
+                    MatchCase{"(a|ab)c", 0, "abc", "0,3 0,2"}, MatchCase{"a)b", 0, "ab", "0,1"},
+                    MatchCase{"a{}", 0, "ab", "0,0; 1,1; 2,2"},
+                    MatchCase{"\\Q.*\\E", 0, "a.*", "1,3"},
+                    MatchCase{"a b", FreeSpacing, "ab", "0,2"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Classes, MatchTest,
-    testing::Values(
-        MatchCase{".", 0, "\r\n\x80", "0,1; 2,3"},
-        MatchCase{".", DotAll, "\n", "0,1"},
-        MatchCase{"[a-f]", IgnoreCase, "xD", "1,2"},
-        MatchCase{"[[:upper:]]", IgnoreCase, "dD", "1,2"},
-        MatchCase{"[\\x80-\\xFF]+", 0, "a\xB0\xA1" "b", "1,3"},
-        MatchCase{"[\\x01-\\xFF]", 0, "a\xB0", ""},
-        MatchCase{"[[:digit:]_]+", 0, "a1_2b", "1,4"},
-        MatchCase{"[:^digit:]", 0, "1a", "1,2"},
-        MatchCase{"[:foo:]", 0, "foo:", ""},
-        MatchCase{"[]a]", 0, "a]", ""},
-        MatchCase{"[^]", 0, "\n", "0,1"},
-        MatchCase{"(?<=\\s)x", 0, "\fx", "1,2"},
-        MatchCase{"\\sx", 0, "\fx", ""},
-        MatchCase{"\\w+\\W\\d\\D", 0, "ab_9-7x", "0,7"}));
+    testing::Values(MatchCase{".", 0, "\r\n\x80", "0,1; 2,3"}, MatchCase{".", DotAll, "\n", "0,1"},
+                    MatchCase{"[a-f]", IgnoreCase, "xD", "1,2"},
+                    MatchCase{"[[:upper:]]", IgnoreCase, "dD", "1,2"},
+                    MatchCase{"[\\x80-\\xFF]+", 0,
+                              "a\xB0\xA1"
+                              "b",
+                              "1,3"},
+                    MatchCase{"[\\x01-\\xFF]", 0, "a\xB0", ""},
+                    MatchCase{"[[:digit:]_]+", 0, "a1_2b", "1,4"},
+                    MatchCase{"[:^digit:]", 0, "1a", "1,2"}, MatchCase{"[:foo:]", 0, "foo:", ""},
+                    MatchCase{"[]a]", 0, "a]", ""}, MatchCase{"[^]", 0, "\n", "0,1"},
+                    MatchCase{"(?<=\\s)x", 0, "\fx", "1,2"}, MatchCase{"\\sx", 0, "\fx", ""},
+                    MatchCase{"\\w+\\W\\d\\D", 0, "ab_9-7x", "0,7"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Anchors, MatchTest,
     testing::Values(
-        MatchCase{"\\bab\\b", 0, "ab cab ab_", "0,2"},
-        MatchCase{"\\Bb", 0, "ab b", "1,2"},
-        MatchCase{"^b", MultiLine, "a\nb\r\nb", "2,3; 5,6"},
-        MatchCase{"^b", 0, "a\nb", ""},
-        MatchCase{"a$", MultiLine, "a\r\na", "0,1; 3,4"},
-        MatchCase{"a$", 0, "a\na", "2,3"},
-        MatchCase{"a\\Z", 0, "a\r\n", "0,1"},
-        MatchCase{"a\\Z", 0, "a\n", "0,1"},
-        MatchCase{"a\\Z", 0, "a\nb", ""},
-        MatchCase{"\\Aa", 0, "aa", "0,1"},
+        MatchCase{"\\bab\\b", 0, "ab cab ab_", "0,2"}, MatchCase{"\\Bb", 0, "ab b", "1,2"},
+        MatchCase{"^b", MultiLine, "a\nb\r\nb", "2,3; 5,6"}, MatchCase{"^b", 0, "a\nb", ""},
+        MatchCase{"a$", MultiLine, "a\r\na", "0,1; 3,4"}, MatchCase{"a$", 0, "a\na", "2,3"},
+        MatchCase{"a\\Z", 0, "a\r\n", "0,1"}, MatchCase{"a\\Z", 0, "a\n", "0,1"},
+        MatchCase{"a\\Z", 0, "a\nb", ""}, MatchCase{"\\Aa", 0, "aa", "0,1"},
         MatchCase{"\\Gab", GlobalAnchor, "abab", "0,2; 2,4"},
-        MatchCase{"\\Gab", GlobalAnchor, "xab", ""},
-        MatchCase{"\\Gab", 0, "xab", "1,3"}));
+        MatchCase{"\\Gab", GlobalAnchor, "xab", ""}, MatchCase{"\\Gab", 0, "xab", "1,3"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Repeats, MatchTest,
     testing::Values(
-        MatchCase{"a.*?b", 0, "axbxb", "0,3"},
-        MatchCase{"a.*b", 0, "axbxb", "0,5"},
-        MatchCase{"a(.*?)b", 0, "a\nb", ""},
-        MatchCase{"a.*?b", DotAll, "a\nb", "0,3"},
-        MatchCase{"a[xy]*?b", 0, "axyzb", ""},
-        MatchCase{"a[xy]*?b", 0, "axyb", "0,4"},
-        MatchCase{"a.{0,2}?b", 0, "axxxb", ""},
-        MatchCase{"a.{0,2}?b", 0, "axxb", "0,4"},
+        MatchCase{"a.*?b", 0, "axbxb", "0,3"}, MatchCase{"a.*b", 0, "axbxb", "0,5"},
+        MatchCase{"a(.*?)b", 0, "a\nb", ""}, MatchCase{"a.*?b", DotAll, "a\nb", "0,3"},
+        MatchCase{"a[xy]*?b", 0, "axyzb", ""}, MatchCase{"a[xy]*?b", 0, "axyb", "0,4"},
+        MatchCase{"a.{0,2}?b", 0, "axxxb", ""}, MatchCase{"a.{0,2}?b", 0, "axxb", "0,4"},
         MatchCase{"a.{0,2}b", 0, "axbxb", "0,3"},
         MatchCase{"x(.*)\"  y", 0, "x\"a\"  y\"  yz", "0,11 1,7"},
         MatchCase{"x(.*?)\"  y", 0, "x\"a\"  y\"  yz", "0,7 1,3"},
         MatchCase{"<h3>(.*?)icon", DotAll, "<h3>a\nidicon<h3>b icon", "0,12 4,8; 12,22 16,18"},
-        MatchCase{"a{2,3}?a", 0, "aaaa", "0,3"},
-        MatchCase{"(a|ab){2}c", 0, "ababc", "0,5 2,4"},
-        MatchCase{"(a|ab)+c", 0, "abc", "0,3 0,2"},
-        MatchCase{"(a|ab)*?c", 0, "abac", "0,4 2,3"},
-        MatchCase{"(a|)*b", 0, "aab", "0,3 1,2"},
-        MatchCase{"(?:a|)+?b", 0, "aab", "0,3"},
-        MatchCase{"a++a", 0, "aaa", ""},
-        MatchCase{"(?>a+)a", 0, "aaa", ""},
-        MatchCase{"(?>a|ab)c", 0, "abc", ""},
-        MatchCase{"(?:(a)|(b))+", 0, "ab", "0,2 0,1 1,2"},
+        MatchCase{"a{2,3}?a", 0, "aaaa", "0,3"}, MatchCase{"(a|ab){2}c", 0, "ababc", "0,5 2,4"},
+        MatchCase{"(a|ab)+c", 0, "abc", "0,3 0,2"}, MatchCase{"(a|ab)*?c", 0, "abac", "0,4 2,3"},
+        MatchCase{"(a|)*b", 0, "aab", "0,3 1,2"}, MatchCase{"(?:a|)+?b", 0, "aab", "0,3"},
+        MatchCase{"a++a", 0, "aaa", ""}, MatchCase{"(?>a+)a", 0, "aaa", ""},
+        MatchCase{"(?>a|ab)c", 0, "abc", ""}, MatchCase{"(?:(a)|(b))+", 0, "ab", "0,2 0,1 1,2"},
         MatchCase{"(a|b)*", 0, "ab", "0,2 1,2; 2,2 -1,-1"},
         MatchCase{"(?:(a)|b)*", 0, "ab", "0,2 0,1; 2,2 -1,-1"},
         MatchCase{"x{1000}", 0, std::string(100, 'x'), "0,100"}));
@@ -108,41 +89,31 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Groups, MatchTest,
     testing::Values(
-        MatchCase{"(a)|b", 0, "b", "0,1 -1,-1"},
-        MatchCase{"(a)\\1", 0, "aa", "0,2 0,1"},
-        MatchCase{"(a)?\\1", 0, "b", ""},
-        MatchCase{"(a)\\9", 0, "aa", ""},
-        MatchCase{"(?<x>a)\\k<x>", 0, "aa", "0,2 0,1"},
-        MatchCase{"(?<x>a)\\k<y>", 0, "aa", ""},
-        MatchCase{"(?i)(a)\\1", 0, "aA", "0,2 0,1"},
-        MatchCase{"(a\\1)", 0, "aa", "0,2 0,2"},
-        MatchCase{"a\\0", 0, "aa", "0,2"},
-        MatchCase{"(?=(a))a", 0, "a", "0,1 0,1"},
-        MatchCase{"(?!a).", 0, "ab", "1,2"},
-        MatchCase{"(?<=a+)b", 0, "aaab", "3,4"},
-        MatchCase{"(?<!a)b", 0, "abcb", "3,4"},
-        MatchCase{"(?<=(a)b)c", 0, "abc", "2,3 0,1"},
+        MatchCase{"(a)|b", 0, "b", "0,1 -1,-1"}, MatchCase{"(a)\\1", 0, "aa", "0,2 0,1"},
+        MatchCase{"(a)?\\1", 0, "b", ""}, MatchCase{"(a)\\9", 0, "aa", ""},
+        MatchCase{"(?<x>a)\\k<x>", 0, "aa", "0,2 0,1"}, MatchCase{"(?<x>a)\\k<y>", 0, "aa", ""},
+        MatchCase{"(?i)(a)\\1", 0, "aA", "0,2 0,1"}, MatchCase{"(a\\1)", 0, "aa", "0,2 0,2"},
+        MatchCase{"a\\0", 0, "aa", "0,2"}, MatchCase{"(?=(a))a", 0, "a", "0,1 0,1"},
+        MatchCase{"(?!a).", 0, "ab", "1,2"}, MatchCase{"(?<=a+)b", 0, "aaab", "3,4"},
+        MatchCase{"(?<!a)b", 0, "abcb", "3,4"}, MatchCase{"(?<=(a)b)c", 0, "abc", "2,3 0,1"},
         MatchCase{"(a)?(?(1)b|c)", 0, "ab c", "0,2 0,1; 3,4 -1,-1"},
         MatchCase{"(?(?=a)ab|cd)", 0, "abcd", "0,2; 2,4"},
         MatchCase{"(?(x)xy|z)", 0, "xyz", "0,2; 2,3"},
         MatchCase{"\\((?:[^()]|(?R))*\\)", 0, "(a(b)c)", "0,7"},
-        MatchCase{"a(?R)?b", 0, "aaabbb", "0,6"},
-        MatchCase{"(?5)a", 0, "a", "0,1"},
-        MatchCase{"(?=b)", 0, "ab", "1,1"},
-        MatchCase{"(?<n>a)(b)", 0, "ab", "0,2 1,2 0,1"},
+        MatchCase{"a(?R)?b", 0, "aaabbb", "0,6"}, MatchCase{"(?5)a", 0, "a", "0,1"},
+        MatchCase{"(?=b)", 0, "ab", "1,1"}, MatchCase{"(?<n>a)(b)", 0, "ab", "0,2 1,2 0,1"},
         // A numeric name is a number; a cleared name is the empty name later lookups find.
         MatchCase{"(?(12345)1|b)", 0, "12345", ""},
         MatchCase{"(?<2>a)(?<>b)\\k<>", 0, "abb", "0,3 -1,-1 1,2"},
         MatchCase{"x(?R+1)", 0, "x", "0,1"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    RightToLeft, MatchTest,
-    testing::Values(
-        MatchCase{"a+", RightToLeft, "aab", "0,2"},
-        MatchCase{"\\d", RightToLeft, "12", "1,2; 0,1"},
-        MatchCase{"(a)(b)", RightToLeft, "abab", "2,4 2,3 3,4; 0,2 0,1 1,2"},
-        MatchCase{"\\s", RightToLeft, "\f", "0,1"},
-        MatchCase{"a", RightToLeft, "", ""}));
+INSTANTIATE_TEST_SUITE_P(RightToLeft, MatchTest,
+                         testing::Values(MatchCase{"a+", RightToLeft, "aab", "0,2"},
+                                         MatchCase{"\\d", RightToLeft, "12", "1,2; 0,1"},
+                                         MatchCase{"(a)(b)", RightToLeft, "abab",
+                                                   "2,4 2,3 3,4; 0,2 0,1 1,2"},
+                                         MatchCase{"\\s", RightToLeft, "\f", "0,1"},
+                                         MatchCase{"a", RightToLeft, "", ""}));
 
 TEST(MatchTest, ZeroBytesAreOrdinaryBytes) {
     const std::string text("x\0a\0", 4);

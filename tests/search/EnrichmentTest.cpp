@@ -28,15 +28,14 @@ TEST_P(SplitTextTest, Splits) {
     EXPECT_EQ(pieces, c.pieces);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SplitTextTest,
-    ::testing::Values(SplitCase{"a;b;c", ";", false, {"a", "b", "c"}},
-                      SplitCase{"  a ; b\r\n", ";", false, {"a ", "b"}},
-                      SplitCase{";a;;b;", ";", false, {"a", "b"}},
-                      SplitCase{";a;;b;", ";", true, {"", "a", "", "b", ""}},
-                      SplitCase{" \t\r\n", ";", false, {}},
-                      SplitCase{"a;b", "", false, {"a;b"}},
-                      SplitCase{"x@@y", "@@", false, {"x", "y"}}));
+INSTANTIATE_TEST_SUITE_P(Cases, SplitTextTest,
+                         ::testing::Values(SplitCase{"a;b;c", ";", false, {"a", "b", "c"}},
+                                           SplitCase{"  a ; b\r\n", ";", false, {"a ", "b"}},
+                                           SplitCase{";a;;b;", ";", false, {"a", "b"}},
+                                           SplitCase{";a;;b;", ";", true, {"", "a", "", "b", ""}},
+                                           SplitCase{" \t\r\n", ";", false, {}},
+                                           SplitCase{"a;b", "", false, {"a;b"}},
+                                           SplitCase{"x@@y", "@@", false, {"x", "y"}}));
 
 std::vector<ItemRecord> Rows(std::initializer_list<std::array<const char*, 3>> idPriceShop) {
     std::vector<ItemRecord> rows;
@@ -100,7 +99,8 @@ TEST(EnrichmentTest, SendsTheThreeRequestsAndMergesTheReplies) {
     testing::ClearProxyEnvironment();
     RawHttpServer server([](const RawRequest& r) {
         if (r.target.starts_with("/muliuserstatus.aw")) return RawReply::Http(200, "x:1;y:0");
-        if (r.target == "/app/searchg.php") return RawReply::Http(200, "11111111*http://l/1*9.90*R1");
+        if (r.target == "/app/searchg.php")
+            return RawReply::Http(200, "11111111*http://l/1*9.90*R1");
         if (r.target == "/app/searchs.php") return RawReply::Http(200, "err");
         return RawReply::Http(404, "no");
     });

@@ -26,16 +26,20 @@ struct Listing {
 
     std::string Html() const {
         std::string h = "<h3 class=\"summary\">\r\n";
-        if (!id.empty()) h += "<a href=\"http://item/item.htm?id=" + id + "\" target=\"_blank\">\r\n";
+        if (!id.empty())
+            h += "<a href=\"http://item/item.htm?id=" + id + "\" target=\"_blank\">\r\n";
         if (!title.empty())
-            h += "<a target=\"_blank\" class=\"EventCanSelect\" title=\"" + Gbk(title) + "\">x</a>\n";
+            h += "<a target=\"_blank\" class=\"EventCanSelect\" title=\"" + Gbk(title) +
+                 "\">x</a>\n";
         h += "<img data-ks-lazyload=\"" + picture + "\"  class=\"small2big\" />\r\n";
         if (!price.empty()) h += "<div class=\"price\"><em>" + price + "</em></div>\r\n";
-        if (!shipping.empty()) h += Gbk("<span class=\"shipping\">运费：") + shipping + "</span>\r\n";
+        if (!shipping.empty())
+            h += Gbk("<span class=\"shipping\">运费：") + shipping + "</span>\r\n";
         if (!sales.empty()) h += "<li class=\"sale\">" + Gbk(sales) + "</li>\r\n";
         if (!legend.empty()) h += "<li class=\"legend2\">" + Gbk(legend) + "</li>\r\n";
         if (mall) h += "<span class=\"mall-icon\"></span>\r\n";
-        if (!shop.empty()) h += "<a href=\"http://shop/view_shop.htm?user_number_id=" + shop + "\">s</a>\r\n";
+        if (!shop.empty())
+            h += "<a href=\"http://shop/view_shop.htm?user_number_id=" + shop + "\">s</a>\r\n";
         if (!nick.empty())
             h += "<span class=\"J_WangWang\" data-encode=\"true\" data-nick=\"" + nick +
                  "\" data-display=\"inline\"></span>\r\n";
@@ -185,8 +189,7 @@ TEST(ScraperTest, ListingsAcrossLineBreaksAndEmptyPages) {
     const ParseOutcome none = ParseResults("<html>nothing</html>", "kw", "", Endpoints{});
     EXPECT_EQ(none.result, 0);
     EXPECT_TRUE(none.results.rows.empty());
-    EXPECT_EQ(none.documentTitle,
-              Gbk("没有搜索到相关商品,请在地址栏编辑关键词后回车进行搜索"));
+    EXPECT_EQ(none.documentTitle, Gbk("没有搜索到相关商品,请在地址栏编辑关键词后回车进行搜索"));
 }
 
 }  // namespace

@@ -93,8 +93,8 @@ protected:
         g_bLoading = 0;
         // Titles are cut with the rules of the data file in the current directory.
         m_oldDirectory = std::filesystem::current_path();
-        m_directory = std::filesystem::temp_directory_path() /
-                      ("kelvo-road-" + std::to_string(getpid()));
+        m_directory =
+            std::filesystem::temp_directory_path() / ("kelvo-road-" + std::to_string(getpid()));
         std::filesystem::create_directories(m_directory);
         std::filesystem::current_path(m_directory);
     }
@@ -119,7 +119,8 @@ protected:
 
     std::string ItemLink(std::string_view id) {
         // The item host marker is found in the link; the transfer goes to the loopback port.
-        return "http://" + m_server->HostPort() + "/item.htm?id=" + std::string(id) + "&h=item.test";
+        return "http://" + m_server->HostPort() + "/item.htm?id=" + std::string(id) +
+               "&h=item.test";
     }
 
     Endpoints endpoints;
@@ -136,7 +137,8 @@ TEST_F(SearchRoadTest, KeywordSearchesTheFirstPageAndTitlesTheTab) {
     Run("dress");
     const std::vector<RawRequest> requests = m_server->Requests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].target, "/search?tab=coefp&sort=sale-desc&random=false&style=list&q=dress");
+    EXPECT_EQ(requests[0].target,
+              "/search?tab=coefp&sort=sale-desc&random=false&style=list&q=dress");
     EXPECT_EQ(hooks.tabs, std::vector<std::string>{"dress"});
     ASSERT_EQ(hooks.shown, 1);
     EXPECT_EQ(hooks.outcome.result, 1);

@@ -47,8 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeywordCase{"韩版连衣裙韩版长裙韩版", "韩版连衣裙 长 "},
         // A recurring run of plain ASCII letters stays.
         KeywordCase{"abc dress abc", "abc dress abc"},
-        KeywordCase{"【未闭合 裙子", "【未闭合 裙子"},
-        KeywordCase{"", ""}));
+        KeywordCase{"【未闭合 裙子", "【未闭合 裙子"}, KeywordCase{"", ""}));
 
 TEST(TitleRulesTest, WordsAndPatternsOfTheDataFile) {
     const std::vector<std::string> rules = {
@@ -67,9 +66,9 @@ TEST(TitleRulesTest, BuiltInRulesMakeGoodKeywords) {
     std::istringstream in{std::string(BuiltInDataFile())};
     while (std::getline(in, line)) lines.push_back(line);
     ASSERT_GT(lines.size(), 20u);
-    EXPECT_EQ(GbkToUtf8(TitleToKeyword(Gbk("【包邮】2012新款 韩版修身连衣裙 正品保证 顺丰包邮"),
-                                       lines)),
-              " 韩版修身连衣裙  ");
+    EXPECT_EQ(
+        GbkToUtf8(TitleToKeyword(Gbk("【包邮】2012新款 韩版修身连衣裙 正品保证 顺丰包邮"), lines)),
+        " 韩版修身连衣裙  ");
     EXPECT_EQ(GbkToUtf8(TitleToKeyword(Gbk("满99包邮 5G手机！"), lines)), " 5G手机");
     // No rule cuts a character: full-width marks after a character whose second byte could
     // start one stay whole.
@@ -115,7 +114,8 @@ TEST(DataFileTest, BuiltInCopyIsScrambledRuleLines) {
     std::vector<std::string> rules;
     std::istringstream in{std::string(data)};
     for (std::string line; std::getline(in, line);)
-        rules.push_back(line.substr(0, 1) + GbkToUtf8(DescrambleWord(line.substr(1, line.size() - 2))));
+        rules.push_back(line.substr(0, 1) +
+                        GbkToUtf8(DescrambleWord(line.substr(1, line.size() - 2))));
     EXPECT_NE(std::find(rules.begin(), rules.end(), "0全国包邮"), rules.end());
     EXPECT_NE(std::find(rules.begin(), rules.end(), "1[!*#]+"), rules.end());
 }

@@ -22,7 +22,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 int MillisecondsLeft(Clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
@@ -55,9 +56,9 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
     auto nameOf = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
-        const bool replaced = std::any_of(extraEnv.begin(), extraEnv.end(), [&](const std::string& x) {
-            return nameOf(x) == nameOf(*e);
-        });
+        const bool replaced =
+            std::any_of(extraEnv.begin(), extraEnv.end(),
+                        [&](const std::string& x) { return nameOf(x) == nameOf(*e); });
         if (!replaced) env.emplace_back(*e);
     }
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());

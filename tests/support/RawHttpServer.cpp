@@ -127,9 +127,7 @@ RawReply RawReply::Stall() {
     return reply;
 }
 
-RawReply RawReply::CloseNow() {
-    return RawReply{};
-}
+RawReply RawReply::CloseNow() { return RawReply{}; }
 
 RawHttpServer::RawHttpServer(RawReply reply)
     : RawHttpServer([reply](const RawRequest&) { return reply; }) {}
@@ -139,13 +137,9 @@ RawHttpServer::RawHttpServer(Handler handler) : m_handler(std::move(handler)) {
     m_acceptThread = std::thread([this] { AcceptLoop(); });
 }
 
-RawHttpServer::~RawHttpServer() {
-    Stop();
-}
+RawHttpServer::~RawHttpServer() { Stop(); }
 
-std::string RawHttpServer::HostPort() const {
-    return "127.0.0.1:" + std::to_string(m_port);
-}
+std::string RawHttpServer::HostPort() const { return "127.0.0.1:" + std::to_string(m_port); }
 
 std::string RawHttpServer::Url(std::string_view path) const {
     return "http://" + HostPort() + std::string(path);
@@ -334,13 +328,9 @@ RefusingPort::RefusingPort() {
     m_port = ntohs(addr.sin_port);
 }
 
-RefusingPort::~RefusingPort() {
-    ::close(m_fd);
-}
+RefusingPort::~RefusingPort() { ::close(m_fd); }
 
-std::string RefusingPort::HostPort() const {
-    return "127.0.0.1:" + std::to_string(m_port);
-}
+std::string RefusingPort::HostPort() const { return "127.0.0.1:" + std::to_string(m_port); }
 
 std::string RefusingPort::Url(std::string_view path) const {
     return "http://" + HostPort() + std::string(path);
@@ -384,9 +374,7 @@ FullBacklogListener::~FullBacklogListener() {
     if (m_listenFd >= 0) ::close(m_listenFd);
 }
 
-std::string FullBacklogListener::HostPort() const {
-    return "127.0.0.1:" + std::to_string(m_port);
-}
+std::string FullBacklogListener::HostPort() const { return "127.0.0.1:" + std::to_string(m_port); }
 
 std::string FullBacklogListener::Url(std::string_view path) const {
     return "http://" + HostPort() + std::string(path);

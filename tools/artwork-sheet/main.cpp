@@ -397,9 +397,7 @@ QString RuleText(const Entry& e) {
     return {};
 }
 
-int SwatchCount(const Entry& e) {
-    return e.background == Background::Opaque ? 1 : 4;
-}
+int SwatchCount(const Entry& e) { return e.background == Background::Opaque ? 1 : 4; }
 
 QSize CardSize(const Entry& e) {
     const int n = SwatchCount(e);

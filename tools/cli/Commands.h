@@ -1,5 +1,6 @@
 // The commands of kelvo-cli. Each takes the arguments after its name and returns the exit status:
-// 0 done, 1 failed, 2 bad usage. Arguments are UTF-8; the core's GBK text is converted at this edge.
+// 0 done, 1 failed, 2 bad usage. Arguments are UTF-8; the core's GBK text is converted at this
+// edge.
 #pragma once
 
 namespace kelvo::cli {

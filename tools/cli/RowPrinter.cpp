@@ -38,11 +38,21 @@ void AppendJsonString(std::string& out, const std::string& utf8) {
     out += '"';
     for (unsigned char c : utf8) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (c < 0x20) {
                     char buf[8];
@@ -64,12 +74,12 @@ void PrintRowTable(std::FILE* out, const std::vector<ItemRecord>& rows) {
                                Column("sales", 28) + "badges";
     std::fprintf(out, "%s\n", header.c_str());
     for (const ItemRecord& row : rows) {
-        const std::string seller =
-            (row[kOnlineFlag] == "1" ? "* " : "  ") + Cell(row, kSellerNick);
-        const std::string line = Column(Cell(row, kScore), 6) + Column(Cell(row, kPriceNumber), 10) +
-                                 Column(Cell(row, kShippingFee), 9) + Column(Cell(row, kRebateText), 12) +
-                                 Column(Cell(row, kTitle), 48) + Column(seller, 22) +
-                                 Column(Cell(row, kSalesText), 28) + Cell(row, kProtectionCodes);
+        const std::string seller = (row[kOnlineFlag] == "1" ? "* " : "  ") + Cell(row, kSellerNick);
+        const std::string line =
+            Column(Cell(row, kScore), 6) + Column(Cell(row, kPriceNumber), 10) +
+            Column(Cell(row, kShippingFee), 9) + Column(Cell(row, kRebateText), 12) +
+            Column(Cell(row, kTitle), 48) + Column(seller, 22) + Column(Cell(row, kSalesText), 28) +
+            Cell(row, kProtectionCodes);
         std::fprintf(out, "%s\n", line.c_str());
     }
 }

@@ -23,7 +23,8 @@ constexpr Command kCommands[] = {
 
 int Usage() {
     std::fputs("usage:\n", stderr);
-    for (const Command& c : kCommands) std::fprintf(stderr, "  kelvo-cli %s %s\n", c.name, c.arguments);
+    for (const Command& c : kCommands)
+        std::fprintf(stderr, "  kelvo-cli %s %s\n", c.name, c.arguments);
     return 2;
 }
 

@@ -61,12 +61,24 @@ std::string Unescape(const std::string& text, const std::string& where) {
         }
         char e = text[++i];
         switch (e) {
-            case 'r': utf8Runs += '\r'; break;
-            case 'n': utf8Runs += '\n'; break;
-            case 't': utf8Runs += '\t'; break;
-            case 's': utf8Runs += ' '; break;
-            case '\\': utf8Runs += '\\'; break;
-            case '"': utf8Runs += '"'; break;
+            case 'r':
+                utf8Runs += '\r';
+                break;
+            case 'n':
+                utf8Runs += '\n';
+                break;
+            case 't':
+                utf8Runs += '\t';
+                break;
+            case 's':
+                utf8Runs += ' ';
+                break;
+            case '\\':
+                utf8Runs += '\\';
+                break;
+            case '"':
+                utf8Runs += '"';
+                break;
             case 'x': {
                 int hi = i + 1 < text.size() ? HexValue(text[i + 1]) : -1;
                 int lo = i + 2 < text.size() ? HexValue(text[i + 2]) : -1;
@@ -76,7 +88,8 @@ std::string Unescape(const std::string& text, const std::string& where) {
                 i += 2;
                 break;
             }
-            default: Fail(where + ": unknown escape \\" + std::string(1, e));
+            default:
+                Fail(where + ": unknown escape \\" + std::string(1, e));
         }
     }
     flush();
@@ -140,14 +153,16 @@ int GenerateRules(const char* rulesPath, const char* outPath, const char* consta
         std::string where = std::string(rulesPath) + ":" + std::to_string(lineNo);
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line[0] == '#') continue;
-        if (line[0] < '0' || line[0] > '9' || line.size() < 3 || (line[1] != ' ' && line[1] != '\t'))
+        if (line[0] < '0' || line[0] > '9' || line.size() < 3 ||
+            (line[1] != ' ' && line[1] != '\t'))
             Fail(where + ": a rule is a kind digit, white space and the rule");
         const std::string rule = Unescape(line.substr(line.find_first_not_of(" \t", 1)), where);
         data += line[0];
         for (unsigned char b : rule) {
             const unsigned char scrambled = static_cast<unsigned char>(b - constant);
             if (scrambled == '\n' || scrambled == '\r' || scrambled == 0)
-                Fail(where + ": a rule byte scrambles to a line break or zero; choose another constant");
+                Fail(where +
+                     ": a rule byte scrambles to a line break or zero; choose another constant");
             data += static_cast<char>(scrambled);
         }
         data += "\r\n";
@@ -167,7 +182,8 @@ int GenerateRules(const char* rulesPath, const char* outPath, const char* consta
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "texts") return GenerateTexts(argv[2], argv[3]);
-    if (argc == 5 && std::string(argv[1]) == "rules") return GenerateRules(argv[2], argv[3], argv[4]);
+    if (argc == 5 && std::string(argv[1]) == "rules")
+        return GenerateRules(argv[2], argv[3], argv[4]);
     std::cerr << "usage: kelvo-gen texts TABLE.txt OUT.h | kelvo-gen rules RULES.txt OUT.cpp K\n";
     return 2;
 }

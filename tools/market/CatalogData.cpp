@@ -93,9 +93,7 @@ constexpr CategorySource kCategories[] = {
 
 }  // namespace
 
-std::span<const CategorySource> Categories() {
-    return kCategories;
-}
+std::span<const CategorySource> Categories() { return kCategories; }
 
 const char* const kPromotions =
     "包邮|热卖|新品上市|天天特价|限时折扣|买一送一|秒杀|清仓|皇冠信誉|店长推荐|特价|爆款|现货";

@@ -132,9 +132,7 @@ std::string DecodeKeyword(std::string_view raw) {
 
 // ---- Seller status ----
 
-bool IsSellerOnline(std::string_view gbkNick) {
-    return StableHash(gbkNick) % 100 < 55;
-}
+bool IsSellerOnline(std::string_view gbkNick) { return StableHash(gbkNick) % 100 < 55; }
 
 StatusService::StatusService(const Catalog& catalog) {
     for (const Seller& s : catalog.Sellers()) m_nicks.insert(s.nick);

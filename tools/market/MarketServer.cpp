@@ -44,9 +44,7 @@ constexpr std::pair<std::string_view, Fault> kFaultNames[] = {
 constexpr const char* kGbkHtml = "text/html; charset=GBK";
 constexpr const char* kPlainText = "text/plain; charset=GBK";
 
-std::size_t Index(Role role) {
-    return static_cast<std::size_t>(role);
-}
+std::size_t Index(Role role) { return static_cast<std::size_t>(role); }
 
 // Milliseconds left until `deadline`, for poll(); at least 0.
 int MillisecondsUntil(Clock::time_point deadline) {
@@ -343,9 +341,7 @@ bool IsStamp(std::string_view s) {
 
 }  // namespace
 
-std::string_view RoleName(Role role) {
-    return kRoleNames[Index(role)];
-}
+std::string_view RoleName(Role role) { return kRoleNames[Index(role)]; }
 
 bool ParseFaultOption(std::string_view text, Role& role, Fault& fault) {
     const std::size_t eq = text.find('=');
@@ -516,9 +512,7 @@ struct MarketServer::Impl {
 MarketServer::MarketServer(MarketOptions options, const Catalog& catalog)
     : m_options(std::move(options)), m_catalog(catalog) {}
 
-MarketServer::~MarketServer() {
-    Stop();
-}
+MarketServer::~MarketServer() { Stop(); }
 
 bool MarketServer::Start() {
     if (m_impl) {
@@ -607,9 +601,7 @@ void MarketServer::Stop() {
     m_impl.reset();
 }
 
-int MarketServer::Port(Role role) const {
-    return m_impl ? m_impl->ports[Index(role)] : 0;
-}
+int MarketServer::Port(Role role) const { return m_impl ? m_impl->ports[Index(role)] : 0; }
 
 std::string MarketServer::Host(Role role) const {
     return "127.0.0.1:" + std::to_string(Port(role));

@@ -64,9 +64,7 @@ constexpr const char* kBadgeLinks[kBadgeCount] = {"xiaobao",  "qitian", "weixiu"
                                                   "zhengpin", "jiayi",  "zhijian"};
 constexpr const char* kBadgeIcons[kBadgeCount] = {"xb", "7d", "30d", "zp", "jyps", "zj"};
 
-std::size_t Index(int i) {
-    return static_cast<std::size_t>(i);
-}
+std::size_t Index(int i) { return static_cast<std::size_t>(i); }
 
 void AppendScore(std::string& out, std::uint64_t h) {  // 4.5 to 5.0
     out += static_cast<char>('4' + (h % 6 == 5));

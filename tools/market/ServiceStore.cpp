@@ -48,9 +48,7 @@ constexpr const char* kSchema =
 
 }  // namespace
 
-ServiceStore::~ServiceStore() {
-    sqlite3_close(m_db);
-}
+ServiceStore::~ServiceStore() { sqlite3_close(m_db); }
 
 bool ServiceStore::Open(const std::filesystem::path& file, std::string& error) {
     std::lock_guard lock(m_mutex);
