@@ -2,7 +2,6 @@
 // that no failed, short or empty download ever replaces the file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <ctime>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include "data/DataFile.h"
 #include "data/DataUpdate.h"
 #include "support/RawHttpServer.h"
+#include "support/TempDir.h"
 
 namespace kelvo {
 namespace {
@@ -39,12 +39,6 @@ class DataUpdateTest : public ::testing::Test {
 protected:
     void SetUp() override {
         testing::ClearProxyEnvironment();
-        m_old = std::filesystem::current_path();
-        m_dir =
-            std::filesystem::temp_directory_path() / ("kelvo-update-" + std::to_string(getpid()));
-        std::filesystem::remove_all(m_dir);
-        std::filesystem::create_directories(m_dir);
-        std::filesystem::current_path(m_dir);
         m_server = std::make_unique<RawHttpServer>([this](const RawRequest& r) {
             if (r.target == "/down/version.php") return version;
             if (r.target == "/down/kelvo.dat") return file;
@@ -53,18 +47,13 @@ protected:
         endpoints.serviceHost = m_server->HostPort();
         http.connectTimeout = http.stallTimeout = 5s;
     }
-    void TearDown() override {
-        m_server.reset();
-        std::filesystem::current_path(m_old);
-        std::filesystem::remove_all(m_dir);
-    }
 
     RawReply version = RawReply::Http(200, "0");
     RawReply file = RawReply::Http(200, "0new rules\r\n");
     Endpoints endpoints;
     HttpOptions http;
+    testing::TempWorkingDirectory m_directory;  // the data file lives in the current directory
     std::unique_ptr<RawHttpServer> m_server;
-    std::filesystem::path m_old, m_dir;
 };
 
 TEST_F(DataUpdateTest, StampIsTheFilesLastChangeInLocalTime) {

@@ -2,7 +2,6 @@
 // service on loopback, and kelvo-cli search runs the road from the update check to the ordered,
 // enriched rows. Every fault the marketplace can make ends in a clear exit status, never a hang.
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <utime.h>
 
 #include <ctime>
@@ -14,6 +13,7 @@
 #include "data/DataFile.h"
 #include "market/Catalog.h"
 #include "support/ChildProcess.h"
+#include "support/TempDir.h"
 
 namespace kelvo {
 namespace {
@@ -53,15 +53,7 @@ int Key(std::string text) {  // the list's sort key: the leading number once "."
 
 class SearchEndToEndTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_root = std::filesystem::temp_directory_path() / ("kelvo-e2e-" + std::to_string(getpid()));
-        std::filesystem::remove_all(m_root);
-        std::filesystem::create_directories(m_root / "data");
-    }
-    void TearDown() override {
-        m_market.reset();
-        std::filesystem::remove_all(m_root);
-    }
+    void SetUp() override { std::filesystem::create_directories(m_root / "data"); }
 
     // Starts the marketplace and reads the settings it prints.
     void StartMarket(std::vector<std::string> options = {}) {
@@ -96,11 +88,12 @@ protected:
         return "http://" + m_settings[hostSetting] + "/item.htm?id=" + item.id;
     }
 
+    testing::TempDir m_temp;  // declared first: it goes after the marketplace has stopped
+    const std::filesystem::path& m_root = m_temp.Path();
     const market::Catalog& catalog = market::DefaultCatalog();
     std::map<std::string, std::string> m_settings;
     std::vector<std::string> m_env;
     std::unique_ptr<ChildProcess> m_market;
-    std::filesystem::path m_root;
 };
 
 TEST_F(SearchEndToEndTest, KeywordSearchGivesEnrichedRowsInSmartOrder) {

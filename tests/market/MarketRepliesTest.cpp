@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "MarketTestSupport.h"
 #include "market/MarketText.h"
 #include "net/Endpoints.h"
 #include "net/HttpSession.h"
@@ -18,18 +19,9 @@
 namespace kelvo::market {
 namespace {
 
-std::string G(std::string_view utf8) { return Utf8ToGbk(utf8); }
+using testing::Split;
 
-std::vector<std::string> Split(std::string_view text, char sep) {
-    std::vector<std::string> out;
-    for (std::size_t pos = 0; pos <= text.size();) {
-        std::size_t at = text.find(sep, pos);
-        if (at == std::string_view::npos) at = text.size();
-        out.emplace_back(text.substr(pos, at - pos));
-        pos = at + 1;
-    }
-    return out;
-}
+std::string G(std::string_view utf8) { return Utf8ToGbk(utf8); }
 
 std::string Escaped(std::string_view bytes) {
     std::string out;

@@ -30,6 +30,7 @@ namespace {
 
 using testing::Exchange;
 using testing::GetRequest;
+using testing::Split;
 using testing::TempDir;
 using testing::WireReply;
 
@@ -38,17 +39,6 @@ std::string G(std::string_view utf8) { return Utf8ToGbk(utf8); }
 std::string Escaped(std::string_view bytes) {
     std::string out;
     AppendPercentEscaped(out, bytes);
-    return out;
-}
-
-std::vector<std::string> Split(std::string_view text, char sep) {
-    std::vector<std::string> out;
-    for (std::size_t pos = 0; pos <= text.size();) {
-        std::size_t at = text.find(sep, pos);
-        if (at == std::string_view::npos) at = text.size();
-        out.emplace_back(text.substr(pos, at - pos));
-        pos = at + 1;
-    }
     return out;
 }
 

@@ -116,15 +116,15 @@ std::string GetRequest(std::string_view target, std::string_view extraHeaders) {
     return r;
 }
 
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kelvo-market-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    m_path = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(m_path, ec);
+std::vector<std::string> Split(std::string_view text, char sep) {
+    std::vector<std::string> out;
+    for (std::size_t pos = 0; pos <= text.size();) {
+        std::size_t at = text.find(sep, pos);
+        if (at == std::string_view::npos) at = text.size();
+        out.emplace_back(text.substr(pos, at - pos));
+        pos = at + 1;
+    }
+    return out;
 }
 
 std::vector<std::string> ListeningSockets(int pid) {

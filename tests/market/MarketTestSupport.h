@@ -1,6 +1,6 @@
 // Helpers of the local marketplace's tests: a raw HTTP exchange with a loopback port (to see the
-// exact bytes a role puts on the wire), a temporary state directory, and the listening sockets a
-// process holds.
+// exact bytes a role puts on the wire), the shared temporary directory, splitting replies, and the
+// listening sockets a process holds.
 #pragma once
 
 #include <chrono>
@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "support/TempDir.h"
 
 namespace kelvo::market::testing {
 
@@ -32,18 +34,10 @@ WireReply Exchange(int port, std::string_view request,
 // "GET <target> HTTP/1.1" with Host, the given extra header lines and "Connection: close".
 std::string GetRequest(std::string_view target, std::string_view extraHeaders = {});
 
-// A fresh directory under the system's temporary directory, removed with its content at the end.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& Path() const { return m_path; }
+using kelvo::testing::TempDir;
 
-private:
-    std::filesystem::path m_path;
-};
+// The pieces of `text` between every `sep`, empty ones included.
+std::vector<std::string> Split(std::string_view text, char sep);
 
 // "address:port" of every TCP socket in LISTEN state that process `pid` holds ("127.0.0.1:8080",
 // "[::]:80"), from /proc.

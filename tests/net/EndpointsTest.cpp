@@ -9,6 +9,8 @@
 #include <fstream>
 #include <map>
 
+#include "support/TempDir.h"
+
 namespace kelvo {
 namespace {
 
@@ -59,7 +61,8 @@ TEST(Endpoints, EnvironmentWinsOverTheSettingsFile) {
 
 TEST(Endpoints, FromEnvironmentReadsTheXdgSettingsFile) {
     namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / ("kelvo-endpoints-" + std::to_string(::getpid()));
+    const testing::TempDir temp;
+    const fs::path& dir = temp.Path();
     fs::create_directories(dir / "kelvo");
     std::ofstream(dir / "kelvo" / "kelvo.conf") << "KELVO_SEARCH_HOST=127.0.0.1:1234\n"
                                                    "KELVO_SERVICE_HOST=from-file\n";
@@ -70,7 +73,6 @@ TEST(Endpoints, FromEnvironmentReadsTheXdgSettingsFile) {
     Endpoints e = Endpoints::FromEnvironment();
     ::unsetenv("XDG_CONFIG_HOME");
     ::unsetenv("KELVO_SERVICE_HOST");
-    fs::remove_all(dir);
     EXPECT_EQ(e.searchHost, "127.0.0.1:1234");
     EXPECT_EQ(e.serviceHost, "from-env");
     EXPECT_EQ(e.itemHost, "item.taobao.com");

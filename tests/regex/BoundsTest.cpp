@@ -47,7 +47,8 @@ TEST(BoundsTest, DeepNestingIsCutAtTheBound) {
     EXPECT_TRUE(matcher.NextMatch(*context).IsMatched());
 
     const std::string lookarounds = std::string(depth / 4, '(') + "?=" + std::string(depth, ')');
-    PatternMatcher(lookarounds, 0).Replace("abc", "x");  // must not exhaust the stack
+    // Compiling and searching must not exhaust the stack.
+    EXPECT_TRUE(PatternMatcher(lookarounds, 0).Replace("abc", "x").has_value());
 }
 
 TEST(BoundsTest, HugeReplacementGivesNoText) {

@@ -8,6 +8,7 @@
 
 #include "search/ItemActions.h"
 #include "search/ResultOrder.h"
+#include "support/TempDir.h"
 
 namespace kelvo {
 namespace {
@@ -95,8 +96,8 @@ std::string FakeEnvironment(const char* name) {
 
 TEST(ActionsTest, MessagingClientIsFoundByItsFileOrItsLinkHandler) {
     namespace fs = std::filesystem;
-    const fs::path root = fs::temp_directory_path() / ("kelvo-actions-" + std::to_string(getpid()));
-    fs::remove_all(root);
+    const testing::TempDir temp;
+    const fs::path& root = temp.Path();
     fs::create_directories(root / "config");
     std::map<std::string, std::string> env = {{"XDG_CONFIG_HOME", (root / "config").string()},
                                               {"XDG_CONFIG_DIRS", (root / "none").string()},
@@ -118,7 +119,6 @@ TEST(ActionsTest, MessagingClientIsFoundByItsFileOrItsLinkHandler) {
     std::ofstream(root / "pf" / "AliWangWang" / "WWCmd.exe") << "x";
     EXPECT_TRUE(IsMessagingClientInstalled(FakeEnvironment));
     g_environment = nullptr;
-    fs::remove_all(root);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The road of one search without a window: classifying the address bar, the open-query list,
 // and a result view's requests and finished downloads against loopback servers.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -9,6 +8,7 @@
 #include "net/TextCodec.h"
 #include "search/ResultSearch.h"
 #include "support/RawHttpServer.h"
+#include "support/TempDir.h"
 
 namespace kelvo {
 namespace {
@@ -91,17 +91,6 @@ protected:
         endpoints.mallItemHost = "mall.test";
         endpoints.statusHost = endpoints.serviceHost = "";  // no enrichment answers
         g_bLoading = 0;
-        // Titles are cut with the rules of the data file in the current directory.
-        m_oldDirectory = std::filesystem::current_path();
-        m_directory =
-            std::filesystem::temp_directory_path() / ("kelvo-road-" + std::to_string(getpid()));
-        std::filesystem::create_directories(m_directory);
-        std::filesystem::current_path(m_directory);
-    }
-
-    void TearDown() override {
-        std::filesystem::current_path(m_oldDirectory);
-        std::filesystem::remove_all(m_directory);
     }
 
     // Runs the first request of a new view for `text` and pumps until its transfers end. Each
@@ -113,7 +102,7 @@ protected:
         downloads.connectTimeout = 5s;
         ResultSearch search(channel, endpoints, open, hooks, HttpOptions{}, downloads);
         search.OnInitialUpdate(text);
-        ASSERT_TRUE(channel->PumpUntil([&] { return search.RunningTransfers() == 0; }, 20s));
+        ASSERT_TRUE(channel->PumpUntil([&] { return !search.IsAnyDownloading(); }, 20s));
         itemId = search.ItemId();
     }
 
@@ -130,7 +119,8 @@ protected:
     std::string searchPage = ListingPage();
     std::string itemId;
     std::unique_ptr<RawHttpServer> m_server;
-    std::filesystem::path m_oldDirectory, m_directory;
+    // Titles are cut with the rules of the data file in the current directory.
+    testing::TempWorkingDirectory m_directory;
 };
 
 TEST_F(SearchRoadTest, KeywordSearchesTheFirstPageAndTitlesTheTab) {

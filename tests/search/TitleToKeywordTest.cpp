@@ -1,7 +1,6 @@
 // Titles to keywords: the fixed cleaning, the data file's rules, the repeat walk, and the data
 // file itself.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include "data/DataFile.h"
 #include "net/TextCodec.h"
 #include "search/TitleToKeyword.h"
+#include "support/TempDir.h"
 
 namespace kelvo {
 namespace {
@@ -30,7 +30,7 @@ struct KeywordCase {
     const char* keyword;
 };
 
-class TitleToKeywordTest : public testing::TestWithParam<KeywordCase> {};
+class TitleToKeywordTest : public ::testing::TestWithParam<KeywordCase> {};
 
 TEST_P(TitleToKeywordTest, WithoutRules) {
     EXPECT_EQ(GbkToUtf8(TitleToKeyword(Gbk(GetParam().title), {})), GetParam().keyword);
@@ -38,7 +38,7 @@ TEST_P(TitleToKeywordTest, WithoutRules) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TitleToKeywordTest,
-    testing::Values(
+    ::testing::Values(
         // Both bracketed parts go, brackets included, and the ASCII comma; "，" stays.
         KeywordCase{"【包邮】韩版,连衣裙【热卖】，女", "韩版连衣裙，女"},
         // A recurring two-character phrase: each later occurrence becomes one space.
@@ -77,20 +77,9 @@ TEST(TitleRulesTest, BuiltInRulesMakeGoodKeywords) {
 }
 
 // Runs in a fresh directory, as the program runs in its data directory.
-class DataDirectory : public testing::Test {
+class DataDirectory : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_old = std::filesystem::current_path();
-        m_dir = std::filesystem::temp_directory_path() / ("kelvo-data-" + std::to_string(getpid()));
-        std::filesystem::remove_all(m_dir);
-        std::filesystem::create_directories(m_dir);
-        std::filesystem::current_path(m_dir);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(m_old);
-        std::filesystem::remove_all(m_dir);
-    }
-    std::filesystem::path m_old, m_dir;
+    kelvo::testing::TempWorkingDirectory m_directory;
 };
 
 TEST_F(DataDirectory, MissingDataFileIsWrittenFromTheBuiltInCopy) {

@@ -1,0 +1,36 @@
+// Temporary directories for tests: a fresh one that goes away with its content, and a scope that
+// works inside one (Kelvo's programs keep their data file in the current directory).
+#pragma once
+
+#include <filesystem>
+
+namespace kelvo::testing {
+
+// A fresh directory under the system's temporary directory, removed with its content at the end.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& Path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// A fresh temporary directory that is the current directory while the scope lives.
+class TempWorkingDirectory {
+public:
+    TempWorkingDirectory();
+    ~TempWorkingDirectory();
+    TempWorkingDirectory(const TempWorkingDirectory&) = delete;
+    TempWorkingDirectory& operator=(const TempWorkingDirectory&) = delete;
+    const std::filesystem::path& Path() const { return m_dir.Path(); }
+
+private:
+    std::filesystem::path m_previous;
+    TempDir m_dir;
+};
+
+}  // namespace kelvo::testing
