@@ -43,7 +43,8 @@ bool EndsInsideUtf8(std::string_view bytes) {
     return false;
 }
 
-// The ids of a rebate query body, or false when the body is not "ids=<digits>,<digits>...".
+// The ids of a rebate query body, each once, in order; false when the body is not
+// "ids=<digits>,<digits>...".
 bool ParseIdList(std::string_view body, std::vector<std::string>& ids) {
     ids.clear();
     bool found = false;
@@ -57,10 +58,11 @@ bool ParseIdList(std::string_view body, std::vector<std::string>& ids) {
         ids.clear();  // the last "ids" counts
         const std::string_view value = pair.substr(4);
         std::string token;
+        std::size_t entries = 0;  // every entry counts towards the bound, repeated ones too
         auto flush = [&] {
             if (token.empty()) return true;
-            if (!IsDigits(token) || token.size() > 20 || ids.size() >= kMaxRebateIds) return false;
-            ids.push_back(std::move(token));
+            if (!IsDigits(token) || token.size() > 20 || entries++ >= kMaxRebateIds) return false;
+            if (std::find(ids.begin(), ids.end(), token) == ids.end()) ids.push_back(token);
             token.clear();
             return true;
         };
@@ -75,11 +77,6 @@ bool ParseIdList(std::string_view body, std::vector<std::string>& ids) {
         if (!flush()) return false;
     }
     return found;
-}
-
-void AppendUnique(std::vector<std::string>& seen, const std::string& id, bool& isNew) {
-    isNew = std::find(seen.begin(), seen.end(), id) == seen.end();
-    if (isNew) seen.push_back(id);
 }
 
 std::int64_t PriceCents(std::string_view price) {
@@ -217,12 +214,9 @@ std::string ItemRebateReply(const Catalog& catalog, std::string_view body,
                             std::string_view serviceHost) {
     std::vector<std::string> ids;
     if (!ParseIdList(body, ids)) return "err";
-    std::vector<std::string> seen;
     std::string reply;
     for (const std::string& id : ids) {
-        bool isNew = false;
-        AppendUnique(seen, id, isNew);
-        const CatalogItem* item = isNew ? catalog.FindItem(id) : nullptr;
+        const CatalogItem* item = catalog.FindItem(id);
         if (!item || ItemRebatePermille(*item) == 0) continue;
         if (!reply.empty()) reply += '@';
         reply += item->id;
@@ -238,12 +232,8 @@ std::string ShopRebateReply(const Catalog& catalog, std::string_view body,
                             std::string_view serviceHost) {
     std::vector<std::string> ids;
     if (!ParseIdList(body, ids)) return "err";
-    std::vector<std::string> seen;
     std::string reply;
     for (const std::string& id : ids) {
-        bool isNew = false;
-        AppendUnique(seen, id, isNew);
-        if (!isNew) continue;
         for (const Seller& seller : catalog.Sellers()) {
             if (seller.shopId != id) continue;
             const std::string rate = ShopRebateRate(seller);
