@@ -520,6 +520,13 @@ bool DownloadController::IsDownloading(std::string_view url) const {
     return false;
 }
 
+bool DownloadController::IsAnyDownloading() const {
+    for (const auto& worker : m_threadList.threads) {
+        if (!worker->ended.load()) return true;
+    }
+    return false;
+}
+
 void DownloadController::StartDownload(std::string_view url, DownloadPriority priority) {
     if (url.empty() || !m_channel->IsOpen()) return;
     auto& [threads, urls] = m_threadList;

@@ -117,6 +117,8 @@ public:
     // Owner's thread. Whether a worker for `url` is running; how many URLs are listed (running or
     // ended, as DownloadThreadList keeps them).
     bool IsDownloading(std::string_view url) const;
+    // Owner's thread. Whether any worker is still running.
+    bool IsAnyDownloading() const;
     std::size_t ListedCount() const { return m_threadList.urls.size(); }
 
     const DownloadOptions& Options() const { return m_options; }

@@ -38,12 +38,6 @@ ResultSearch::ResultSearch(std::shared_ptr<UiChannel> channel, const Endpoints& 
 
 ResultSearch::~ResultSearch() { StopAllDownloads(); }
 
-void ResultSearch::Request(const std::string& url) {
-    const bool wasRunning = IsDownloading(url);
-    StartDownload(url, DownloadPriority::Idle);
-    if (!wasRunning && IsDownloading(url)) ++m_running;
-}
-
 void ResultSearch::OnInitialUpdate(std::string_view addressBarText) {
     const std::string text(addressBarText);
     if (GbkContains(text, "http:")) {
@@ -54,26 +48,22 @@ void ResultSearch::OnInitialUpdate(std::string_view addressBarText) {
         }
         g_bLoading = 1;
         m_strItemId = itemId;
-        Request(text);
+        StartDownload(text, DownloadPriority::Idle);
     } else if (!GbkContains(text, text::kPromptMarker)) {
-        Request(m_endpoints.FirstSearchUrl(text));
+        StartDownload(m_endpoints.FirstSearchUrl(text), DownloadPriority::Idle);
     }
 }
 
 int ResultSearch::StartSearch(std::string_view keyword) {
-    Request(m_endpoints.SearchUrl(keyword));
+    StartDownload(m_endpoints.SearchUrl(keyword), DownloadPriority::Idle);
     return 1;
 }
 
 bool ResultSearch::OnDownloadCheckTime(const std::string&, const std::string&) { return true; }
 
-void ResultSearch::OnDownloadError(const std::string& url) {
-    --m_running;
-    m_hooks.DownloadFailed(url);
-}
+void ResultSearch::OnDownloadError(const std::string& url) { m_hooks.DownloadFailed(url); }
 
 void ResultSearch::OnDownloadFinished(const std::string& url, const char* data, int) {
-    --m_running;
     // The body is read as a zero-terminated text.
     const std::string_view body(data, std::strlen(data));
     if (ContainsAfterFirst(url, m_endpoints.itemHost) ||

@@ -57,11 +57,8 @@ public:
 
     // The id of the item link that opened this view, or empty.
     const std::string& ItemId() const { return m_strItemId; }
-    // Transfers started and not yet ended.
-    int RunningTransfers() const { return m_running; }
 
 private:
-    void Request(const std::string& url);
     void ItemPageFinished(const std::string& url, std::string_view body);
     void SearchPageFinished(const std::string& url, std::string_view body);
 
@@ -70,7 +67,6 @@ private:
     ResultViewHooks& m_hooks;
     HttpOptions m_http;
     std::string m_strItemId;
-    int m_running = 0;
 };
 
 }  // namespace kelvo

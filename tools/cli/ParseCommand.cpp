@@ -35,11 +35,7 @@ int RunParse(int argc, char** argv) {
     }
     const std::string page((std::istreambuf_iterator<char>(in)), {});
     const ResultSet results = ScrapeSearchPage(page, itemId);
-    if (json) {
-        PrintRowJson(stdout, results.rows);
-    } else {
-        PrintRowTable(stdout, results.rows);
-    }
+    PrintRows(results.rows, json);
     return 0;
 }
 

@@ -100,4 +100,12 @@ void PrintRowJson(std::FILE* out, const std::vector<ItemRecord>& rows) {
     std::fputs(json.c_str(), out);
 }
 
+void PrintRows(const std::vector<ItemRecord>& rows, bool json) {
+    if (json) {
+        PrintRowJson(stdout, rows);
+    } else {
+        PrintRowTable(stdout, rows);
+    }
+}
+
 }  // namespace kelvo::cli

@@ -14,4 +14,7 @@ void PrintRowTable(std::FILE* out, const std::vector<ItemRecord>& rows);
 // {"rows": [{"itemId": ..., ..., "sameItem": ...}, ...]}, every cell as UTF-8 text.
 void PrintRowJson(std::FILE* out, const std::vector<ItemRecord>& rows);
 
+// The table, or the JSON with `json`, on standard output.
+void PrintRows(const std::vector<ItemRecord>& rows, bool json);
+
 }  // namespace kelvo::cli

@@ -100,18 +100,14 @@ int RunSearch(int argc, char** argv) {
     {
         ResultSearch search(channel, endpoints, openQueries, hooks);
         search.OnInitialUpdate(text);
-        if (!channel->PumpUntil([&] { return search.RunningTransfers() == 0; }, kRoadLimit)) {
+        if (!channel->PumpUntil([&] { return !search.IsAnyDownloading(); }, kRoadLimit)) {
             std::fputs("kelvo-cli: the search did not finish in time\n", stderr);
             return 1;
         }
     }
     if (hooks.rows.empty()) return 1;
     if (!order.pageOrder) SortRows(hooks.rows, order.order);
-    if (json) {
-        PrintRowJson(stdout, hooks.rows);
-    } else {
-        PrintRowTable(stdout, hooks.rows);
-    }
+    PrintRows(hooks.rows, json);
     return 0;
 }
 
