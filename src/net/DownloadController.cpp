@@ -49,6 +49,7 @@ DownloadOptions DownloadOptions::FromEndpoints(const Endpoints& endpoints) {
 struct DownloadController::Worker {
     std::thread thread;
     std::atomic<bool> ended{false};
+    std::atomic<bool> settled{false};  // its final message has been handled on the owner's thread
     std::atomic<bool> stop{false};
     net::CurlMultiPtr multi;
 };
@@ -162,11 +163,13 @@ public:
         if (outcome == Outcome::Finished) {
             Deliver(DownloadMessage::Finished, [&] {
                 m_controller.OnDownloadFinished(m_url, m_block.get(), static_cast<int>(m_length));
+                m_worker.settled.store(true);
                 return 0L;
             });
         } else {
             Deliver(DownloadMessage::Error, [&] {
                 m_controller.OnDownloadError(m_url);
+                m_worker.settled.store(true);
                 return 0L;
             });
         }
@@ -522,7 +525,7 @@ bool DownloadController::IsDownloading(std::string_view url) const {
 
 bool DownloadController::IsAnyDownloading() const {
     for (const auto& worker : m_threadList.threads) {
-        if (!worker->ended.load()) return true;
+        if (!worker->ended.load() && !worker->settled.load()) return true;
     }
     return false;
 }

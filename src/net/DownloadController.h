@@ -117,7 +117,8 @@ public:
     // Owner's thread. Whether a worker for `url` is running; how many URLs are listed (running or
     // ended, as DownloadThreadList keeps them).
     bool IsDownloading(std::string_view url) const;
-    // Owner's thread. Whether any worker is still running.
+    // Owner's thread. Whether any transfer is still under way: its worker runs and its final
+    // message (finished or error) has not been handled yet.
     bool IsAnyDownloading() const;
     std::size_t ListedCount() const { return m_threadList.urls.size(); }
 
