@@ -1,0 +1,3 @@
+// Example for the layering check: data may include net and everything below it.
+#include "net/Session.h"
+#include "regex/Engine.h"

@@ -1,0 +1,4 @@
+// Example for the layering check: a core layer must not include Qt.
+#include <QString>
+#include "Lexer.h"
+#include "text/Codec.h"

@@ -1,0 +1,2 @@
+// Example for the layering check: an include of a file next to it is the same layer.
+#include <string_view>

@@ -1,0 +1,3 @@
+// Example for the layering check: text may include base.
+#include "base/Helpers.h"
+#include "kelvo/Texts.h"
