@@ -20,7 +20,7 @@
 #include <tuple>
 #include <vector>
 
-#include "KelvoArt.h"
+#include "art/KelvoArt.h"
 #include "ResourceIds.h"
 
 namespace {

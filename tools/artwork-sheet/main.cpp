@@ -18,8 +18,8 @@
 #include <cstring>
 #include <vector>
 
-#include "KelvoArt.h"
 #include "ResourceIds.h"
+#include "art/KelvoArt.h"
 
 namespace {
 
@@ -506,15 +506,18 @@ int main(int argc, char** argv) {
     Text(p, margin, 12,
          QStringLiteral("Kelvo artwork — %1 pictures (manifest entries)").arg(entries.size()),
          UiFont(20, true), Qt::black);
-    Text(p, margin, 44,
-         QStringLiteral(
-             "Scenes: the pictures composed as the program draws them. Cards: each picture at 1x "
-             "(top) and 2x (bottom) over ") +
-             QStringList(
-                 {kRowColourNames[0], kRowColourNames[1], kRowColourNames[2], kRowColourNames[3]})
-                 .join(QStringLiteral(", ")) +
-             QStringLiteral("; list pictures by AND, the others by their own rule."),
-         UiFont(12), QColor(70, 70, 70));
+    Text(
+        p, margin, 44,
+        QStringLiteral(
+            "Scenes: the pictures composed as the program draws them. Cards: each picture at 1x "
+            "(top) and 2x (bottom) over ") +
+            [] {
+                QStringList names;
+                for (const char* name : kRowColourNames) names << QString::fromLatin1(name);
+                return names.join(QStringLiteral(", "));
+            }() +
+            QStringLiteral("; list pictures by AND, the others by their own rule."),
+        UiFont(12), QColor(70, 70, 70));
 
     const int windowH = DrawMockWindow(p, QPoint(margin, 80));
     struct HoverRow {

@@ -1,5 +1,5 @@
 // KelvoArt: manifest reading and rendering of the program's pictures (see KelvoArt.h).
-#include "KelvoArt.h"
+#include "art/KelvoArt.h"
 
 #include "ResourceIds.h"
 
