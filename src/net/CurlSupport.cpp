@@ -20,6 +20,25 @@ bool InitNetwork() {
 
 namespace net {
 
+FetchFailure FailureOf(CURLcode code) {
+    switch (code) {
+        case CURLE_OK:
+            return FetchFailure::None;
+        case CURLE_OPERATION_TIMEDOUT:
+            return FetchFailure::TimedOut;
+        case CURLE_ABORTED_BY_CALLBACK:
+            return FetchFailure::Stopped;
+        case CURLE_OUT_OF_MEMORY:
+        case CURLE_FAILED_INIT:
+            return FetchFailure::Local;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+        case CURLE_URL_MALFORMAT:
+            return FetchFailure::Refused;
+        default:
+            return FetchFailure::Unreachable;  // lookup, connect, send and receive failures
+    }
+}
+
 bool AppendHeader(CurlListPtr& list, const char* line) {
     curl_slist* grown = curl_slist_append(list.get(), line);
     if (!grown) return false;

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "net/FetchFailure.h"
+
 namespace kelvo::net {
 
 struct CurlEasyDeleter {
@@ -38,6 +40,9 @@ using CurlMultiPtr = std::unique_ptr<CURLM, CurlMultiDeleter>;
 //   with curl_multi_wakeup(multi).
 CURLcode RunTransfer(CURLM* multi, CURL* easy, std::chrono::milliseconds stallTimeout,
                      const std::function<bool()>& stopRequested = {});
+
+// The failure kind of a transfer that ended with `code` (not CURLE_OK).
+FetchFailure FailureOf(CURLcode code);
 
 // Appends one header line; false when memory runs out (the list is then left as it was).
 bool AppendHeader(CurlListPtr& list, const char* line);

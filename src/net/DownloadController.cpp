@@ -52,6 +52,7 @@ struct DownloadController::Worker {
     std::atomic<bool> settled{false};  // its final message has been handled on the owner's thread
     std::atomic<bool> stop{false};
     net::CurlMultiPtr multi;
+    int handlersRunning = 0;  // owner's thread only: its handlers on the owner's stack right now
 };
 
 // What a worker gets: its controller (whose handlers it calls through the channel), the
@@ -156,7 +157,7 @@ public:
         try {
             outcome = Execute();
         } catch (...) {
-            outcome = Outcome::Error;  // out of memory and the like
+            outcome = Fail(FetchFailure::Local);  // out of memory and the like
         }
         m_easy.reset();
         if (outcome == Outcome::Silent || Stopped()) return;
@@ -167,8 +168,9 @@ public:
                 return 0L;
             });
         } else {
+            if (m_failure == FetchFailure::None) m_failure = FetchFailure::Unreachable;
             Deliver(DownloadMessage::Error, [&] {
-                m_controller.OnDownloadError(m_url);
+                m_controller.OnDownloadError(m_url, m_failure);
                 m_worker.settled.store(true);
                 return 0L;
             });
@@ -187,18 +189,36 @@ private:
 
     bool Stopped() const { return m_worker.stop.load() || !m_channel.IsOpen(); }
 
+    // The first failure of the transfer decides its kind.
+    Outcome Fail(FetchFailure failure) {
+        if (m_failure == FetchFailure::None) m_failure = failure;
+        return Outcome::Error;
+    }
+    bool FailHead(FetchFailure failure) {
+        Fail(failure);
+        m_failed = true;
+        return false;
+    }
+
+    // Runs `handler` on the owner's thread. While it runs, the owner knows that this worker must
+    // not be joined (the worker waits for the handler to return).
     long Deliver(DownloadMessage message, std::function<long()> handler) {
         std::string_view name = DownloadMessageName(message);
         net::Trace("%.*s %s", static_cast<int>(name.size()), name.data(), m_url.c_str());
-        return m_channel.Call(std::move(handler));
+        return m_channel.Call([&] {
+            ++m_worker.handlersRunning;
+            const long result = handler();
+            --m_worker.handlersRunning;
+            return result;
+        });
     }
 
     Outcome Execute() {
         if (!IsHttpUrl(m_url)) {
             net::Trace("download refused (not http or https): %s", m_url.c_str());
-            return Outcome::Error;
+            return Fail(FetchFailure::Refused);
         }
-        if (!SetUp()) return Outcome::Error;
+        if (!SetUp()) return Fail(FetchFailure::Local);
 
         CURLcode rc = PerformWithRetry();
         if (Stopped()) return Outcome::Silent;
@@ -219,7 +239,7 @@ private:
             CURL* e = m_easy.get();
             if (curl_easy_setopt(e, CURLOPT_PROXYUSERNAME, userName.c_str()) != CURLE_OK ||
                 curl_easy_setopt(e, CURLOPT_PROXYPASSWORD, password.c_str()) != CURLE_OK) {
-                return Outcome::Error;
+                return Fail(FetchFailure::Local);
             }
             rc = PerformWithRetry();
             if (Stopped()) return Outcome::Silent;
@@ -228,22 +248,24 @@ private:
         if (m_failed || m_phase == Phase::Head || m_phase == Phase::Discard) {
             net::Trace("download failed: %s: %s, status %ld", m_url.c_str(), curl_easy_strerror(rc),
                        m_status);
-            return Outcome::Error;
+            if (m_status != 0 && m_status != 200) return Fail(FetchFailure::HttpStatus);
+            return Fail(rc == CURLE_OK ? FetchFailure::Empty : net::FailureOf(rc));
         }
         if (m_phase == Phase::Known) {
             if (m_received == m_length) return Outcome::Finished;
             net::Trace("download broke off after %zu of %zu bytes: %s", m_received, m_length,
                        m_url.c_str());
-            return Outcome::Error;
+            return Fail(rc == CURLE_OK ? FetchFailure::Unreachable : net::FailureOf(rc));
         }
         // Unknown length: the end of the body, or the item-page cut (which libcurl reports as
         // a write error, because the transfer was ended on purpose).
         bool complete = rc == CURLE_OK || (m_cutShort && rc == CURLE_WRITE_ERROR);
         if (!complete) {
             net::Trace("download failed: %s: %s", m_url.c_str(), curl_easy_strerror(rc));
-            return Outcome::Error;
+            return Fail(net::FailureOf(rc));
         }
-        return ReadBackFile() ? Outcome::Finished : Outcome::Error;
+        if (m_fileLength == 0) return Fail(FetchFailure::Empty);
+        return ReadBackFile() ? Outcome::Finished : Fail(FetchFailure::Local);
     }
 
     bool SetUp() {
@@ -270,9 +292,16 @@ private:
         return ok;
     }
 
-    // One request, repeated once (by default) when the connection could not be made.
+    // One request, repeated once (by default) when the connection could not be made. Every
+    // attempt gets what is left of the transfer's deadline.
     CURLcode PerformWithRetry() {
         for (int attempt = 0;; ++attempt) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                m_deadlineAt - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return CURLE_OPERATION_TIMEDOUT;
+            if (curl_easy_setopt(m_easy.get(), CURLOPT_TIMEOUT_MS,
+                                 static_cast<long>(left.count())) != CURLE_OK)
+                return CURLE_FAILED_INIT;
             m_phase = Phase::Head;
             m_status = 0;
             m_headers.clear();
@@ -343,26 +372,22 @@ private:
         return OnFinalHead() ? line.size() : 0;
     }
 
-    // Steps 4 to 9 up to the body: status, CHECKTIME, STARTDOWNLOAD, where the body goes.
+    // The head of the final reply: where it came from, its status, CHECKTIME, STARTDOWNLOAD,
+    // and where the body goes.
     bool OnFinalHead() {
         if (m_status == 407 && !m_proxyRoundDone) {
             m_proxyRoundNeeded = true;
             m_phase = Phase::Discard;
             return true;
         }
-        if (m_status != 200) {
-            m_failed = true;
-            return false;
-        }
+        if (!AcceptRedirect()) return FailHead(FetchFailure::Blocked);
+        if (m_status != 200) return FailHead(FetchFailure::HttpStatus);
         std::string lastModified = HeaderValue("Last-Modified").value_or("");
         long goOn = Deliver(DownloadMessage::CheckTime, [&] {
             return m_controller.OnDownloadCheckTime(m_url, lastModified) ? 1L : 0L;
         });
         if (Stopped()) return false;
-        if (goOn == 0) {
-            m_failed = true;
-            return false;
-        }
+        if (goOn == 0) return FailHead(FetchFailure::Refused);
         std::string lengthText = HeaderValue("Content-Length").value_or("");
         Deliver(DownloadMessage::StartDownload, [&] {
             m_controller.OnDownloadStart(m_url);
@@ -374,15 +399,11 @@ private:
         if (length > m_options.maxLength) {
             net::Trace("announced length %s above the limit: %s", lengthText.c_str(),
                        m_url.c_str());
-            m_failed = true;
-            return false;
+            return FailHead(FetchFailure::TooLarge);
         }
         if (length > 0) {
             m_block.reset(new (std::nothrow) char[length + kBlockPadding]());
-            if (!m_block) {
-                m_failed = true;
-                return false;
-            }
+            if (!m_block) return FailHead(FetchFailure::Local);
             m_length = length;
             m_received = 0;
             m_phase = Phase::Known;
@@ -391,8 +412,7 @@ private:
         m_file.Reset(OpenAnonymousTempFile());
         if (m_file.Get() < 0) {
             net::Trace("no temporary file for %s: %s", m_url.c_str(), std::strerror(errno));
-            m_failed = true;
-            return false;
+            return FailHead(FetchFailure::Local);
         }
         m_fileLength = 0;
         m_phase = Phase::Unknown;
@@ -425,10 +445,8 @@ private:
                 return n;
             }
             case Phase::Unknown: {
-                if (m_fileLength + n > m_options.maxLength || !WriteToFile(data, n)) {
-                    m_failed = true;
-                    return 0;
-                }
+                if (m_fileLength + n > m_options.maxLength) return FailHead(FetchFailure::TooLarge);
+                if (!WriteToFile(data, n)) return FailHead(FetchFailure::Local);
                 m_fileLength += n;
                 Deliver(DownloadMessage::Progress, [&] {
                     m_controller.OnDownloadProgress(m_url, static_cast<int>(m_fileLength), 0);
@@ -456,8 +474,21 @@ private:
         return true;
     }
 
+    // When the reply came through redirects, the owner decides whether it is what was asked.
+    bool AcceptRedirect() {
+        long redirects = 0;
+        char* finalUrl = nullptr;
+        curl_easy_getinfo(m_easy.get(), CURLINFO_REDIRECT_COUNT, &redirects);
+        curl_easy_getinfo(m_easy.get(), CURLINFO_EFFECTIVE_URL, &finalUrl);
+        if (redirects == 0 || !finalUrl) return true;
+        const std::string where(finalUrl);
+        const long accepted = Deliver(DownloadMessage::CheckTime, [&] {
+            return m_controller.OnDownloadRedirected(m_url, where) ? 1L : 0L;
+        });
+        return accepted != 0;
+    }
+
     bool ReadBackFile() {
-        if (m_fileLength == 0) return false;  // no length and an empty body
         m_block.reset(new (std::nothrow) char[m_fileLength + kBlockPadding]());
         if (!m_block) return false;
         std::size_t done = 0;
@@ -482,6 +513,9 @@ private:
     std::string m_wireUrl;
     net::CurlEasyPtr m_easy;
     bool m_itemPage = false;
+    const std::chrono::steady_clock::time_point m_deadlineAt =
+        std::chrono::steady_clock::now() + m_options.deadline;
+    FetchFailure m_failure = FetchFailure::None;
 
     Phase m_phase = Phase::Head;
     long m_status = 0;
@@ -508,7 +542,10 @@ DownloadController::~DownloadController() { StopAllDownloads(); }
 
 void DownloadController::OnDownloadFinished(const std::string&, const char*, int) {}
 void DownloadController::OnDownloadProxyValidate(const std::string&, std::string&, std::string&) {}
-void DownloadController::OnDownloadError(const std::string&) {}
+void DownloadController::OnDownloadError(const std::string&, FetchFailure) {}
+bool DownloadController::OnDownloadRedirected(const std::string&, const std::string&) {
+    return true;
+}
 void DownloadController::OnDownloadStart(const std::string&) {}
 void DownloadController::OnDownloadProgress(const std::string&, int, int) {}
 
@@ -523,23 +560,36 @@ bool DownloadController::IsDownloading(std::string_view url) const {
     return false;
 }
 
-bool DownloadController::IsAnyDownloading() const {
+bool DownloadController::IsAnyDownloading() {
+    JoinWorkers(true);
     for (const auto& worker : m_threadList.threads) {
         if (!worker->ended.load() && !worker->settled.load()) return true;
     }
     return false;
 }
 
-void DownloadController::StartDownload(std::string_view url, DownloadPriority priority) {
-    if (url.empty() || !m_channel->IsOpen()) return;
+void DownloadController::JoinWorkers(bool endedOnly) {
+    // A worker whose handler is on the owner's stack (this call came from inside it) waits for
+    // that handler to return: joining it here would never return. It stays listed until then.
     auto& [threads, urls] = m_threadList;
-    for (std::size_t i = 0; i < urls.size(); ++i) {
-        if (urls[i] != url) continue;
-        if (!threads[i]->ended.load()) return;  // still running: the second request is ignored
-        if (threads[i]->thread.joinable()) threads[i]->thread.join();  // ended: returns at once
+    for (std::size_t i = 0; i < threads.size();) {
+        Worker& worker = *threads[i];
+        if (worker.handlersRunning > 0 || (endedOnly && !worker.ended.load())) {
+            ++i;
+            continue;
+        }
+        if (worker.thread.joinable()) worker.thread.join();
         threads.erase(threads.begin() + static_cast<std::ptrdiff_t>(i));
         urls.erase(urls.begin() + static_cast<std::ptrdiff_t>(i));
-        break;
+    }
+}
+
+void DownloadController::StartDownload(std::string_view url, DownloadPriority priority) {
+    if (url.empty() || !m_channel->IsOpen()) return;
+    JoinWorkers(true);
+    auto& [threads, urls] = m_threadList;
+    for (std::size_t i = 0; i < urls.size(); ++i) {
+        if (urls[i] == url) return;  // still running: the second request is ignored
     }
     InitNetwork();  // before the first worker exists
     try {
@@ -564,11 +614,7 @@ void DownloadController::StopAllDownloads() {
         worker->stop.store(true);
         curl_multi_wakeup(worker->multi.get());
     }
-    for (auto& worker : m_threadList.threads) {
-        if (worker->thread.joinable()) worker->thread.join();
-    }
-    m_threadList.threads.clear();
-    m_threadList.urls.clear();
+    JoinWorkers(false);
 }
 
 void DownloadController::DownloadThreadProc(std::shared_ptr<DownloadThreadParam> param) {

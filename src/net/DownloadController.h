@@ -10,7 +10,7 @@
 //   OnDownloadProxyValidate (only on status 407), OnDownloadCheckTime, OnDownloadStart,
 //   OnDownloadProgress (any number, also none), OnDownloadFinished.
 // Every transfer ends with exactly one of OnDownloadFinished and OnDownloadError, unless the
-// owner closed first: then nothing more is called.
+// owner closed first: then nothing more is called. OnDownloadError says why (FetchFailure).
 //
 // The transfer (libcurl, per worker):
 // - Only http and https URLs are fetched (redirects too, at most 10 followed); anything else ends
@@ -19,6 +19,8 @@
 //   the URL text exactly as it was started.
 // - User agent = the application's title; connect time-out 30 s with one retry after 1 s; no
 //   cache (libcurl keeps none), no content decoding; proxy from the environment.
+// - When a redirect was followed, OnDownloadRedirected gets the URL the reply finally came from
+//   before anything else of that reply; false ends the transfer as a blocked page.
 // - Status 407: one OnDownloadProxyValidate with empty user name and password, which the handler
 //   may fill; the request is sent again with those credentials (Basic). Any status other than
 //   200 then, or at first, ends in OnDownloadError.
@@ -45,12 +47,18 @@
 //   is a body without a length that grows beyond it.
 // - A worker that cannot be started leaves the URL startable again.
 // - A transfer that moves no byte for stallTimeout (30 s) after its request went out ends in
-//   OnDownloadError instead of holding its worker for ever.
+//   OnDownloadError instead of holding its worker for ever, and so does one that is not over
+//   after `deadline` (60 s) in all, however slowly its bytes trickle in.
+// - Whatever a handler is shown stays valid until it returns, even when the handler stops every
+//   download: the worker waits for the handler, and it is joined after the handler returned.
+// - Ended workers give back their thread and their handles when the next download starts and
+//   when the owner asks whether any transfer is under way, so a long-lived owner does not
+//   collect descriptors.
 //
 // Threads: StartDownload, StopAllDownloads and destruction belong to the owner's thread (the one
 // that created the channel). A class built on the controller should call StopAllDownloads() first
-// in its own destructor, so that its handlers are silenced before its members go. Never destroy
-// the controller from inside one of its handlers.
+// in its own destructor, so that its handlers are silenced before its members go. A handler may
+// call StopAllDownloads(); it must never destroy the controller.
 #pragma once
 
 #include <chrono>
@@ -64,6 +72,7 @@
 #include <vector>
 
 #include "net/Endpoints.h"
+#include "net/FetchFailure.h"
 #include "net/UiChannel.h"
 
 namespace kelvo {
@@ -88,6 +97,8 @@ struct DownloadOptions {
     int connectRetries = 1;
     std::chrono::milliseconds connectRetryDelay{1000};
     std::chrono::milliseconds stallTimeout{30000};
+    // The whole transfer, connection attempts, redirects and body included.
+    std::chrono::milliseconds deadline{60000};
     std::size_t maxLength = 64u << 20;
     // Unset: the proxy of the environment. Empty: no proxy. Otherwise the proxy's URL.
     std::optional<std::string> proxy;
@@ -111,15 +122,17 @@ public:
     void StartDownload(std::string_view url, DownloadPriority priority = DownloadPriority::Idle);
 
     // Owner's thread. Closes the channel, aborts every transfer, joins every worker and empties
-    // the list. Returns promptly; later StartDownload calls do nothing.
+    // the list. Returns promptly; later StartDownload calls do nothing. Called from inside a
+    // handler, the workers whose handlers are still running stay listed until they ended; the
+    // next call (or the destructor) joins them.
     void StopAllDownloads();
 
-    // Owner's thread. Whether a worker for `url` is running; how many URLs are listed (running or
-    // ended, as DownloadThreadList keeps them).
+    // Owner's thread. Whether a worker for `url` is running; how many URLs are listed (running, or
+    // ended and not yet reaped).
     bool IsDownloading(std::string_view url) const;
     // Owner's thread. Whether any transfer is still under way: its worker runs and its final
-    // message (finished or error) has not been handled yet.
-    bool IsAnyDownloading() const;
+    // message (finished or error) has not been handled yet. Reaps the workers that ended.
+    bool IsAnyDownloading();
     std::size_t ListedCount() const { return m_threadList.urls.size(); }
 
     const DownloadOptions& Options() const { return m_options; }
@@ -133,7 +146,10 @@ public:
     // Fill in the proxy credentials to send with the repeated request; both start empty.
     virtual void OnDownloadProxyValidate(const std::string& url, std::string& userName,
                                          std::string& password);
-    virtual void OnDownloadError(const std::string& url);
+    virtual void OnDownloadError(const std::string& url, FetchFailure failure);
+    // The reply to `url` comes from `finalUrl` after redirects; false refuses it (a login wall
+    // the marketplace redirects to, say), which ends the transfer with FetchFailure::Blocked.
+    virtual bool OnDownloadRedirected(const std::string& url, const std::string& finalUrl);
     virtual void OnDownloadStart(const std::string& url);
     // `total` is the announced length, or 0 when there is none.
     virtual void OnDownloadProgress(const std::string& url, int received, int total);
@@ -148,14 +164,17 @@ private:
     struct DownloadThreadParam;
     friend class DownloadTransfer;
 
-    // The Part's two sequences kept in step: worker i fetches urls[i]. An entry stays after its
-    // worker ended, until the URL is started again or the controller stops.
+    // Two sequences kept in step: worker i fetches urls[i]. An entry stays after its worker
+    // ended, until the owner's next StartDownload or IsAnyDownloading reaps it.
     struct DownloadThreadList {
         std::vector<std::unique_ptr<Worker>> threads;
         std::vector<std::string> urls;
     };
 
     static void DownloadThreadProc(std::shared_ptr<DownloadThreadParam> param);
+    // Joins the listed workers (all, or those that ended) and drops them from the list; never one
+    // whose handler is running.
+    void JoinWorkers(bool endedOnly);
 
     std::shared_ptr<UiChannel> m_channel;
     DownloadOptions m_options;

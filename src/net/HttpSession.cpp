@@ -53,11 +53,13 @@ size_t OnData(char* data, size_t size, size_t count, void* user) {
 }
 
 std::string Send(const Request& request, std::string_view body, std::string_view host,
-                 std::string_view path, const HttpOptions& options) {
+                 std::string_view path, const HttpOptions& options, FetchFailure& failure) {
+    failure = FetchFailure::Local;  // until the transfer says otherwise
     if (!net::IsPlainHost(host)) {
         if (!host.empty())
             net::Trace("HttpSession: not a host name: %.*s", static_cast<int>(host.size()),
                        host.data());
+        failure = FetchFailure::Refused;
         return {};
     }
     if (request.pathLimit && path.size() > request.pathLimit)
@@ -90,6 +92,9 @@ std::string Send(const Request& request, std::string_view body, std::string_view
             curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
             curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
                              static_cast<long>(options.connectTimeout.count())) == CURLE_OK &&
+            curl_easy_setopt(e, CURLOPT_TIMEOUT_MS,
+                             static_cast<long>(std::max<long long>(options.deadline.count(), 1))) ==
+                CURLE_OK &&
             curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnData) == CURLE_OK &&
             curl_easy_setopt(e, CURLOPT_WRITEDATA, &reply) == CURLE_OK;
         if (ok && options.proxy)
@@ -98,14 +103,18 @@ std::string Send(const Request& request, std::string_view body, std::string_view
 
         net::CurlMultiPtr multi(curl_multi_init());
         if (!multi) return {};
-        CURLcode rc = net::RunTransfer(multi.get(), e, options.stallTimeout);
+        CURLcode rc = net::RunTransfer(multi.get(), e, options.stallTimeout, options.stopRequested);
         long status = 0;
         curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
         if (rc != CURLE_OK || status != 200 || reply.overflow) {
             net::Trace("HttpSession: %s %s: %s, status %ld%s", request.method, url.c_str(),
                        curl_easy_strerror(rc), status, reply.overflow ? ", reply too long" : "");
+            failure = reply.overflow   ? FetchFailure::TooLarge
+                      : rc != CURLE_OK ? net::FailureOf(rc)
+                                       : FetchFailure::HttpStatus;
             return {};
         }
+        failure = FetchFailure::None;
         return std::move(reply.body);
     } catch (...) {
         return {};  // out of memory: no answer
@@ -115,13 +124,19 @@ std::string Send(const Request& request, std::string_view body, std::string_view
 }  // namespace
 
 std::string PostForm(std::string_view body, std::string_view host, std::string_view path,
-                     const HttpOptions& options) {
-    return Send(kPost, body, host, path, options);
+                     const HttpOptions& options, FetchFailure* failure) {
+    FetchFailure kind;
+    std::string reply = Send(kPost, body, host, path, options, kind);
+    if (failure) *failure = kind;
+    return reply;
 }
 
 std::string GetWithBody(std::string_view body, std::string_view host, std::string_view path,
-                        const HttpOptions& options) {
-    return Send(kGet, body, host, path, options);
+                        const HttpOptions& options, FetchFailure* failure) {
+    FetchFailure kind;
+    std::string reply = Send(kGet, body, host, path, options, kind);
+    if (failure) *failure = kind;
+    return reply;
 }
 
 }  // namespace kelvo::HttpSession

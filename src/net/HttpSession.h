@@ -23,15 +23,21 @@
 // - The proxy is the desktop's pre-configured one: libcurl's http_proxy / all_proxy / no_proxy
 //   environment variables, unless HttpOptions::proxy says otherwise.
 // - Bounded: a connection that is not made within connectTimeout fails; a reply that delivers no
-//   byte for stallTimeout ends the call; a reply longer than maxReplyBytes is no answer.
-// The Part's read piece of 1023 bytes is not observable in the result and is left to libcurl.
+//   byte for stallTimeout ends the call, and so does a call not over after `deadline` in all (a
+//   server that trickles a byte now and then, or sends interim replies without end); a reply
+//   longer than maxReplyBytes is no answer. A caller on a worker thread may also pass
+//   stopRequested, which ends the call within about 200 ms of answering true.
+// - Why a call gave no answer comes back in `failure` when the caller asks for it.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "net/FetchFailure.h"
 
 namespace kelvo {
 
@@ -40,20 +46,24 @@ struct HttpOptions {
     // for 30 s ends. Tests pass a second or two.
     std::chrono::milliseconds connectTimeout{30000};
     std::chrono::milliseconds stallTimeout{30000};
+    // The whole call, from the connection to the reply's last byte.
+    std::chrono::milliseconds deadline{15000};
     std::size_t maxReplyBytes = 64u << 20;
     // Unset: the proxy of the environment. Empty: no proxy. Otherwise the proxy's URL.
     std::optional<std::string> proxy;
+    // Asked while the call runs, on the calling thread; true ends it (FetchFailure::Stopped).
+    std::function<bool()> stopRequested;
 };
 
 namespace HttpSession {
 
 // POST of a form body. `host` is "name" or "name:port"; `path` is the absolute path with query.
 std::string PostForm(std::string_view body, std::string_view host, std::string_view path,
-                     const HttpOptions& options = {});
+                     const HttpOptions& options = {}, FetchFailure* failure = nullptr);
 
 // GET that carries a body (its only caller sends one space).
 std::string GetWithBody(std::string_view body, std::string_view host, std::string_view path,
-                        const HttpOptions& options = {});
+                        const HttpOptions& options = {}, FetchFailure* failure = nullptr);
 
 // How much of a GetWithBody path is requested.
 inline constexpr std::size_t kMaxGetPathLength = 2048;

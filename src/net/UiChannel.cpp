@@ -16,6 +16,7 @@ struct UiChannel::State {
 namespace {
 
 struct CallSlot {
+    bool running = false;  // the task is running on the owner's thread
     bool done = false;
     long result = 0;
 };
@@ -53,9 +54,11 @@ long UiChannel::Call(std::function<long()> fn) {
             {
                 std::lock_guard lock(state->mutex);
                 if (state->closed) return;
+                slot->running = true;
             }
-            // The owner's thread is the only one that closes, so the channel stays open while
-            // fn runs unless fn itself closes it; its result is delivered either way.
+            // fn may close the channel itself (a handler that stops every download). The
+            // waiting caller stays blocked until fn returns all the same, so whatever it showed
+            // fn (its locals, its buffers) stays valid for as long as fn runs.
             long result = fn();
             {
                 std::lock_guard lock(state->mutex);
@@ -68,7 +71,7 @@ long UiChannel::Call(std::function<long()> fn) {
         return 0;  // the task could not be queued: as if the window were gone
     }
     std::unique_lock lock(state->mutex);
-    state->changed.wait(lock, [&] { return slot->done || state->closed; });
+    state->changed.wait(lock, [&] { return slot->done || (state->closed && !slot->running); });
     return slot->done ? slot->result : 0;
 }
 
@@ -109,6 +112,11 @@ bool MessageLoopChannel::PumpUntil(const std::function<bool()>& done,
         }
         task();
     }
+}
+
+bool MessageLoopChannel::WaitForTask(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(m_mutex);
+    return m_arrived.wait_for(lock, timeout, [&] { return !m_tasks.empty(); });
 }
 
 void MessageLoopChannel::PumpFor(std::chrono::milliseconds duration) {

@@ -2,9 +2,12 @@
 //
 // A worker calls Call(fn): fn runs on the owner's thread, the worker waits, and gets fn's result.
 // Once the owner has closed the channel (its window is going away) Call returns 0 without running
-// anything, and every worker that is waiting at that moment is released with 0 at once. So a
-// handler never runs after its window is gone, and the owner never waits on a worker that waits
-// on it: the owner closes the channel first and only then stops and joins its workers.
+// anything, and every worker that is waiting at that moment is released with 0 at once, except
+// one whose fn is running right now: fn may itself close the channel, and the worker stays put
+// until fn returns, so that nothing fn was shown goes away under it. So a handler never runs
+// after its window is gone, and the owner never waits on a worker that waits on it: the owner
+// closes the channel first and only then stops and joins its workers (a worker whose handler is
+// still on the owner's stack is joined after that handler returned).
 //
 // An implementation only says how to get a task onto the owner's thread (Post). The desktop
 // program posts it to the Qt event loop, which is a few lines:
@@ -42,7 +45,8 @@ public:
     UiChannel& operator=(const UiChannel&) = delete;
 
     // Any thread. Runs `fn` on the owner's thread and returns its result; returns 0 without
-    // running it when the channel is closed or closes while the call waits. On the owner's
+    // running it when the channel is closed or closes before fn starts. Once fn has started, the
+    // call returns fn's result when fn returns, even when fn closed the channel. On the owner's
     // thread itself, fn runs at once (when the channel is open).
     long Call(std::function<long()> fn);
 
@@ -80,6 +84,9 @@ public:
     bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
     // Owner's thread: runs tasks as they arrive for the given time.
     void PumpFor(std::chrono::milliseconds duration);
+    // Any thread: waits until a task is queued, without running it; false after the time-out.
+    // (A worker's Call is then known to be waiting.)
+    bool WaitForTask(std::chrono::milliseconds timeout);
 
 protected:
     void Post(std::function<void()> task) override;

@@ -61,7 +61,9 @@ int ResultSearch::StartSearch(std::string_view keyword) {
 
 bool ResultSearch::OnDownloadCheckTime(const std::string&, const std::string&) { return true; }
 
-void ResultSearch::OnDownloadError(const std::string& url) { m_hooks.DownloadFailed(url); }
+void ResultSearch::OnDownloadError(const std::string& url, FetchFailure) {
+    m_hooks.DownloadFailed(url);
+}
 
 void ResultSearch::OnDownloadFinished(const std::string& url, const char* data, int) {
     // The body is read as a zero-terminated text.

@@ -53,7 +53,7 @@ public:
 
     bool OnDownloadCheckTime(const std::string& url, const std::string& lastModified) override;
     void OnDownloadFinished(const std::string& url, const char* data, int length) override;
-    void OnDownloadError(const std::string& url) override;
+    void OnDownloadError(const std::string& url, FetchFailure failure) override;
 
     // The id of the item link that opened this view, or empty.
     const std::string& ItemId() const { return m_strItemId; }

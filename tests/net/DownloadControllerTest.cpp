@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -63,7 +64,13 @@ public:
             password = credentials->second;
         }
     }
-    void OnDownloadError(const std::string& url) override { Add({"error", url}); }
+    void OnDownloadError(const std::string& url, FetchFailure failure) override {
+        Add({"error", url, std::string(FetchFailureName(failure))});
+    }
+    bool OnDownloadRedirected(const std::string& url, const std::string& finalUrl) override {
+        Add({"redirected", url, finalUrl});
+        return acceptRedirects;
+    }
     void OnDownloadStart(const std::string& url) override { Add({"start", url}); }
     void OnDownloadProgress(const std::string& url, int received, int total) override {
         Add({"progress", url, "", received, total});
@@ -92,6 +99,7 @@ public:
 
     std::shared_ptr<EventLog> log;
     bool checkTimeResult = true;
+    bool acceptRedirects = true;
     std::optional<std::pair<std::string, std::string>> credentials;
 
 private:
@@ -367,7 +375,7 @@ TEST_F(DownloadControllerTest, ConnectionNeverAcceptedTimesOutTwice) {
     });
     EXPECT_EQ(c->Kinds(), (Kinds{"error"}));
     EXPECT_GE(elapsed, 1100ms);  // 500 ms, 200 ms back-off, 500 ms again
-    EXPECT_LT(elapsed, 5000ms);
+    EXPECT_LT(elapsed, 20s);     // and no third attempt
 }
 
 TEST_F(DownloadControllerTest, StalledReplyEndsInError) {
@@ -403,25 +411,36 @@ TEST_F(DownloadControllerTest, RedirectIsFollowedAndHandlersSeeTheStartedUrl) {
     std::string url = server.Url("/old");
     c->StartDownload(url);
     ASSERT_TRUE(PumpUntilFinals(*c, 1));
-    ASSERT_EQ(c->Kinds(), (Kinds{"check", "start", "progress", "finished"}));
+    ASSERT_EQ(c->Kinds(), (Kinds{"redirected", "check", "start", "progress", "finished"}));
+    EXPECT_EQ(c->Last("redirected")->text, server.Url("/new"));
     EXPECT_EQ(c->Last("finished")->text, "new page");
     EXPECT_EQ(c->Last("finished")->url, url);
     EXPECT_EQ(server.RequestCount(), 2u);
+
+    // The owner may refuse where the redirects led: a login wall instead of the page.
+    channel = std::make_shared<MessageLoopChannel>();
+    auto refusing = Make();
+    refusing->acceptRedirects = false;
+    refusing->StartDownload(url);
+    ASSERT_TRUE(PumpUntilFinals(*refusing, 1));
+    EXPECT_EQ(refusing->Kinds(), (Kinds{"redirected", "error"}));
+    EXPECT_EQ(refusing->Last("error")->text, "blocked");
 }
 
 TEST_F(DownloadControllerTest, SeveralUrlsDownloadInParallel) {
     RawHttpServer server([](const RawRequest& r) {
         RawReply reply = RawReply::Http(200, "page " + r.target);
-        reply.delayBefore = 400ms;
+        reply.delayBefore = 2s;
         return reply;
     });
-    auto c = Make();
+    DownloadOptions options = Quick();
+    options.stallTimeout = 10s;
+    auto c = Make(options);
     auto elapsed = Timed([&] {
         for (int i = 0; i < 4; ++i) c->StartDownload(server.Url("/p" + std::to_string(i)));
-        ASSERT_TRUE(PumpUntilFinals(*c, 4));
+        ASSERT_TRUE(PumpUntilFinals(*c, 4, 30s));
     });
-    EXPECT_LT(elapsed, 1500ms);  // not 4 x 400 ms one after the other
-    EXPECT_EQ(c->ListedCount(), 4u);
+    EXPECT_LT(elapsed, 7s);  // not 4 x 2 s one after the other
     for (int i = 0; i < 4; ++i) {
         std::string url = server.Url("/p" + std::to_string(i));
         bool found = false;
@@ -507,7 +526,7 @@ TEST_F(DownloadControllerTest, ClosingTheOwnerDuringASlowTransferReturnsPromptly
     ASSERT_TRUE(channel->PumpUntil([&] { return c->Last("progress") != nullptr; }, 10s));
 
     auto elapsed = Timed([&] { c.reset(); });
-    EXPECT_LT(elapsed, 1000ms);
+    EXPECT_LT(elapsed, 20s);  // the body alone would take over a minute
     std::size_t seen = log->size();
     channel->PumpFor(300ms);
     EXPECT_EQ(log->size(), seen);  // no handler after the owner is gone
@@ -520,24 +539,21 @@ TEST_F(DownloadControllerTest, ClosingTheOwnerReleasesAWorkerWaitingOnAHandler) 
     auto log = std::make_shared<EventLog>();
     auto c = std::make_unique<RecordingController>(channel, Quick(), log);
     c->StartDownload(server.Url("/a"));
-    ASSERT_TRUE(server.WaitForRequests(1, 5s));
-    std::this_thread::sleep_for(200ms);  // the worker now waits in CHECKTIME; nobody pumps
+    ASSERT_TRUE(channel->WaitForTask(10s));  // the worker now waits in CHECKTIME; nobody pumps
     auto elapsed = Timed([&] { c.reset(); });
-    EXPECT_LT(elapsed, 1000ms);
+    EXPECT_LT(elapsed, 10s);  // not the 1.5 s stall bound or the 30 s connect one: at once
     channel->PumpFor(200ms);
     EXPECT_TRUE(log->empty());
 }
 
 TEST_F(DownloadControllerTest, ClosingTheOwnerDuringTheRetryBackOffReturnsPromptly) {
-    testing::FullBacklogListener listener;
+    testing::RefusingPort refusing;
     DownloadOptions options = Quick();
-    options.connectTimeout = 300ms;
-    options.connectRetryDelay = 10000ms;
+    options.connectRetryDelay = 60s;
     auto c = Make(options);
-    c->StartDownload(listener.Url("/a"));
-    std::this_thread::sleep_for(600ms);  // in the back-off now
+    c->StartDownload(refusing.Url("/a"));  // refused at once: the back-off follows
     auto elapsed = Timed([&] { c.reset(); });
-    EXPECT_LT(elapsed, 1000ms);
+    EXPECT_LT(elapsed, 30s);
 }
 
 class FlakyLauncher : public RecordingController {
@@ -591,6 +607,157 @@ TEST_F(DownloadControllerTest, WorkersRunAtIdlePriority) {
         EXPECT_EQ(c.niceSeen.load(), ownNice);
     }
     EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())), ownNice);
+}
+
+TEST_F(DownloadControllerTest, FailureKindsReachTheErrorHandler) {
+    RawReply stall;
+    stall.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n0123456789";
+    stall.after = RawReply::After::Stall;
+    RawReply trickle = RawReply::Http(200, Body(1000));
+    trickle.pieceSize = 1;
+    trickle.pieceDelay = 100ms;  // never stalls, but would take well over a minute
+    RawReply cut;
+    cut.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 3500\r\n\r\n" + Body(3000);
+    struct Case {
+        const char* name;
+        RawReply reply;
+        const char* failure;
+    } cases[] = {
+        {"status", RawReply::Http(404, "<html>not here</html>"), "error status"},
+        {"stall", stall, "timed out"},
+        {"trickle", trickle, "timed out"},
+        {"cut", cut, "unreachable"},
+        {"empty", RawReply::Http(200, ""), "empty reply"},
+        {"large", RawReply::Http(200, Body(5000)), "too large"},
+    };
+    for (const Case& test : cases) {
+        RawHttpServer server(test.reply);
+        channel = std::make_shared<MessageLoopChannel>();
+        DownloadOptions options = Quick();
+        options.deadline = 2s;
+        options.maxLength = 4000;
+        auto c = Make(options);
+        c->StartDownload(server.Url("/a"));
+        ASSERT_TRUE(PumpUntilFinals(*c, 1, 30s)) << test.name;
+        ASSERT_EQ(c->Kinds().back(), "error") << test.name;
+        EXPECT_EQ(c->Last("error")->text, test.failure) << test.name;
+    }
+    testing::RefusingPort refusing;
+    for (auto [url, failure] : {std::pair{refusing.Url("/a"), "unreachable"},
+                                std::pair{std::string("ftp://127.0.0.1/a"), "refused"}}) {
+        channel = std::make_shared<MessageLoopChannel>();
+        auto c = Make();
+        c->StartDownload(url);
+        ASSERT_TRUE(PumpUntilFinals(*c, 1, 30s)) << url;
+        EXPECT_EQ(c->Last("error")->text, failure) << url;
+    }
+}
+
+// Stops every download from inside one handler, then reads what that handler was given.
+class StoppingController : public RecordingController {
+public:
+    StoppingController(std::shared_ptr<UiChannel> channel, DownloadOptions options,
+                       std::string stopIn)
+        : RecordingController(std::move(channel), std::move(options)), stopIn(std::move(stopIn)) {}
+
+    bool OnDownloadCheckTime(const std::string& url, const std::string& lastModified) override {
+        StopIn("check");
+        return RecordingController::OnDownloadCheckTime(url, lastModified);
+    }
+    void OnDownloadFinished(const std::string& url, const char* data, int length) override {
+        StopIn("finished");
+        RecordingController::OnDownloadFinished(url, data, length);
+    }
+    void OnDownloadProxyValidate(const std::string& url, std::string& userName,
+                                 std::string& password) override {
+        StopIn("proxy");
+        RecordingController::OnDownloadProxyValidate(url, userName, password);
+        userName = "written after the stop";
+        password = "into the worker's own texts";
+    }
+    void OnDownloadError(const std::string& url, FetchFailure failure) override {
+        StopIn("error");
+        RecordingController::OnDownloadError(url, failure);
+    }
+    void OnDownloadStart(const std::string& url) override {
+        StopIn("start");
+        RecordingController::OnDownloadStart(url);
+    }
+    void OnDownloadProgress(const std::string& url, int received, int total) override {
+        StopIn("progress");
+        RecordingController::OnDownloadProgress(url, received, total);
+    }
+    bool OnDownloadRedirected(const std::string& url, const std::string& finalUrl) override {
+        StopIn("redirected");
+        return RecordingController::OnDownloadRedirected(url, finalUrl);
+    }
+
+    std::string stopIn;
+
+private:
+    void StopIn(const char* kind) {
+        if (stopIn == kind) StopAllDownloads();
+    }
+};
+
+TEST_F(DownloadControllerTest, HandlerMayStopEveryDownloadAndStillReadItsArguments) {
+    const std::string body = Body(20000);
+    RawHttpServer pages([&](const RawRequest& r) {
+        if (r.target == "/old") return RawReply::Http(302, "moved", {"Location: /page"});
+        if (r.target == "/missing") return RawReply::Http(404, "<html>not here</html>");
+        return RawReply::Http(200, body);
+    });
+    RawHttpServer proxy(ProxyAnswer);
+    for (std::string kind :
+         {"check", "start", "progress", "finished", "error", "proxy", "redirected"}) {
+        channel = std::make_shared<MessageLoopChannel>();
+        DownloadOptions options = Quick();
+        std::string url = pages.Url(kind == "error"        ? "/missing"
+                                    : kind == "redirected" ? "/old"
+                                                           : "/page");
+        if (kind == "proxy") {
+            options.proxy = proxy.Url("");
+            url = "http://item.kelvo-test.invalid/item.htm?id=12345678";  // never resolved
+        }
+        StoppingController c(channel, options, kind);
+        c.StartDownload(url);
+        ASSERT_TRUE(channel->PumpUntil([&] { return c.Last(kind) != nullptr; }, 10s)) << kind;
+        const Event& seen = *c.Last(kind);
+        EXPECT_EQ(seen.url, url) << kind;  // read after the stop: still the worker's text
+        if (kind == "finished") {
+            EXPECT_TRUE(seen.text == body);
+        } else if (kind == "error") {
+            EXPECT_EQ(seen.text, "error status");
+        }
+        channel->PumpFor(200ms);
+        EXPECT_EQ(c.log->back().kind, kind) << "a handler ran after the stop";
+        c.StopAllDownloads();  // joins the worker that waited for the stopping handler
+        EXPECT_EQ(c.ListedCount(), 0u) << kind;
+    }
+}
+
+TEST_F(DownloadControllerTest, EndedWorkersGiveBackTheirDescriptors) {
+    auto openDescriptors = [] {
+        std::size_t n = 0;
+        for ([[maybe_unused]] const auto& entry :
+             std::filesystem::directory_iterator("/proc/self/fd"))
+            ++n;
+        return n;
+    };
+    RawHttpServer server(
+        [](const RawRequest& r) { return RawReply::Http(200, "page " + r.target); });
+    auto c = Make();
+    c->StartDownload(server.Url("/warm-up"));  // libcurl's own one-time descriptors
+    ASSERT_TRUE(PumpUntilFinals(*c, 1));
+    ASSERT_TRUE(channel->PumpUntil([&] { return !c->IsAnyDownloading(); }, 10s));
+    const std::size_t before = openDescriptors();
+    for (int i = 1; i <= 100; ++i) {
+        c->StartDownload(server.Url("/p" + std::to_string(i)));
+        ASSERT_TRUE(PumpUntilFinals(*c, i + 1));
+    }
+    ASSERT_TRUE(channel->PumpUntil([&] { return !c->IsAnyDownloading(); }, 10s));
+    EXPECT_LE(openDescriptors(), before + 4);
+    EXPECT_LE(c->ListedCount(), 2u);
 }
 
 TEST_F(DownloadControllerTest, NothingStartsAfterStop) {

@@ -169,6 +169,65 @@ TEST_F(HttpSessionTest, StalledServerEndsWithinTheStallTimeOut) {
     EXPECT_LT(elapsed, 5000ms);
 }
 
+TEST_F(HttpSessionTest, TricklingServerEndsAtTheDeadlineAndSaysWhy) {
+    // A byte every 100 ms never stalls, but would take minutes; so would interim replies
+    // without end.
+    RawReply trickle = RawReply::Http(200, std::string(3000, 'x'));
+    trickle.pieceSize = 1;
+    trickle.pieceDelay = 100ms;
+    std::string continues;
+    for (int i = 0; i < 3000; ++i) continues += "HTTP/1.1 100 Continue\r\n\r\n";
+    RawReply endless;
+    endless.bytes = continues;
+    endless.pieceSize = 25;
+    endless.pieceDelay = 100ms;
+    for (const RawReply& reply : {trickle, endless}) {
+        RawHttpServer server(reply);
+        HttpOptions options = Quick();
+        options.deadline = 1500ms;
+        FetchFailure failure = FetchFailure::None;
+        auto elapsed = Timed([&] {
+            EXPECT_EQ(HttpSession::GetWithBody(" ", server.HostPort(), "/p", options, &failure),
+                      "");
+        });
+        EXPECT_EQ(failure, FetchFailure::TimedOut);
+        EXPECT_LT(elapsed, 30s);
+    }
+}
+
+TEST_F(HttpSessionTest, FailureKindsSayWhyNothingCameBack) {
+    testing::RefusingPort refusing;
+    RawHttpServer missing(RawReply::Http(404, "no"));
+    RawHttpServer large(RawReply::Http(200, std::string(5000, 'x')));
+    RawHttpServer fine(RawReply::Http(200, "ok"));
+    HttpOptions options = Quick();
+    options.maxReplyBytes = 4000;
+    struct Case {
+        std::string host;
+        FetchFailure failure;
+    } cases[] = {
+        {refusing.HostPort(), FetchFailure::Unreachable},
+        {missing.HostPort(), FetchFailure::HttpStatus},
+        {large.HostPort(), FetchFailure::TooLarge},
+        {"", FetchFailure::Refused},
+        {"http://x/", FetchFailure::Refused},
+        {fine.HostPort(), FetchFailure::None},
+    };
+    for (const Case& test : cases) {
+        FetchFailure failure = FetchFailure::Local;
+        HttpSession::PostForm("a", test.host, "/p", options, &failure);
+        EXPECT_EQ(failure, test.failure) << test.host;
+    }
+    // A caller that gives up stops the call.
+    RawHttpServer silent(RawReply::Stall());
+    options.stallTimeout = 60s;
+    options.deadline = 60s;
+    options.stopRequested = [] { return true; };
+    FetchFailure failure = FetchFailure::None;
+    EXPECT_EQ(HttpSession::PostForm("a", silent.HostPort(), "/p", options, &failure), "");
+    EXPECT_EQ(failure, FetchFailure::Stopped);
+}
+
 TEST_F(HttpSessionTest, ServerThatClosesGivesEmpty) {
     RawHttpServer closing(RawReply::CloseNow());
     EXPECT_EQ(HttpSession::PostForm("a", closing.HostPort(), "/p", Quick()), "");

@@ -50,13 +50,35 @@ TEST(UiChannel, CloseReleasesAWaitingCallWithoutRunningIt) {
             return 1L;
         });
     });
-    std::this_thread::sleep_for(100ms);  // the call is queued and waiting; nobody pumps
+    ASSERT_TRUE(channel.WaitForTask(5s));  // the call is queued and waiting; nobody pumps
     EXPECT_EQ(result.wait_for(0s), std::future_status::timeout);
     channel.Close();
     ASSERT_EQ(result.wait_for(5s), std::future_status::ready);
     EXPECT_EQ(result.get(), 0);
     channel.Pump();  // the queued task finds the channel closed
     EXPECT_FALSE(ran);
+    EXPECT_FALSE(channel.IsOpen());
+}
+
+TEST(UiChannel, TaskThatClosesTheChannelKeepsItsCallerUntilItReturns) {
+    MessageLoopChannel channel;
+    std::promise<void> returned;
+    std::future<void> callerReturned = returned.get_future();
+    auto result = std::async(std::launch::async, [&] {
+        long r = channel.Call([&] {
+            channel.Close();
+            // The caller must still be waiting: what it showed this task is still in use. (A
+            // released caller would say so well within this bound.)
+            EXPECT_EQ(callerReturned.wait_for(300ms), std::future_status::timeout);
+            return 9L;
+        });
+        returned.set_value();
+        return r;
+    });
+    ASSERT_TRUE(channel.WaitForTask(5s));
+    channel.Pump();
+    ASSERT_EQ(result.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(result.get(), 9);  // the task ran whole: its result is delivered
     EXPECT_FALSE(channel.IsOpen());
 }
 
