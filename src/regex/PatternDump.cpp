@@ -62,9 +62,13 @@ void LiteralNode::Dump(std::string& out) const {
 
 void CharClassNode::Dump(std::string& out) const {
     if (m_flavor == Flavor::Predefined) {
-        out += "class(" + std::string(m_label) + ")";
+        out += "class(";
+        out += m_label;
+        out += ')';
     } else if (m_flavor == Flavor::Named) {
-        out += "named(" + std::string(m_label) + ")";
+        out += "named(";
+        out += m_label;
+        out += ')';
     } else {
         ByteSet complement = m_set;
         complement.Invert();
@@ -94,7 +98,8 @@ void AlternationNode::Dump(std::string& out) const {
 
 void RepeatNode::DumpRepeat(std::string& out, const char* kind) const {
     out += kind;
-    out += '{' + std::to_string(m_min);
+    out += '{';
+    out += std::to_string(m_min);
     if (m_extra > 0 || std::string_view(kind) != "exact") {
         out += ',';
         out += m_extra == kUnbounded - m_min || m_extra == kUnbounded
@@ -121,7 +126,12 @@ void LookaroundNode::Dump(std::string& out) const {
 void CaptureMarkNode::Dump(std::string& out) const {
     out += m_closing ? "close" : "open";
     out += std::to_string(m_group);
-    if (!m_name.empty()) out += "<" + std::string(m_name) + ">";
+    if (!m_name.empty()) {
+        // Appended piece by piece: "<" + std::string(...) trips a false -Wrestrict in GCC 12.
+        out += '<';
+        out += m_name;
+        out += '>';
+    }
 }
 
 void AtomicGroupNode::Dump(std::string& out) const {
@@ -166,7 +176,9 @@ void BackReferenceNode::Dump(std::string& out) const {
     out += "backref";
     if (m_rtl) out += '<';
     if (m_icase) out += "/i";
-    out += '(' + std::to_string(m_group) + ')';
+    out += '(';
+    out += std::to_string(m_group);
+    out += ')';
 }
 
 }  // namespace kelvo::regex_detail
