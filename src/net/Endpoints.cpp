@@ -90,12 +90,36 @@ Endpoints Endpoints::FromEnvironment() {
         text);
 }
 
+std::string Endpoints::EscapeKeyword(std::string_view keyword) {
+    std::string out;
+    out.reserve(keyword.size());
+    for (char c : keyword) {
+        switch (c) {
+            case '%':
+                out += "%25";
+                break;
+            case '&':
+                out += "%26";
+                break;
+            case '+':
+                out += "%2B";
+                break;
+            case '=':
+                out += "%3D";
+                break;
+            default:
+                out.push_back(c);
+        }
+    }
+    return out;
+}
+
 std::string Endpoints::FirstSearchUrl(std::string_view keyword) const {
-    return HttpUrl(searchHost, {kSearchPath, "?", kFirstSearchQueryPrefix, keyword});
+    return HttpUrl(searchHost, {kSearchPath, "?", kFirstSearchQueryPrefix, EscapeKeyword(keyword)});
 }
 
 std::string Endpoints::SearchUrl(std::string_view keyword) const {
-    return HttpUrl(searchHost, {kSearchPath, "?", kSearchQueryPrefix, keyword});
+    return HttpUrl(searchHost, {kSearchPath, "?", kSearchQueryPrefix, EscapeKeyword(keyword)});
 }
 
 std::string Endpoints::ItemPageUrl(std::string_view itemId) const {

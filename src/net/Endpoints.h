@@ -21,9 +21,10 @@
 // web service has no public host: with an empty serviceHost, HttpSession gives no answer without
 // sending anything, and ServiceUrl() is empty.
 //
-// URLs built here are "http://" URLs with the keyword or id appended exactly as given (the search
-// keyword is GBK and unescaped, as the result view builds it; the download controller escapes for
-// the wire).
+// URLs built here are "http://" URLs with the keyword or id appended as given (the search keyword
+// is GBK; the download controller escapes for the wire), except that a keyword's '%', '&', '+'
+// and '=' are percent-escaped, so that "H&M" searches "H&M" and no keyword can add parameters to
+// the marketplace's query. PercentDecode of the keyword in such a URL gives it back exactly.
 #pragma once
 
 #include <functional>
@@ -71,10 +72,12 @@ struct Endpoints {
     static constexpr std::string_view kSearchQueryPrefix = "tab=coefp&sort=sale-desc&style=list&q=";
     // The marker the result view looks for in a finished URL to recognise the first search page.
     static constexpr std::string_view kFirstSearchMarker = "&random=false";
-    // "http://" searchHost "/search?" kFirstSearchQueryPrefix keyword.
+    // "http://" searchHost "/search?" kFirstSearchQueryPrefix EscapeKeyword(keyword).
     std::string FirstSearchUrl(std::string_view keyword) const;
-    // "http://" searchHost "/search?" kSearchQueryPrefix keyword.
+    // "http://" searchHost "/search?" kSearchQueryPrefix EscapeKeyword(keyword).
     std::string SearchUrl(std::string_view keyword) const;
+    // The keyword with '%', '&', '+' and '=' as "%25", "%26", "%2B" and "%3D".
+    static std::string EscapeKeyword(std::string_view keyword);
 
     // ---- Item pages ----
     static constexpr std::string_view kItemPagePath = "/item.htm?id=";

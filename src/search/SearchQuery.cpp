@@ -1,5 +1,7 @@
 #include "search/SearchQuery.h"
 
+#include <algorithm>
+
 #include "regex/PatternMatcher.h"
 #include "search/GbkText.h"
 
@@ -19,13 +21,29 @@ std::string Trim(std::string_view s) {
 
 std::string ItemIdOf(std::string_view text) { return ExtractLastCapture(text, "id=([0-9]{8,12})"); }
 
+bool IsItemLinkText(std::string_view text) {
+    return GbkContains(text, "http:") || GbkContains(text, "https:");
+}
+
+std::string ItemLinkOf(std::string_view text) {
+    const int plain = GbkFind(text, "http:");
+    const int secure = GbkFind(text, "https:");
+    const int start = plain < 0 ? secure : secure < 0 ? plain : std::min(plain, secure);
+    if (start < 0) return {};
+    std::string_view link = text.substr(static_cast<std::size_t>(start));
+    std::size_t end = 0;
+    while (end < link.size() && !IsTrimSpace(link[end])) ++end;
+    return std::string(link.substr(0, end));
+}
+
 SearchQuery ClassifyQuery(std::string_view addressBarText) {
     SearchQuery q;
     q.text = addressBarText;
-    if (GbkContains(addressBarText, "http:")) {
+    if (IsItemLinkText(addressBarText)) {
         q.kind = SearchQuery::Kind::ItemLink;
         q.queryKey = ExtractLastCapture(addressBarText, "id=([0-9]{8,10})");
         q.itemId = ItemIdOf(addressBarText);
+        q.link = ItemLinkOf(addressBarText);
     } else {
         q.kind = SearchQuery::Kind::Keyword;
         q.queryKey = Trim(addressBarText);

@@ -87,6 +87,10 @@ TEST(Endpoints, BuildsTheServicesUrlsAndPaths) {
         "http://127.0.0.1:8080/search?tab=coefp&sort=sale-desc&random=false&style=list&q=a b");
     EXPECT_EQ(e.SearchUrl("x"),
               "http://127.0.0.1:8080/search?tab=coefp&sort=sale-desc&style=list&q=x");
+    // A keyword cannot add parameters: its own '&', '+', '=' and '%' are escaped.
+    EXPECT_EQ(e.SearchUrl("H&M+1=2 100%"),
+              "http://127.0.0.1:8080/search?tab=coefp&sort=sale-desc&style=list&q="
+              "H%26M%2B1%3D2 100%25");
     EXPECT_NE(e.FirstSearchUrl("x").find(Endpoints::kFirstSearchMarker), std::string::npos);
     EXPECT_EQ(e.SearchUrl("x").find(Endpoints::kFirstSearchMarker), std::string::npos);
     EXPECT_EQ(e.ItemPageUrl("123456789"), "http://item.taobao.com/item.htm?id=123456789");
