@@ -22,6 +22,15 @@ std::filesystem::path DataDirectory() {
     return {};
 }
 
+std::filesystem::path EnsureDataDirectory() {
+    const std::filesystem::path dir = DataDirectory();
+    if (dir.empty()) return {};
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    if (error || !std::filesystem::is_directory(dir, error)) return {};
+    return dir;
+}
+
 bool EnterDataDirectory() {
     const std::filesystem::path dir = DataDirectory();
     if (dir.empty()) return false;

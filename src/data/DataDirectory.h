@@ -1,5 +1,5 @@
-// Kelvo's programs work in their data directory, the way a desktop shortcut's start-in folder
-// works: the rules data file and its temporary copy live there, addressed by bare names.
+// Kelvo's data directory: the rules data file and its temporary copies live there. It is passed
+// to every function that uses it; nothing relies on the process's current directory.
 #pragma once
 
 #include <filesystem>
@@ -10,7 +10,11 @@ namespace kelvo {
 // named (no HOME).
 std::filesystem::path DataDirectory();
 
+// DataDirectory(), created when missing; empty when it cannot be named or created.
+std::filesystem::path EnsureDataDirectory();
+
 // Creates the data directory when missing and makes it the current directory; false on failure.
+// Kept until every caller names its data directory.
 bool EnterDataDirectory();
 
 }  // namespace kelvo

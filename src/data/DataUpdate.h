@@ -3,6 +3,7 @@
 // newer. Nothing is ever shown to the user; every failure ends the check quietly.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include "net/Endpoints.h"
@@ -10,13 +11,25 @@
 
 namespace kelvo {
 
-// The version stamp of "kelvo.dat" in the current directory ("YYYYMMDDhhmm" of its last change,
-// local time), writing the built-in copy first when the file is missing; "0" on failure.
-std::string GetDataFileStamp();
+// The check's own bounds, short because the program waits for it before its window opens: 3 s
+// to connect, and 10 s for the whole check, the version query and the download together.
+HttpOptions DataCheckHttpOptions();
 
-// Asks the service for its stamp and downloads the data file when that is later than the local
-// one. 1 when nothing needed doing or the new file is in place (or could not be put there),
+// The version stamp of "kelvo.dat" in `dataDir` ("YYYYMMDDhhmm" of its last change, local time),
+// writing the built-in copy first when the file is missing; "0" on failure.
+std::string GetDataFileStamp(const std::filesystem::path& dataDir);
+
+// Asks the service for its stamp and downloads the data file into `dataDir` when that is later
+// than the local one. `http.deadline` bounds the whole check; the download gets what the version
+// query left of it. Temporary copies that an earlier, interrupted run left there are removed
+// first. 1 when nothing needed doing or the new file is in place (or could not be put there),
 // 0 when a needed download failed. A failed, short or empty download never replaces the file.
-int CheckDataFileUpdate(const Endpoints& endpoints, const HttpOptions& http = {});
+int CheckDataFileUpdate(const std::filesystem::path& dataDir, const Endpoints& endpoints,
+                        const HttpOptions& http = DataCheckHttpOptions());
+
+// The same two in the current directory; kept until every caller names its data directory.
+std::string GetDataFileStamp();
+int CheckDataFileUpdate(const Endpoints& endpoints,
+                        const HttpOptions& http = DataCheckHttpOptions());
 
 }  // namespace kelvo
