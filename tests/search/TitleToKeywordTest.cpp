@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "data/DataFile.h"
@@ -25,6 +26,11 @@ std::string RuleLine(char kind, std::string_view utf8) {
     return line + "\r";
 }
 
+const std::vector<std::string>& NoRules() {
+    static const std::vector<std::string> none;
+    return none;
+}
+
 struct KeywordCase {
     const char* title;
     const char* keyword;
@@ -33,7 +39,7 @@ struct KeywordCase {
 class TitleToKeywordTest : public ::testing::TestWithParam<KeywordCase> {};
 
 TEST_P(TitleToKeywordTest, WithoutRules) {
-    EXPECT_EQ(GbkToUtf8(TitleToKeyword(Gbk(GetParam().title), {})), GetParam().keyword);
+    EXPECT_EQ(GbkToUtf8(TitleToKeyword(Gbk(GetParam().title), NoRules())), GetParam().keyword);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -76,22 +82,76 @@ TEST(TitleRulesTest, BuiltInRulesMakeGoodKeywords) {
               "家常“小炒”锅 正常　连衣裙");
 }
 
-// Runs in a fresh directory, as the program runs in its data directory.
+// A data directory of its own, while the current directory is another empty one that must stay
+// untouched: the rules are read where the caller says.
 class DataDirectory : public ::testing::Test {
 protected:
-    kelvo::testing::TempWorkingDirectory m_directory;
+    bool CurrentDirectoryIsEmpty() const {
+        return std::filesystem::is_empty(std::filesystem::current_path());
+    }
+
+    kelvo::testing::TempWorkingDirectory m_elsewhere;
+    kelvo::testing::TempDir m_dataDir;
+    const std::filesystem::path& m_dir = m_dataDir.Path();
 };
 
 TEST_F(DataDirectory, MissingDataFileIsWrittenFromTheBuiltInCopy) {
-    EXPECT_EQ(TitleToKeyword(Gbk("包邮连衣裙")), Gbk("连衣裙"));
-    std::ifstream in(kDataFileName, std::ios::binary);
+    EXPECT_EQ(TitleToKeyword(Gbk("包邮连衣裙"), m_dir), Gbk("连衣裙"));
+    std::ifstream in(m_dir / kDataFileName, std::ios::binary);
     const std::string written((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(written, BuiltInDataFile());
+    EXPECT_TRUE(CurrentDirectoryIsEmpty());
 }
 
 TEST_F(DataDirectory, RulesComeFromTheFileOnDisk) {
-    std::ofstream(kDataFileName, std::ios::binary) << RuleLine('0', "连衣") << "\n";
-    EXPECT_EQ(GbkToUtf8(TitleToKeyword(Gbk("包邮连衣裙"))), "包邮裙");
+    std::ofstream(m_dir / kDataFileName, std::ios::binary) << RuleLine('0', "连衣") << "\n";
+    // A rule file in the current directory is not the data directory's.
+    std::ofstream(kDataFileName, std::ios::binary) << RuleLine('0', "包邮") << "\n";
+    EXPECT_EQ(GbkToUtf8(TitleToKeyword(Gbk("包邮连衣裙"), m_dir)), "包邮裙");
+}
+
+// The repeat walk's index must give exactly what searching the rest of the title at every
+// position gives: random titles over a few characters, so that runs recur, overlap, hold
+// spaces and meet the spaces that earlier replacements left.
+TEST(RepeatWalkTest, IndexedWalkAgreesWithTheScan) {
+    const std::vector<std::string> pieces = {Gbk("韩"), Gbk("版"), Gbk("裙"), Gbk("长"),
+                                             " ",       "a",       "b",       Gbk("，")};
+    std::mt19937 random(12345);
+    for (int round = 0; round < 20000; ++round) {
+        const int length = static_cast<int>(random() % 40);
+        const std::size_t alphabet = 2 + random() % (pieces.size() - 1);
+        std::string s;
+        for (int i = 0; i < length; ++i) s += pieces[random() % alphabet];
+        ASSERT_EQ(detail::RemoveRepeats(s), detail::RemoveRepeatsByScan(s)) << GbkToUtf8(s);
+    }
+    // A euro sign is one byte to the search and the start of two to the walk: still the same.
+    const std::string euro = "\x80" + Gbk("韩版") + "\x80" + Gbk("韩版");
+    EXPECT_EQ(detail::RemoveRepeats(euro), detail::RemoveRepeatsByScan(euro));
+}
+
+// A title of `count` different Chinese characters after one ASCII letter: nothing in it recurs,
+// and no two neighbours hold the bytes of a bracket between them.
+std::string DistinctCharacters(int count) {
+    std::string s = "a";
+    for (int i = 0; i < count; ++i) {
+        s += static_cast<char>(0xB0 + i / 93);
+        s += static_cast<char>(0xA2 + i % 93);
+    }
+    return s;
+}
+
+TEST(LongTitleTest, IsCutAtACharacterBoundaryBeforeTheRules) {
+    const std::string title = DistinctCharacters(3000);  // 6,001 bytes
+    const std::string keyword = TitleToKeyword(title, NoRules());
+    // The character that would straddle the bound is left out whole.
+    EXPECT_EQ(keyword.size(), kMaxTitleBytes - 1);
+    EXPECT_TRUE(keyword == title.substr(0, kMaxTitleBytes - 1));
+    EXPECT_EQ(AcpRoundTrip(keyword), keyword);
+    // A title within the bound is whole, and the bound itself is a boundary.
+    const std::string fits = "a" + DistinctCharacters(2047).substr(1) + "b";
+    ASSERT_EQ(fits.size(), kMaxTitleBytes);
+    EXPECT_TRUE(TitleToKeyword(fits, NoRules()) == fits);
+    EXPECT_TRUE(CutLongTitle(fits + "cd") == fits);
 }
 
 TEST(DataFileTest, BuiltInCopyIsScrambledRuleLines) {
