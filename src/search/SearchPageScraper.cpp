@@ -1,5 +1,6 @@
 #include "search/SearchPageScraper.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -182,11 +183,53 @@ std::string_view FieldPatternText(FieldPattern which) {
     return which == kShippingPattern ? text::kShippingPattern : kAscii[which];
 }
 
+std::string CleanPage(std::string_view page) {
+    // The round trip ends a text at its first zero byte; no line break spans one.
+    page = page.substr(0, std::min(page.find('\0'), page.size()));
+    auto breakAt = [page](std::size_t i) -> std::size_t {  // length of the line break at i
+        if (page[i] == '\n') return 1;
+        if (page[i] == '\r' && i + 1 < page.size() && page[i + 1] == '\n') return 2;
+        if (page[i] == 'x' && page.substr(i, 3) == "x0D") return 3;
+        return 0;
+    };
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < page.size();) {
+        const std::size_t skip = breakAt(i);
+        kept += skip == 0;
+        i += skip == 0 ? 1 : skip;
+    }
+    std::string cleaned;
+    cleaned.reserve(kept);
+
+    // The round trip goes piece by piece, each piece ending where a character ends: after a
+    // byte that neither is a lead byte nor waits for its second byte.
+    constexpr std::size_t kPiece = 64 << 10;
+    std::string piece;
+    piece.reserve(kPiece + 1);
+    bool leadPending = false;
+    for (std::size_t i = 0; i < page.size();) {
+        if (const std::size_t skip = breakAt(i); skip != 0) {
+            i += skip;
+            continue;
+        }
+        const auto b = static_cast<unsigned char>(page[i++]);
+        const bool lead = b >= 0x81 && b <= 0xFE;
+        const bool trail = b >= 0x40 && b <= 0xFE && b != 0x7F;
+        leadPending = leadPending && trail ? false : lead;
+        piece += static_cast<char>(b);
+        if (piece.size() >= kPiece && !leadPending) {
+            cleaned += AcpRoundTrip(piece);
+            piece.clear();
+        }
+    }
+    cleaned += AcpRoundTrip(piece);
+    return cleaned;
+}
+
 ResultSet ScrapeSearchPage(std::string_view page, std::string_view viewItemId) {
     ResultSet results;
     results.m_strItemId = viewItemId;
-    const std::string cleaned =
-        AcpRoundTrip(PatternMatcher(kLineBreakPattern, NoOptions).Replace(page, "").value_or(""));
+    const std::string cleaned = CleanPage(page);
 
     const PatternMatcher blocks(kBlockPattern, DotAll);
     SearchContext context;

@@ -37,6 +37,11 @@ std::string_view FieldPatternText(FieldPattern which);
 inline constexpr std::string_view kLineBreakPattern = "\r\n|\n|x0D";
 inline constexpr std::string_view kBlockPattern = "<h3 class=\"summary\">(.*?)data-icon";
 
+// The page as the scraper reads it: every match of kLineBreakPattern removed, then a round trip
+// through the code page. Goes over the page in pieces, so that it needs little more memory than
+// the cleaned page itself.
+std::string CleanPage(std::string_view page);
+
 // The rows of a search page, without enrichment. `viewItemId` is the id of the item link that
 // opened the result view (empty for a keyword search): its listings are marked as the same item.
 ResultSet ScrapeSearchPage(std::string_view page, std::string_view viewItemId);

@@ -1,13 +1,65 @@
-// The scraper: blocks, field patterns, the sales, protection and shipping rules, the score.
+// The scraper: the page's cleaning, blocks, field patterns, the sales, protection and shipping
+// rules, the score.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <random>
 #include <string>
 
 #include "net/TextCodec.h"
+#include "regex/PatternMatcher.h"
 #include "search/SearchPageScraper.h"
+
+// Every allocation of this test program goes through these, so that a test can see how many
+// bytes a call holds at its peak.
+namespace {
+std::atomic<bool> g_counting{false};
+std::atomic<long long> g_liveBytes{0};
+std::atomic<long long> g_peakBytes{0};
+
+void* Allocate(std::size_t n) {
+    void* p = std::malloc(n ? n : 1);
+    if (!p) throw std::bad_alloc();
+    if (g_counting.load(std::memory_order_relaxed)) {
+        const long long live = g_liveBytes += static_cast<long long>(malloc_usable_size(p));
+        long long peak = g_peakBytes.load();
+        while (live > peak && !g_peakBytes.compare_exchange_weak(peak, live)) {
+        }
+    }
+    return p;
+}
+
+void Release(void* p) noexcept {
+    if (!p) return;
+    if (g_counting.load(std::memory_order_relaxed))
+        g_liveBytes -= static_cast<long long>(malloc_usable_size(p));
+    std::free(p);
+}
+}  // namespace
+
+void* operator new(std::size_t n) { return Allocate(n); }
+void* operator new[](std::size_t n) { return Allocate(n); }
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete[](void* p) noexcept { Release(p); }
+void operator delete(void* p, std::size_t) noexcept { Release(p); }
+void operator delete[](void* p, std::size_t) noexcept { Release(p); }
 
 namespace kelvo {
 namespace {
+
+// The most bytes held at once while `work` ran, beyond what was held before it.
+template <typename Work>
+long long PeakBytesOf(Work&& work) {
+    g_liveBytes = 0;
+    g_peakBytes = 0;
+    g_counting = true;
+    work();
+    g_counting = false;
+    return g_peakBytes.load();
+}
 
 std::string Gbk(std::string_view utf8) { return Utf8ToGbk(utf8); }
 
@@ -177,6 +229,51 @@ TEST(ScraperTest, MallMarkMustStartACharacter) {
     const ResultSet rs = ScrapeSearchPage(page, "");
     ASSERT_EQ(rs.rows.size(), 1u);
     EXPECT_EQ(rs.rows[0][kScore], "0 ");
+}
+
+// The cleaning as the pattern engine and the code page's round trip do it, on pages that put line
+// breaks, "x0D", half characters, zero bytes and the cleaning's piece boundaries everywhere.
+TEST(CleanPageTest, RemovesLineBreaksAsThePatternDoes) {
+    const PatternMatcher lineBreaks(kLineBreakPattern, NoOptions);
+    auto reference = [&](const std::string& page) {
+        return AcpRoundTrip(lineBreaks.Replace(page, "").value_or(""));
+    };
+    const std::string bytes[] = {"\r",   "\n",   "x",    "0",    "D", "a",   "\x81", "\xB0",
+                                 "\xA1", "\x80", "\xFF", "\x7F", "@", "x0D", "\r\n"};
+    std::mt19937 random(7);
+    for (int round = 0; round < 300; ++round) {
+        const std::size_t length = round < 280 ? random() % 64 : 150'000 + random() % 100'000;
+        std::string page;
+        while (page.size() < length) page += bytes[random() % std::size(bytes)];
+        if (round % 50 == 0) page[page.size() / 2] = '\0';
+        ASSERT_EQ(CleanPage(page), reference(page)) << round;
+    }
+    // Long runs of double-byte text without a single ASCII byte cross piece boundaries too.
+    std::string chinese;
+    for (int i = 0; i < 200'000; ++i) chinese += i % 7 == 0 ? "\xB0\xA1" : "\xD6\xD0";
+    EXPECT_EQ(CleanPage("\x81" + chinese + "\n" + chinese),
+              reference("\x81" + chinese + "\n" + chinese));
+}
+
+// A page of line breaks costs the scraper memory in proportion to the page, not many times it.
+TEST(CleanPageTest, HoldsAtMostAboutTwiceThePage) {
+    Listing l;
+    const std::string listing = Page({l});
+    const std::string pages[] = {
+        listing + std::string(8 << 20, '\n') + listing,
+        [] {
+            std::string mixed;
+            while (mixed.size() < (8u << 20)) mixed += "ab\r\nx0D\xD6\xD0\n";
+            return mixed;
+        }(),
+        listing + std::string(8 << 20, 'a') + listing,
+    };
+    for (const std::string& page : pages) {
+        std::size_t rows = 0;
+        const long long peak = PeakBytesOf([&] { rows = ScrapeSearchPage(page, "").rows.size(); });
+        EXPECT_LE(peak, 2 * static_cast<long long>(page.size())) << peak;
+        EXPECT_EQ(rows, page.starts_with(listing) ? 2u : 0u);
+    }
 }
 
 TEST(ScraperTest, ListingsAcrossLineBreaksAndEmptyPages) {
