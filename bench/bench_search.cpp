@@ -1,15 +1,25 @@
 // A whole search as a user runs it: one `kelvo-cli search` process against the bundled local
 // marketplace (update check, search page, scrape, three enrichment requests, order, printing),
-// beside one `curl` process fetching the same search page from it. Ends with the median ratio as
-// its last line:  search/curl=R
+// beside one `curl` process fetching the same search page from it. Then, in-process against a
+// marketplace whose status service answers slowly, the longest single task the owner's thread
+// runs during a search beside the whole search: the window must never wait for the network.
+// Ends with the ratios as its last lines:  search/curl=R  owner-stall/search=R
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <map>
+#include <mutex>
 
 #include "RatioReporter.h"
+#include "net/TextCodec.h"
+#include "search/ResultSearch.h"
 #include "support/ChildProcess.h"
 
 namespace kelvo::bench {
@@ -31,13 +41,17 @@ struct Market {
 };
 Market* g_market = nullptr;
 
-bool StartMarket(Market& market) {
-    market.root =
-        std::filesystem::temp_directory_path() / ("kelvo-bench-" + std::to_string(getpid()));
+bool StartMarket(Market& market, std::string_view name, std::vector<std::string> faults = {}) {
+    market.root = std::filesystem::temp_directory_path() /
+                  ("kelvo-bench-" + std::string(name) + "-" + std::to_string(getpid()));
     std::filesystem::create_directories(market.root / "data");
-    market.process = std::make_unique<ChildProcess>(
-        std::vector<std::string>{KELVO_MARKET_PATH, "--state", (market.root / "state").string()},
-        std::vector<std::string>{});
+    std::vector<std::string> command{KELVO_MARKET_PATH, "--state",
+                                     (market.root / "state").string()};
+    for (std::string& fault : faults) {
+        command.push_back("--fault");
+        command.push_back(std::move(fault));
+    }
+    market.process = std::make_unique<ChildProcess>(std::move(command), std::vector<std::string>{});
     while (market.settings.size() < 7) {
         const std::optional<std::string> line = market.process->ReadLine(30s);
         if (!line || line->find('=') == std::string::npos) return false;
@@ -70,21 +84,113 @@ void Curl(benchmark::State& state) {
 BENCHMARK(Search)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Curl)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+using Clock = std::chrono::steady_clock;
+
+// The owner's message loop, timing every task it runs.
+class TimedChannel final : public UiChannel {
+public:
+    // Runs tasks until done() or the time-out; returns done().
+    bool PumpUntil(const std::function<bool()>& done, Clock::duration timeout) {
+        const Clock::time_point deadline = Clock::now() + timeout;
+        while (!done() && Clock::now() < deadline) {
+            std::function<void()> task;
+            {
+                std::unique_lock lock(m_mutex);
+                if (!m_arrived.wait_for(lock, 10ms, [&] { return !m_tasks.empty(); })) continue;
+                task = std::move(m_tasks.front());
+                m_tasks.pop_front();
+            }
+            Time(task);
+        }
+        return done();
+    }
+    // Runs `step` on the owner's thread and counts it as one task.
+    void Time(const std::function<void()>& step) {
+        const Clock::time_point start = Clock::now();
+        step();
+        longest = std::max(longest, Clock::now() - start);
+    }
+
+    Clock::duration longest{};
+
+protected:
+    void Post(std::function<void()> task) override {
+        {
+            std::lock_guard lock(m_mutex);
+            m_tasks.push_back(std::move(task));
+        }
+        m_arrived.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_arrived;
+    std::deque<std::function<void()>> m_tasks;
+};
+
+struct RowsArrived final : ResultViewHooks {
+    void AddView(const std::string&) override {}
+    void ShowResults(const ParseOutcome& outcome, const std::string&) override {
+        rows = outcome.results.rows.size();
+    }
+    std::size_t rows = 0;
+};
+
+// One search in-process against `market`: the longest owner task over the whole search, or a
+// negative number when the search gave no rows.
+double OwnerStallShare(const Market& market) {
+    const Endpoints endpoints = Endpoints::FromSources(
+        [&](std::string_view name) -> std::optional<std::string> {
+            const auto it = market.settings.find(std::string(name));
+            if (it == market.settings.end()) return std::nullopt;
+            return it->second;
+        },
+        "");
+    auto channel = std::make_shared<TimedChannel>();
+    OpenQueryList open;
+    RowsArrived hooks;
+    SearchSettings settings;
+    settings.dataDirectory = market.root / "data";
+    const std::string keyword = Utf8ToGbk(kKeyword);
+    open.Navigate(ClassifyQuery(keyword));
+    ResultSearch search(channel, endpoints, open, hooks, std::move(settings));
+    const Clock::time_point start = Clock::now();
+    channel->Time([&] { search.OnInitialUpdate(keyword); });
+    if (!channel->PumpUntil([&] { return hooks.rows > 0 || !search.IsBusy(); }, 120s) ||
+        hooks.rows == 0)
+        return -1;
+    const Clock::duration whole = Clock::now() - start;
+    return std::chrono::duration<double>(channel->longest) / std::chrono::duration<double>(whole);
+}
+
 }  // namespace
 }  // namespace kelvo::bench
 
 int main(int argc, char** argv) {
     using namespace kelvo::bench;
+    ::setenv("no_proxy", "*", 1);  // the in-process search talks to loopback only
     Market market;
-    if (!StartMarket(market)) {
+    Market slowStatus;
+    if (!StartMarket(market, "plain") || !StartMarket(slowStatus, "slow", {"status=slow"})) {
         std::fputs("bench_search: kelvo-market did not start\n", stderr);
         return 1;
     }
     g_market = &market;
     RatioReporter reporter;
     RunWithRepetitions(argc, argv, reporter, 5);
-    market.process.reset();
-    std::filesystem::remove_all(market.root);
+
+    std::vector<double> stalls;
+    for (int i = 0; i < 3; ++i) stalls.push_back(OwnerStallShare(slowStatus));
+    std::sort(stalls.begin(), stalls.end());
+    for (Market* m : {&market, &slowStatus}) {
+        m->process.reset();
+        std::filesystem::remove_all(m->root);
+    }
+    if (stalls.front() < 0) {
+        std::fputs("bench_search: the in-process search gave no rows\n", stderr);
+        return 1;
+    }
     std::printf("%s\n", reporter.Ratio("search/curl", "Search", "Curl").c_str());
+    std::printf("owner-stall/search=%.3f\n", stalls[stalls.size() / 2]);
     return 0;
 }

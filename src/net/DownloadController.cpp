@@ -282,6 +282,12 @@ private:
                              static_cast<long>(m_options.connectTimeout.count())) == CURLE_OK &&
             curl_easy_setopt(e, CURLOPT_BUFFERSIZE, static_cast<long>(kPieceSize)) == CURLE_OK &&
             curl_easy_setopt(e, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC)) == CURLE_OK &&
+            // A page that comes compressed although nothing was asked for is decoded; the request
+            // still announces no encoding.
+            curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "") == CURLE_OK &&
+            curl_easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 1L) == CURLE_OK &&
+            net::AppendHeader(m_headersOut, "Accept-Encoding:") &&
+            curl_easy_setopt(e, CURLOPT_HTTPHEADER, m_headersOut.get()) == CURLE_OK &&
             curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &HeaderThunk) == CURLE_OK &&
             curl_easy_setopt(e, CURLOPT_HEADERDATA, this) == CURLE_OK &&
             curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &BodyThunk) == CURLE_OK &&
@@ -395,7 +401,10 @@ private:
         });
         if (Stopped()) return false;
 
-        std::size_t length = LeadingNumber(lengthText, m_options.maxLength);
+        // The announced length of a compressed body is not the length of the page: spool it.
+        const std::string encoding = HeaderValue("Content-Encoding").value_or("");
+        const bool encoded = !encoding.empty() && !StartsWithIgnoreCase(encoding, "identity");
+        std::size_t length = encoded ? 0 : LeadingNumber(lengthText, m_options.maxLength);
         if (length > m_options.maxLength) {
             net::Trace("announced length %s above the limit: %s", lengthText.c_str(),
                        m_url.c_str());
@@ -511,6 +520,7 @@ private:
     DownloadController::Worker& m_worker;
 
     std::string m_wireUrl;
+    net::CurlListPtr m_headersOut;  // declared before the easy handle, so that it outlives it
     net::CurlEasyPtr m_easy;
     bool m_itemPage = false;
     const std::chrono::steady_clock::time_point m_deadlineAt =

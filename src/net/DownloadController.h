@@ -18,7 +18,8 @@
 //   space, '"', '<', '>' and '#' escaped (a search keyword is appended raw GBK); the handlers get
 //   the URL text exactly as it was started.
 // - User agent = the application's title; connect time-out 30 s with one retry after 1 s; no
-//   cache (libcurl keeps none), no content decoding; proxy from the environment.
+//   cache (libcurl keeps none); no encoding is asked for, but a body that comes compressed anyway
+//   (gzip, deflate) is decoded and taken as a body without a length; proxy from the environment.
 // - When a redirect was followed, OnDownloadRedirected gets the URL the reply finally came from
 //   before anything else of that reply; false ends the transfer as a blocked page.
 // - Status 407: one OnDownloadProxyValidate with empty user name and password, which the handler

@@ -1,5 +1,6 @@
 #include "search/Enrichment.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -78,6 +79,8 @@ void MergeSellerStatus(ResultSet& results, std::string_view reply) {
         const int row = results.nickRows[i];
         if (row < 0 || static_cast<std::size_t>(row) >= results.rows.size() || pieces[i].empty())
             continue;
+        const char flag = pieces[i].back();
+        if (flag < '0' || flag > '9') continue;
         results.rows[row][kOnlineFlag] = pieces[i].back();
     }
 }
@@ -116,15 +119,34 @@ void MergeShopRebates(std::vector<ItemRecord>& rows, std::string_view reply) {
     }
 }
 
-void EnrichResults(ResultSet& results, const Endpoints& endpoints, const HttpOptions& http) {
-    MergeSellerStatus(
-        results,
-        HttpSession::GetWithBody(Endpoints::kStatusBody, endpoints.statusHost,
-                                 Endpoints::StatusPath(Utf8PercentEscape(results.nickList)), http));
-    MergeItemRebates(results.rows, HttpSession::PostForm(results.itemIdList, endpoints.serviceHost,
-                                                         Endpoints::kItemRebatePath, http));
-    MergeShopRebates(results.rows, HttpSession::PostForm(results.shopIdList, endpoints.serviceHost,
-                                                         Endpoints::kShopRebatePath, http));
+void EnrichResults(ResultSet& results, const Endpoints& endpoints, const HttpOptions& http,
+                   std::chrono::milliseconds budget) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point until = Clock::now() + budget;
+    HttpOptions bounded = http;
+    // Whether the next request may go, and its deadline within what is left of the budget.
+    auto mayGo = [&] {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+        bounded.deadline = std::min(http.deadline, left);
+        return left.count() > 0 && !(http.stopRequested && http.stopRequested());
+    };
+    if (mayGo()) {
+        MergeSellerStatus(results,
+                          HttpSession::GetWithBody(
+                              Endpoints::kStatusBody, endpoints.statusHost,
+                              Endpoints::StatusPath(Utf8PercentEscape(results.nickList)), bounded));
+    }
+    if (mayGo()) {
+        MergeItemRebates(results.rows,
+                         HttpSession::PostForm(results.itemIdList, endpoints.serviceHost,
+                                               Endpoints::kItemRebatePath, bounded));
+    }
+    if (mayGo()) {
+        MergeShopRebates(results.rows,
+                         HttpSession::PostForm(results.shopIdList, endpoints.serviceHost,
+                                               Endpoints::kShopRebatePath, bounded));
+    }
 }
 
 }  // namespace kelvo

@@ -4,6 +4,7 @@
 // request that fails leaves its cells empty and the next one still runs.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,7 +21,8 @@ int SplitText(std::string_view text, std::string_view sep, std::vector<std::stri
               bool keepEmpty);
 
 // The status reply: one ";"-separated piece per nickname sent, whose last byte is the online
-// flag. Each piece lands on the row of the listing that sent that nickname.
+// flag. Each piece lands on the row of the listing that sent that nickname. A piece whose last
+// byte is not a digit (an error text or a page instead of the reply) leaves its row unflagged.
 void MergeSellerStatus(ResultSet& results, std::string_view reply);
 // The item reply: "id*link*price*text" pieces joined by "@"; a piece sets the rebate of the rows
 // with that id and exactly that price text.
@@ -29,7 +31,13 @@ void MergeItemRebates(std::vector<ItemRecord>& rows, std::string_view reply);
 // rebate gets "约:" and the estimated amount, the link and the rate.
 void MergeShopRebates(std::vector<ItemRecord>& rows, std::string_view reply);
 
-// Sends the three requests for `results` and merges their replies.
-void EnrichResults(ResultSet& results, const Endpoints& endpoints, const HttpOptions& http = {});
+// What the three requests of one search may take together.
+inline constexpr std::chrono::milliseconds kEnrichmentBudget{30000};
+
+// Sends the three requests for `results` and merges their replies. Each request is bounded by
+// http.deadline and by what is left of `budget`; a request that would start after the budget is
+// spent, or after http.stopRequested answered true, is not sent (its cells stay empty).
+void EnrichResults(ResultSet& results, const Endpoints& endpoints, const HttpOptions& http = {},
+                   std::chrono::milliseconds budget = kEnrichmentBudget);
 
 }  // namespace kelvo

@@ -1,6 +1,11 @@
+// ResultSearch: a result view's requests, its finished downloads, and the scrape and enrichment
+// of its search page on a worker of their own.
 #include "search/ResultSearch.h"
 
+#include <atomic>
+#include <cctype>
 #include <cstring>
+#include <thread>
 
 #include "kelvo/Texts.h"
 #include "net/TextCodec.h"
@@ -19,57 +24,155 @@ bool ContainsAfterFirst(std::string_view text, std::string_view needle) {
     return !needle.empty() && text.size() > 1 && GbkFind(text.substr(1), needle) >= 0;
 }
 
+std::string PageTitle(std::string_view body) {
+    return ExtractLastCapture(body, "<title>(.*)</title>");
+}
+
+// The page the marketplace serves instead of what was asked when it takes the client for a
+// robot: a verification form.
+bool IsVerificationPage(std::string_view body) {
+    return GbkContains(PageTitle(body), text::kVerificationTitle);
+}
+
+// The host (with its port) of an absolute URL, lower case; empty when there is none.
+std::string HostOf(std::string_view url) {
+    const std::size_t scheme = url.find("://");
+    if (scheme == std::string_view::npos) return {};
+    std::string_view rest = url.substr(scheme + 3);
+    rest = rest.substr(0, rest.find_first_of("/?#"));
+    const std::size_t at = rest.rfind('@');
+    if (at != std::string_view::npos) rest.remove_prefix(at + 1);
+    std::string host(rest);
+    for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return host;
+}
+
+// A download's failure as the user reads it.
+SearchFailure SearchFailureOf(FetchFailure failure) {
+    switch (failure) {
+        case FetchFailure::TimedOut:
+            return SearchFailure::TimedOut;
+        case FetchFailure::Blocked:
+            return SearchFailure::Blocked;
+        case FetchFailure::HttpStatus:
+        case FetchFailure::TooLarge:
+        case FetchFailure::Empty:
+            return SearchFailure::Unreadable;
+        default:
+            return SearchFailure::Unreachable;
+    }
+}
+
 }  // namespace
 
-ResultSearch::ResultSearch(std::shared_ptr<UiChannel> channel, const Endpoints& endpoints,
-                           OpenQueryList& openQueries, ResultViewHooks& hooks,
-                           const HttpOptions& http)
-    : ResultSearch(std::move(channel), endpoints, openQueries, hooks, http,
-                   DownloadOptions::FromEndpoints(endpoints)) {}
+std::string_view SearchFailureReason(SearchFailure failure) {
+    switch (failure) {
+        case SearchFailure::None:
+            return "the search succeeded";
+        case SearchFailure::NoListings:
+            return "the marketplace found no listings";
+        case SearchFailure::NoItemId:
+            return "the link holds no item id (id= followed by 8 to 12 digits)";
+        case SearchFailure::PromptText:
+            return "the text is the address bar's prompt, not a search";
+        case SearchFailure::NoSuchItem:
+            return "no such item, or its title gives no keyword";
+        case SearchFailure::Blocked:
+            return "blocked: the marketplace sent a login or verification page instead of results";
+        case SearchFailure::Unreadable:
+            return "unreadable: the marketplace's answer is not a page of results";
+        case SearchFailure::Unreachable:
+            return "unreachable: the marketplace could not be reached";
+        case SearchFailure::TimedOut:
+            return "timed out: the marketplace did not answer in time";
+    }
+    return {};
+}
+
+// The scrape and enrichment of one search page. The owner's thread creates it, reads `ended`
+// and `delivering`, and joins it; the worker sets `ended` as its last step.
+struct ResultSearch::ParseJob {
+    std::thread thread;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> ended{false};
+    bool delivering = false;  // owner's thread only: its rows are being shown right now
+};
 
 ResultSearch::ResultSearch(std::shared_ptr<UiChannel> channel, const Endpoints& endpoints,
                            OpenQueryList& openQueries, ResultViewHooks& hooks,
-                           const HttpOptions& http, DownloadOptions downloads)
-    : DownloadController(std::move(channel), std::move(downloads)),
+                           SearchSettings settings)
+    : DownloadController(channel,
+                         settings.downloads.value_or(DownloadOptions::FromEndpoints(endpoints))),
+      m_channel(std::move(channel)),
       m_endpoints(endpoints),
       m_openQueries(openQueries),
       m_hooks(hooks),
-      m_http(http) {}
+      m_settings(std::move(settings)) {}
 
-ResultSearch::~ResultSearch() { StopAllDownloads(); }
+ResultSearch::~ResultSearch() { Stop(); }
 
-void ResultSearch::OnInitialUpdate(std::string_view addressBarText) {
-    const std::string text(addressBarText);
-    if (GbkContains(text, "http:")) {
-        const std::string itemId = ItemIdOf(text);
-        if (itemId.empty()) {
+void ResultSearch::Stop() {
+    m_channel->Close();  // first: releases every worker waiting on the owner
+    for (auto& job : m_parseJobs) job->stop.store(true);
+    StopAllDownloads();
+    JoinParseJobs(false);
+    m_loading = false;
+}
+
+bool ResultSearch::IsBusy() {
+    JoinParseJobs(true);
+    return IsAnyDownloading() || !m_parseJobs.empty();
+}
+
+void ResultSearch::OnInitialUpdate(std::string_view addressBarText, bool ownsQueryKey) {
+    const SearchQuery query = ClassifyQuery(addressBarText);
+    m_queryKey = query.queryKey;
+    m_holdsQueryKey = ownsQueryKey;
+    if (query.kind == SearchQuery::Kind::ItemLink) {
+        if (query.itemId.empty()) {
             g_bLoading = 0;  // the empty list shows the prompt
+            Fail(SearchFailure::NoItemId, {});
             return;
         }
         g_bLoading = 1;
-        m_strItemId = itemId;
-        StartDownload(text, DownloadPriority::Idle);
-    } else if (!GbkContains(text, text::kPromptMarker)) {
-        StartDownload(m_endpoints.FirstSearchUrl(text), DownloadPriority::Idle);
+        m_loading = true;
+        m_strItemId = query.itemId;
+        StartDownload(query.link, DownloadPriority::Idle);
+    } else if (GbkContains(query.text, text::kPromptMarker)) {
+        m_hooks.SearchFailed(SearchFailure::PromptText, {});
+    } else {
+        m_loading = true;
+        StartDownload(m_endpoints.FirstSearchUrl(query.text), DownloadPriority::Idle);
     }
 }
 
 int ResultSearch::StartSearch(std::string_view keyword) {
+    m_loading = true;
     StartDownload(m_endpoints.SearchUrl(keyword), DownloadPriority::Idle);
     return 1;
 }
 
 bool ResultSearch::OnDownloadCheckTime(const std::string&, const std::string&) { return true; }
 
-void ResultSearch::OnDownloadError(const std::string& url, FetchFailure) {
-    m_hooks.DownloadFailed(url);
+void ResultSearch::OnDownloadError(const std::string& url, FetchFailure failure) {
+    Fail(SearchFailureOf(failure), url);
+}
+
+bool ResultSearch::OnDownloadRedirected(const std::string& url, const std::string& finalUrl) {
+    // A search page that ends up on another host is a login wall, not results. Item links
+    // may move between the marketplace's hosts.
+    return IsItemPageUrl(url) || HostOf(finalUrl) == HostOf("http://" + m_endpoints.searchHost);
+}
+
+bool ResultSearch::IsItemPageUrl(std::string_view url) const {
+    return ContainsAfterFirst(url, m_endpoints.itemHost) ||
+           ContainsAfterFirst(url, m_endpoints.mallItemHost);
 }
 
 void ResultSearch::OnDownloadFinished(const std::string& url, const char* data, int) {
     // The body is read as a zero-terminated text.
     const std::string_view body(data, std::strlen(data));
-    if (ContainsAfterFirst(url, m_endpoints.itemHost) ||
-        ContainsAfterFirst(url, m_endpoints.mallItemHost)) {
+    if (IsItemPageUrl(url)) {
         ItemPageFinished(url, body);
     } else {
         SearchPageFinished(url, body);
@@ -77,18 +180,19 @@ void ResultSearch::OnDownloadFinished(const std::string& url, const char* data, 
 }
 
 void ResultSearch::ItemPageFinished(const std::string& url, std::string_view body) {
-    const int key = m_openQueries.Find(ItemIdOf(url));
-    const std::string title = ExtractLastCapture(body, "<title>(.*)</title>");
-    if (GbkContains(title, text::kHomePageTitle) || title.size() < 3) {
-        g_bLoading = 0;
-        m_openQueries.RemoveAt(key);  // so that the same link can be entered again
-        m_hooks.ItemPageRejected(url);
+    if (IsVerificationPage(body)) {
+        Fail(SearchFailure::Blocked, url);  // never a search for the verification page's title
         return;
     }
-    const std::string keyword = TitleToKeyword(title);
+    const std::string title = PageTitle(body);
+    if (GbkContains(title, text::kHomePageTitle) || title.size() < 3) {
+        g_bLoading = 0;
+        Fail(SearchFailure::NoSuchItem, url);
+        return;
+    }
+    const std::string keyword = TitleToKeyword(title, m_settings.dataDirectory);
     if (keyword.empty()) {
-        m_openQueries.RemoveAt(key);
-        m_hooks.ItemPageRejected(url);
+        Fail(SearchFailure::NoSuchItem, url);
         return;
     }
     m_hooks.AddView(keyword);
@@ -96,18 +200,86 @@ void ResultSearch::ItemPageFinished(const std::string& url, std::string_view bod
 }
 
 void ResultSearch::SearchPageFinished(const std::string& url, std::string_view body) {
-    const std::string typed = ExtractLastCapture(url, "&q=(.*)");
+    // The keyword in the URL carries Endpoints::EscapeKeyword's escapes: the tab shows the
+    // keyword as typed.
+    const std::string escaped = ExtractLastCapture(url, "&q=(.*)");
+    std::string typed;
+    PercentDecode(escaped, typed);
     if (GbkFind(url, Endpoints::kFirstSearchMarker) > 0) m_hooks.AddView(typed);
     if (body.size() <= 100) {
-        m_hooks.SearchPageIgnored(url);
+        Fail(SearchFailure::Unreadable, url);
+        return;
+    }
+    if (IsVerificationPage(body)) {
+        Fail(SearchFailure::Blocked, url);
         return;
     }
     std::string decoded;
-    DecodeQueryText(typed, decoded);
-    const std::string keyword = AcpRoundTrip(decoded);
-    const ParseOutcome outcome = ParseResults(body, keyword, m_strItemId, m_endpoints, m_http);
+    DecodeQueryText(escaped, decoded);
+    StartParsing(std::string(body), AcpRoundTrip(decoded));
+}
+
+void ResultSearch::StartParsing(std::string page, std::string keyword) {
+    JoinParseJobs(true);
+    auto job = std::make_unique<ParseJob>();
+    ParseJob* self = job.get();
+    HttpOptions http = m_settings.http;
+    http.stopRequested = [self, asked = m_settings.http.stopRequested] {
+        return self->stop.load() || (asked && asked());
+    };
+    auto work = [this, self, channel = m_channel, http = std::move(http), page = std::move(page),
+                 keyword = std::move(keyword), itemId = m_strItemId, endpoints = m_endpoints,
+                 budget = m_settings.enrichmentBudget] {
+        const ParseOutcome outcome = ParseResults(page, keyword, itemId, endpoints, http, budget);
+        if (!self->stop.load()) {
+            // On the owner's thread; `this` lives until this worker is joined.
+            channel->Call([&] {
+                if (self->stop.load()) return 0L;
+                self->delivering = true;
+                DeliverResults(outcome, keyword);
+                self->delivering = false;
+                return 0L;
+            });
+        }
+        self->ended.store(true);
+    };
+    try {
+        job->thread = std::thread(std::move(work));
+    } catch (...) {
+        Fail(SearchFailure::Unreadable, {});  // no thread: the page cannot be read
+        return;
+    }
+    m_parseJobs.push_back(std::move(job));
+}
+
+void ResultSearch::DeliverResults(const ParseOutcome& outcome, const std::string& keyword) {
+    m_loading = false;
     if (outcome.result == 0) g_bLoading = 0;
     m_hooks.ShowResults(outcome, keyword);
+}
+
+void ResultSearch::Fail(SearchFailure failure, const std::string& url) {
+    m_loading = false;
+    ReleaseQueryKey();
+    m_hooks.SearchFailed(failure, url);
+}
+
+void ResultSearch::ReleaseQueryKey() {
+    if (!m_holdsQueryKey) return;
+    m_holdsQueryKey = false;
+    m_openQueries.RemoveAt(m_openQueries.Find(m_queryKey));
+}
+
+void ResultSearch::JoinParseJobs(bool endedOnly) {
+    for (std::size_t i = 0; i < m_parseJobs.size();) {
+        ParseJob& job = *m_parseJobs[i];
+        if (job.delivering || (endedOnly && !job.ended.load())) {
+            ++i;
+            continue;
+        }
+        if (job.thread.joinable()) job.thread.join();
+        m_parseJobs.erase(m_parseJobs.begin() + static_cast<std::ptrdiff_t>(i));
+    }
 }
 
 }  // namespace kelvo

@@ -2,13 +2,22 @@
 // request (an item page for an item link, else the search page), the finished download (an
 // item page's title becomes the keyword and the search page is requested; a search page is
 // scraped and enriched), and the search request itself. The window, or kelvo-cli, shows what
-// the road produces through ResultViewHooks. Everything runs on the owner's thread; only the
-// page downloads run on workers.
+// the road produces through ResultViewHooks.
+//
+// Threads: the hooks and every public call belong to the owner's thread (the one that created
+// the channel). Page downloads run on the download controller's workers. The scrape of a search
+// page and its three enrichment requests run on a worker of their own, in that order, so that a
+// slow status or service host never holds the owner; the owner receives the finished rows in one
+// delivery and only shows them. Stop() (and the destructor) closes the channel, aborts the
+// enrichment requests and the downloads and joins their workers; nothing is delivered after it.
 #pragma once
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "net/DownloadController.h"
 #include "net/Endpoints.h"
@@ -22,51 +31,111 @@ namespace kelvo {
 // "请在地址栏中输入商品链接并回车." while it is clear.
 extern int g_bLoading;
 
+// Why a search shows no rows.
+enum class SearchFailure {
+    None,
+    NoListings,   // the search page held no listing
+    NoItemId,     // an item link without an id: nothing was requested
+    PromptText,   // the text still holds the address bar's prompt: nothing was requested
+    NoSuchItem,   // the item page is the marketplace's home page, or its title gives no keyword
+    Blocked,      // a login or verification page came instead of the page asked for
+    Unreadable,   // the marketplace answered, but not with a page that can be read
+    Unreachable,  // the marketplace could not be reached, or the connection broke off
+    TimedOut,     // the marketplace did not answer in time
+};
+
+// One English line for kelvo-cli's stderr, worded so that every kind reads differently.
+std::string_view SearchFailureReason(SearchFailure failure);
+
 // What the window does with the road's steps. Every hook runs on the owner's thread.
 class ResultViewHooks {
 public:
     virtual ~ResultViewHooks() = default;
     // Register the view under `title` and add its tab.
     virtual void AddView(const std::string& title) = 0;
-    // The scraped (and enriched) page: rows for the list, the window's caption; with no rows the
-    // window shows the no-results caption and the keyword goes back into the address bar.
+    // The scraped and enriched page: rows for the list, the window's caption; with no rows
+    // (outcome.result 0: SearchFailure::NoListings) the window shows the no-results caption and
+    // the keyword goes back into the address bar.
     virtual void ShowResults(const ParseOutcome& outcome, const std::string& keyword) = 0;
-    // Silent in the window; kelvo-cli reports them.
-    virtual void DownloadFailed(const std::string& /*url*/) {}
-    virtual void ItemPageRejected(const std::string& /*url*/) {}
-    virtual void SearchPageIgnored(const std::string& /*url*/) {}
+    // The search ended without a result page; `url` is the request that failed (empty when
+    // nothing was requested). The view is no longer loading.
+    virtual void SearchFailed(SearchFailure /*failure*/, const std::string& /*url*/) {}
 };
 
-class ResultSearch : public DownloadController {
+struct SearchSettings {
+    // The enrichment requests: each bounded by http.deadline (15 s), and the three together by
+    // enrichmentBudget. A stopRequested given here is asked too, on the enrichment's worker.
+    HttpOptions http;
+    std::chrono::milliseconds enrichmentBudget{30000};
+    // The page downloads; unset: DownloadOptions::FromEndpoints.
+    std::optional<DownloadOptions> downloads;
+    // Where the rules data file lives (the title rules of item links).
+    std::filesystem::path dataDirectory;
+};
+
+class ResultSearch : private DownloadController {
 public:
     ResultSearch(std::shared_ptr<UiChannel> channel, const Endpoints& endpoints,
-                 OpenQueryList& openQueries, ResultViewHooks& hooks, const HttpOptions& http = {});
-    ResultSearch(std::shared_ptr<UiChannel> channel, const Endpoints& endpoints,
-                 OpenQueryList& openQueries, ResultViewHooks& hooks, const HttpOptions& http,
-                 DownloadOptions downloads);
+                 OpenQueryList& openQueries, ResultViewHooks& hooks, SearchSettings settings);
     ~ResultSearch() override;
 
-    // The first request of a new result view, from the address-bar text.
-    void OnInitialUpdate(std::string_view addressBarText);
-    // Requests the search page of `keyword` (its bytes unescaped). 1.
+    // The first request of a new result view, from the address-bar text. `ownsQueryKey`: the
+    // text's query key was entered in the open-query list for this view (by the frame's
+    // navigation); the view then holds it until the search fails or ReleaseQueryKey.
+    void OnInitialUpdate(std::string_view addressBarText, bool ownsQueryKey = true);
+    // Requests the search page of `keyword` (GBK). 1.
     int StartSearch(std::string_view keyword);
 
-    bool OnDownloadCheckTime(const std::string& url, const std::string& lastModified) override;
-    void OnDownloadFinished(const std::string& url, const char* data, int length) override;
-    void OnDownloadError(const std::string& url, FetchFailure failure) override;
+    // Owner's thread. Closes the channel, aborts the enrichment and the downloads and joins their
+    // workers. Nothing reaches the hooks afterwards. Safe to call from inside a hook.
+    void Stop();
+
+    // Whether this view waits for its rows: from its first request until they are shown or the
+    // search failed.
+    bool IsLoading() const { return m_loading; }
+    // Whether anything of this search still runs: a download, or the scrape and enrichment.
+    bool IsBusy();
 
     // The id of the item link that opened this view, or empty.
     const std::string& ItemId() const { return m_strItemId; }
 
+    // The key of this view's query, and whether it still stands in the open-query list for this
+    // view (a failed search drops it, so that the same text can be searched again).
+    const std::string& QueryKey() const { return m_queryKey; }
+    bool HoldsQueryKey() const { return m_holdsQueryKey; }
+    // Drops this view's key from the open-query list (its window is closing).
+    void ReleaseQueryKey();
+
 private:
+    struct ParseJob;
+
+    bool OnDownloadCheckTime(const std::string& url, const std::string& lastModified) override;
+    void OnDownloadFinished(const std::string& url, const char* data, int length) override;
+    void OnDownloadError(const std::string& url, FetchFailure failure) override;
+    bool OnDownloadRedirected(const std::string& url, const std::string& finalUrl) override;
+
+    bool IsItemPageUrl(std::string_view url) const;
     void ItemPageFinished(const std::string& url, std::string_view body);
     void SearchPageFinished(const std::string& url, std::string_view body);
+    // Scrapes and enriches `page` on a worker; the rows come back through DeliverResults.
+    void StartParsing(std::string page, std::string keyword);
+    void DeliverResults(const ParseOutcome& outcome, const std::string& keyword);
+    // Ends the search without rows: not loading any more, the query's key dropped so that the
+    // same text can be searched again, and the hook told why.
+    void Fail(SearchFailure failure, const std::string& url);
+    // Joins the parse workers (all, or only those that ended); never one whose delivery runs.
+    void JoinParseJobs(bool endedOnly);
 
+    std::shared_ptr<UiChannel> m_channel;
     Endpoints m_endpoints;
     OpenQueryList& m_openQueries;
     ResultViewHooks& m_hooks;
-    HttpOptions m_http;
+    SearchSettings m_settings;
     std::string m_strItemId;
+    std::string m_queryKey;
+    bool m_holdsQueryKey = false;
+    bool m_loading = false;
+    std::vector<std::unique_ptr<ParseJob>> m_parseJobs;
 };
 
 }  // namespace kelvo

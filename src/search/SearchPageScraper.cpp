@@ -242,14 +242,14 @@ ResultSet ScrapeSearchPage(std::string_view page, std::string_view viewItemId) {
 
 ParseOutcome ParseResults(std::string_view page, std::string_view keyword,
                           std::string_view viewItemId, const Endpoints& endpoints,
-                          const HttpOptions& http) {
+                          const HttpOptions& http, std::chrono::milliseconds enrichmentBudget) {
     ParseOutcome outcome;
     outcome.results = ScrapeSearchPage(page, viewItemId);
     if (outcome.results.rows.empty()) {
         outcome.documentTitle = text::kNoResultsTitle;
         return outcome;
     }
-    EnrichResults(outcome.results, endpoints, http);
+    EnrichResults(outcome.results, endpoints, http, enrichmentBudget);
     outcome.result = 1;
     const std::string format(text::kResultCountFormat);
     const std::string shown(keyword);

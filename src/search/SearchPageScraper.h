@@ -9,11 +9,13 @@
 // online flags. Every block becomes a row, in page order, duplicates included.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
 #include "net/Endpoints.h"
 #include "net/HttpSession.h"
+#include "search/Enrichment.h"
 #include "search/ItemRecord.h"
 
 namespace kelvo {
@@ -55,8 +57,10 @@ struct ParseOutcome {
 
 // Scrapes the page, enriches the rows over `endpoints` when there are any, and titles the
 // window with the display keyword and the row count, or with the no-results text.
+// The three enrichment requests together take at most `enrichmentBudget`.
 ParseOutcome ParseResults(std::string_view page, std::string_view keyword,
                           std::string_view viewItemId, const Endpoints& endpoints,
-                          const HttpOptions& http = {});
+                          const HttpOptions& http = {},
+                          std::chrono::milliseconds enrichmentBudget = kEnrichmentBudget);
 
 }  // namespace kelvo

@@ -2,7 +2,9 @@
 // service on loopback, and kelvo-cli search runs the road from the update check to the ordered,
 // enriched rows. Every fault the marketplace can make ends in a clear exit status, never a hang.
 #include <gtest/gtest.h>
+
 #include <utime.h>
+#include <algorithm>
 
 #include <ctime>
 #include <filesystem>
@@ -175,6 +177,14 @@ TEST_F(SearchEndToEndTest, NothingToShowExitsWithOneAndSaysWhy) {
     EXPECT_EQ(none.exitCode, 1);
     EXPECT_NE(none.err.find("no listings"), std::string::npos) << none.err;
 
+    // Nothing requested at all still says why, in one line.
+    const ProcessResult noId = Search("http://" + m_settings["KELVO_ITEM_HOST"] + "/item.htm?x=1");
+    EXPECT_EQ(noId.exitCode, 1);
+    EXPECT_NE(noId.err.find("no item id"), std::string::npos) << noId.err;
+    const ProcessResult prompt = Search("abc-\xe8\xaf\xb7\xe5\xa4\x8d\xe5\x88\xb6");  // "-请复制"
+    EXPECT_EQ(prompt.exitCode, 1);
+    EXPECT_NE(prompt.err.find("prompt"), std::string::npos) << prompt.err;
+
     EXPECT_EQ(RunProcess({KELVO_CLI_PATH, "search"}, m_env, 30s).exitCode, 2);
 }
 
@@ -212,7 +222,8 @@ struct FaultCase {
     const char* fault;
     bool itemLink;  // search for an item link instead of a keyword
     int exitCode;
-    int enriched;  // 1: rebates and online flags arrive; 0: they do not; -1: either
+    int enriched;                  // 1: rebates and online flags arrive; 0: they do not; -1: either
+    const char* reason = nullptr;  // what stderr says when there are no rows
 };
 
 class FaultTest : public SearchEndToEndTest, public ::testing::WithParamInterface<FaultCase> {};
@@ -224,6 +235,10 @@ TEST_P(FaultTest, EndsWithAClearStatus) {
     const ProcessResult r = c.itemLink ? Search(ItemLink(item, "KELVO_ITEM_HOST"))
                                        : Search(catalog.Categories()[2].wordUtf8);
     EXPECT_EQ(r.exitCode, c.exitCode) << c.fault << "\n" << r.err;
+    if (c.reason) {
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.fault << "\n" << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;  // one line
+    }
     if (r.exitCode != 0) return;
     int rebates = 0, online = 0;
     for (const std::string& row : Rows(r.out)) {
@@ -237,20 +252,21 @@ TEST_P(FaultTest, EndsWithAClearStatus) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryRole, FaultTest,
-    ::testing::Values(FaultCase{"search=slow", false, 0, 1}, FaultCase{"search=drop", false, 1, 0},
-                      FaultCase{"search=chunked", false, 0, 1},
-                      FaultCase{"search=404", false, 1, 0}, FaultCase{"search=err", false, 1, 0},
-                      FaultCase{"search=gzip", false, 1, 0},
-                      FaultCase{"search=captcha", false, 1, 0}, FaultCase{"item=slow", true, 0, 1},
-                      FaultCase{"item=drop", true, 1, 0}, FaultCase{"item=chunked", true, 0, 1},
-                      FaultCase{"item=404", true, 1, 0}, FaultCase{"item=err", true, 1, 0},
-                      FaultCase{"item=gzip", true, 1, 0}, FaultCase{"status=slow", false, 0, 1},
-                      FaultCase{"status=drop", false, 0, 0}, FaultCase{"status=404", false, 0, 0},
-                      FaultCase{"status=gzip", false, 0, -1},  // compressed bytes may end in "1"
-                      FaultCase{"status=err", false, 0, 0}, FaultCase{"service=drop", false, 0, 0},
-                      FaultCase{"service=404", false, 0, 0}, FaultCase{"service=err", false, 0, 0},
-                      FaultCase{"service=captcha", false, 0, 0},
-                      FaultCase{"service=chunked", false, 0, 1}));
+    ::testing::Values(
+        FaultCase{"search=slow", false, 0, 1}, FaultCase{"search=drop", false, 1, 0, "unreachable"},
+        FaultCase{"search=chunked", false, 0, 1},
+        FaultCase{"search=404", false, 1, 0, "unreadable"},
+        FaultCase{"search=err", false, 1, 0, "unreadable"}, FaultCase{"search=gzip", false, 0, 1},
+        FaultCase{"search=captcha", false, 1, 0, "blocked"}, FaultCase{"item=slow", true, 0, 1},
+        FaultCase{"item=drop", true, 1, 0, "unreachable"}, FaultCase{"item=chunked", true, 0, 1},
+        FaultCase{"item=404", true, 1, 0, "unreadable"}, FaultCase{"item=err", true, 1, 0},
+        FaultCase{"item=captcha", true, 1, 0, "blocked"}, FaultCase{"item=gzip", true, 0, 1},
+        FaultCase{"status=slow", false, 0, 1}, FaultCase{"status=drop", false, 0, 0},
+        FaultCase{"status=404", false, 0, 0},
+        FaultCase{"status=gzip", false, 0, -1},  // compressed bytes may end in "1"
+        FaultCase{"status=err", false, 0, 0}, FaultCase{"service=drop", false, 0, 0},
+        FaultCase{"service=404", false, 0, 0}, FaultCase{"service=err", false, 0, 0},
+        FaultCase{"service=captcha", false, 0, 0}, FaultCase{"service=chunked", false, 0, 1}));
 
 }  // namespace
 }  // namespace kelvo

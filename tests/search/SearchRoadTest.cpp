@@ -4,6 +4,9 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include "net/TextCodec.h"
 #include "search/ResultSearch.h"
@@ -56,15 +59,22 @@ struct Recorder final : ResultViewHooks {
         outcome = o;
         shownKeyword = keyword;
         ++shown;
+        shownOn = std::this_thread::get_id();
+        if (onShow) onShow();
     }
-    void DownloadFailed(const std::string&) override { ++failed; }
-    void ItemPageRejected(const std::string&) override { ++rejected; }
-    void SearchPageIgnored(const std::string&) override { ++ignored; }
+    void SearchFailed(SearchFailure failure, const std::string&) override {
+        failures.push_back(failure);
+    }
     std::vector<std::string> tabs;
     ParseOutcome outcome;
     std::string shownKeyword;
-    int shown = 0, failed = 0, rejected = 0, ignored = 0;
+    int shown = 0;
+    std::thread::id shownOn;
+    std::vector<SearchFailure> failures;
+    std::function<void()> onShow;
 };
+
+using Failures = std::vector<SearchFailure>;
 
 std::string ListingPage() {
     return "<html>" + std::string(200, ' ') +
@@ -93,17 +103,24 @@ protected:
         g_bLoading = 0;
     }
 
-    // Runs the first request of a new view for `text` and pumps until its transfers end. Each
-    // view has its own channel: closing a view closes its channel for good.
+    // Runs the first request of a new view for `text` and pumps until its work ends. Each view
+    // has its own channel: closing a view closes its channel for good.
     void Run(const std::string& text) {
         open.Navigate(ClassifyQuery(text));
         auto channel = std::make_shared<MessageLoopChannel>();
-        DownloadOptions downloads = DownloadOptions::FromEndpoints(endpoints);
-        downloads.connectTimeout = 5s;
-        ResultSearch search(channel, endpoints, open, hooks, HttpOptions{}, downloads);
+        ResultSearch search(channel, endpoints, open, hooks, Settings());
         search.OnInitialUpdate(text);
-        ASSERT_TRUE(channel->PumpUntil([&] { return !search.IsAnyDownloading(); }, 20s));
+        ASSERT_TRUE(channel->PumpUntil([&] { return !search.IsBusy(); }, 20s));
+        EXPECT_FALSE(search.IsLoading());
         itemId = search.ItemId();
+    }
+
+    SearchSettings Settings() {
+        SearchSettings settings;
+        settings.downloads = DownloadOptions::FromEndpoints(endpoints);
+        settings.downloads->connectTimeout = 5s;
+        settings.dataDirectory = m_dataDir.Path();
+        return settings;
     }
 
     std::string ItemLink(std::string_view id) {
@@ -119,8 +136,8 @@ protected:
     std::string searchPage = ListingPage();
     std::string itemId;
     std::unique_ptr<RawHttpServer> m_server;
-    // Titles are cut with the rules of the data file in the current directory.
-    testing::TempWorkingDirectory m_directory;
+    // Titles are cut with the rules of the data file in this directory.
+    testing::TempDir m_dataDir;
 };
 
 TEST_F(SearchRoadTest, KeywordSearchesTheFirstPageAndTitlesTheTab) {
@@ -159,7 +176,7 @@ TEST_F(SearchRoadTest, HomePageOrShortTitleDropsTheKey) {
         EXPECT_TRUE(open.Keys().empty()) << title;
         EXPECT_TRUE(hooks.tabs.empty()) << title;
     }
-    EXPECT_EQ(hooks.rejected, 2);
+    EXPECT_EQ(hooks.failures, (Failures{SearchFailure::NoSuchItem, SearchFailure::NoSuchItem}));
 }
 
 TEST_F(SearchRoadTest, RequestsNothingForThePromptOrALinkWithoutId) {
@@ -168,12 +185,13 @@ TEST_F(SearchRoadTest, RequestsNothingForThePromptOrALinkWithoutId) {
     Run("http://item.test/item.htm?id=123");
     EXPECT_EQ(g_bLoading, 0);
     EXPECT_EQ(m_server->RequestCount(), 0u);
+    EXPECT_EQ(hooks.failures, (Failures{SearchFailure::PromptText, SearchFailure::NoItemId}));
 }
 
 TEST_F(SearchRoadTest, ShortSearchPageIsIgnoredAndEmptyOneSaysSo) {
     searchPage = "<html>short</html>";
     Run("dress");
-    EXPECT_EQ(hooks.ignored, 1);
+    EXPECT_EQ(hooks.failures, Failures{SearchFailure::Unreadable});
     EXPECT_EQ(hooks.shown, 0);
 
     searchPage = "<html>" + std::string(200, ' ') + "</html>";
@@ -185,11 +203,144 @@ TEST_F(SearchRoadTest, ShortSearchPageIsIgnoredAndEmptyOneSaysSo) {
     EXPECT_EQ(g_bLoading, 0);
 }
 
-TEST_F(SearchRoadTest, FailedDownloadLeavesTheViewAsItWas) {
+TEST_F(SearchRoadTest, FailedDownloadSaysWhyAndDropsTheKey) {
     Run(ItemLink("99999999"));  // answered 404
-    EXPECT_EQ(hooks.failed, 1);
+    EXPECT_EQ(hooks.failures, Failures{SearchFailure::Unreadable});
     EXPECT_EQ(hooks.shown, 0);
-    EXPECT_EQ(open.Keys(), std::vector<std::string>{"99999999"});
+    EXPECT_TRUE(open.Keys().empty());  // the same link can be entered again
+
+    testing::RefusingPort refusing;
+    endpoints.searchHost = refusing.HostPort();
+    Run("dress");
+    EXPECT_EQ(hooks.failures.back(), SearchFailure::Unreachable);
+}
+
+TEST_F(SearchRoadTest, HttpsLinksAndLinksAmongWordsAreRequestedAsLinks) {
+    // The transfer itself fails (nothing listens there), but it is an item link, requested
+    // without the words around it.
+    testing::RefusingPort refusing;
+    const std::string https =
+        "https://" + refusing.HostPort() + "/item.htm?id=12345678&h=item.test";
+    Run("look at this " + https + " please");
+    EXPECT_EQ(itemId, "12345678");
+    EXPECT_EQ(m_server->RequestCount(), 0u);  // nothing was searched as words
+    EXPECT_EQ(hooks.failures, Failures{SearchFailure::Unreachable});
+
+    Run(Gbk("好看 ") + ItemLink("12345678") + "\tnow");
+    ASSERT_EQ(m_server->RequestCount(), 2u);
+    EXPECT_EQ(m_server->Requests()[0].target, "/item.htm?id=12345678&h=item.test");
+    EXPECT_EQ(hooks.shown, 1);
+}
+
+TEST_F(SearchRoadTest, KeywordCannotAddParametersAndItsTabShowsItAsTyped) {
+    Run("H&M+1=2 100%");
+    ASSERT_EQ(m_server->RequestCount(), 1u);
+    EXPECT_EQ(m_server->Requests()[0].target,
+              "/search?tab=coefp&sort=sale-desc&random=false&style=list&q=H%26M%2B1%3D2%20100%25");
+    EXPECT_EQ(hooks.tabs, std::vector<std::string>{"H&M+1=2 100%"});
+    EXPECT_EQ(hooks.shownKeyword, "H&M+1=2 100%");
+}
+
+TEST_F(SearchRoadTest, VerificationPagesAndLoginRedirectsAreBlocked) {
+    const std::string verification =
+        Gbk("<html><head><title>安全验证</title></head><body>" + std::string(200, ' ') +
+            "<form action=\"/checkcode\"></form></body></html>");
+    // An item link answered with the verification page is never searched by its title.
+    itemPage = verification;
+    Run(ItemLink("12345678"));
+    EXPECT_EQ(hooks.failures, Failures{SearchFailure::Blocked});
+    EXPECT_EQ(m_server->RequestCount(), 1u);
+
+    searchPage = verification;
+    Run("dress");
+    EXPECT_EQ(hooks.failures.back(), SearchFailure::Blocked);
+
+    // A search page redirected to another host: a login wall.
+    RawHttpServer login(RawReply::Http(200, ListingPage()));
+    RawHttpServer redirecting([&](const RawRequest&) {
+        return RawReply::Http(302, "", {"Location: " + login.Url("/member/login.jhtml")});
+    });
+    endpoints.searchHost = redirecting.HostPort();
+    Run("shoes");
+    EXPECT_EQ(hooks.failures.back(), SearchFailure::Blocked);
+    EXPECT_EQ(hooks.shown, 0);
+}
+
+// A status host that answers late, and a service that answers at once.
+class EnrichmentRoadTest : public SearchRoadTest {
+protected:
+    void SetUp() override {
+        SearchRoadTest::SetUp();
+        RawReply late = RawReply::Http(200, "1");
+        late.delayBefore = 20s;
+        m_status = std::make_unique<RawHttpServer>(late);
+        m_service = std::make_unique<RawHttpServer>(RawReply::Http(200, "err"));
+        endpoints.statusHost = m_status->HostPort();
+        endpoints.serviceHost = m_service->HostPort();
+    }
+    std::unique_ptr<RawHttpServer> m_status;
+    std::unique_ptr<RawHttpServer> m_service;
+};
+
+TEST_F(EnrichmentRoadTest, RequestsRunOffTheOwnersThreadAndRowsArriveInOneDelivery) {
+    m_status = std::make_unique<RawHttpServer>(RawReply::Http(200, "1"));
+    endpoints.statusHost = m_status->HostPort();
+    std::mutex mutex;
+    std::set<std::thread::id> requestThreads;
+    SearchSettings settings = Settings();
+    settings.http.stopRequested = [&] {  // asked on the thread that makes the request
+        std::lock_guard lock(mutex);
+        requestThreads.insert(std::this_thread::get_id());
+        return false;
+    };
+    open.Navigate(ClassifyQuery("dress"));
+    auto channel = std::make_shared<MessageLoopChannel>();
+    ResultSearch search(channel, endpoints, open, hooks, std::move(settings));
+    std::size_t requestsWhenShown = 0;
+    hooks.onShow = [&] {
+        requestsWhenShown = m_status->RequestCount() + m_service->RequestCount();
+    };
+    search.OnInitialUpdate("dress");
+    EXPECT_TRUE(search.IsLoading());
+    ASSERT_TRUE(channel->PumpUntil([&] { return !search.IsBusy(); }, 20s));
+    EXPECT_FALSE(search.IsLoading());
+
+    EXPECT_EQ(m_status->RequestCount(), 1u);
+    EXPECT_EQ(m_service->RequestCount(), 2u);
+    ASSERT_FALSE(requestThreads.empty());
+    EXPECT_EQ(requestThreads.count(std::this_thread::get_id()), 0u);
+    ASSERT_EQ(hooks.shown, 1);
+    EXPECT_EQ(hooks.shownOn, std::this_thread::get_id());
+    EXPECT_EQ(requestsWhenShown, 3u);  // the rows came once, enriched
+}
+
+TEST_F(EnrichmentRoadTest, ClosingTheViewDuringALateStatusReplyReturnsAndDeliversNothing) {
+    open.Navigate(ClassifyQuery("dress"));
+    auto channel = std::make_shared<MessageLoopChannel>();
+    auto search = std::make_unique<ResultSearch>(channel, endpoints, open, hooks, Settings());
+    search->OnInitialUpdate("dress");
+    ASSERT_TRUE(channel->PumpUntil([&] { return m_status->ConnectionCount() > 0; }, 20s));
+    const auto start = std::chrono::steady_clock::now();
+    search.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);  // the reply is 20 s late
+    channel->PumpFor(200ms);
+    EXPECT_EQ(hooks.shown, 0);
+    EXPECT_EQ(m_service->RequestCount(), 0u);  // the rest of the enrichment never went out
+}
+
+TEST_F(SearchRoadTest, HookMayStopTheSearchWhileItsRowsAreShown) {
+    open.Navigate(ClassifyQuery("dress"));
+    auto channel = std::make_shared<MessageLoopChannel>();
+    ResultSearch search(channel, endpoints, open, hooks, Settings());
+    hooks.onShow = [&] {
+        search.Stop();
+        EXPECT_EQ(hooks.outcome.results.rows.size(), 1u);
+    };
+    search.OnInitialUpdate("dress");
+    ASSERT_TRUE(channel->PumpUntil([&] { return hooks.shown == 1; }, 20s));
+    EXPECT_FALSE(search.IsLoading());
+    search.Stop();  // joins the worker that delivered
+    EXPECT_FALSE(search.IsBusy());
 }
 
 }  // namespace

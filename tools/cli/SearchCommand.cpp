@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "Commands.h"
@@ -22,25 +23,22 @@ namespace {
 // bounds, so only a fault of Kelvo's own can reach it.
 constexpr std::chrono::minutes kRoadLimit{5};
 
-// Records what the road produced and says in one line what went wrong.
+// Records what the road produced and says in one line why it gave no rows.
 class CliHooks final : public ResultViewHooks {
 public:
     void AddView(const std::string&) override {}
     void ShowResults(const ParseOutcome& outcome, const std::string& keyword) override {
         rows = outcome.results.rows;
-        if (outcome.result == 0)
-            std::fprintf(stderr, "kelvo-cli: no listings found for \"%s\"\n",
-                         GbkToUtf8(keyword).c_str());
+        if (outcome.result == 0) {
+            const std::string_view reason = SearchFailureReason(SearchFailure::NoListings);
+            std::fprintf(stderr, "kelvo-cli: %.*s for \"%s\"\n", static_cast<int>(reason.size()),
+                         reason.data(), GbkToUtf8(keyword).c_str());
+        }
     }
-    void DownloadFailed(const std::string& url) override {
-        std::fprintf(stderr, "kelvo-cli: download failed: %s\n", GbkToUtf8(url).c_str());
-    }
-    void ItemPageRejected(const std::string& url) override {
-        std::fprintf(stderr, "kelvo-cli: no such item, or its title gives no keyword: %s\n",
-                     GbkToUtf8(url).c_str());
-    }
-    void SearchPageIgnored(const std::string& url) override {
-        std::fprintf(stderr, "kelvo-cli: the search page was empty: %s\n", GbkToUtf8(url).c_str());
+    void SearchFailed(SearchFailure failure, const std::string& url) override {
+        const std::string_view reason = SearchFailureReason(failure);
+        std::fprintf(stderr, "kelvo-cli: %.*s%s%s\n", static_cast<int>(reason.size()),
+                     reason.data(), url.empty() ? "" : ": ", GbkToUtf8(url).c_str());
     }
 
     std::vector<ItemRecord> rows;
@@ -84,13 +82,14 @@ int RunSearch(int argc, char** argv) {
         }
     }
     if (!query || !*query) return UsageOf("search");
-    if (!EnterDataDirectory()) {
-        std::fputs("kelvo-cli: cannot enter the data directory\n", stderr);
+    const std::filesystem::path dataDirectory = EnsureDataDirectory();
+    if (dataDirectory.empty()) {
+        std::fputs("kelvo-cli: cannot create the data directory\n", stderr);
         return 1;
     }
 
     const Endpoints endpoints = Endpoints::FromEnvironment();
-    CheckDataFileUpdate(endpoints);
+    CheckDataFileUpdate(dataDirectory, endpoints);
 
     auto channel = std::make_shared<MessageLoopChannel>();
     OpenQueryList openQueries;
@@ -98,9 +97,11 @@ int RunSearch(int argc, char** argv) {
     const std::string text = Utf8ToGbk(query);
     openQueries.Navigate(ClassifyQuery(text));
     {
-        ResultSearch search(channel, endpoints, openQueries, hooks);
+        SearchSettings settings;
+        settings.dataDirectory = dataDirectory;
+        ResultSearch search(channel, endpoints, openQueries, hooks, std::move(settings));
         search.OnInitialUpdate(text);
-        if (!channel->PumpUntil([&] { return !search.IsAnyDownloading(); }, kRoadLimit)) {
+        if (!channel->PumpUntil([&] { return !search.IsBusy(); }, kRoadLimit)) {
             std::fputs("kelvo-cli: the search did not finish in time\n", stderr);
             return 1;
         }
