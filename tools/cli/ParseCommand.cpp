@@ -1,11 +1,11 @@
 // kelvo-cli parse: scrapes a saved search page offline (no network, no enrichment) and prints its
 // rows, for people who check a changed page layout.
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "Commands.h"
+#include "InputFile.h"
 #include "RowPrinter.h"
 #include "net/TextCodec.h"
 #include "search/SearchPageScraper.h"
@@ -28,13 +28,13 @@ int RunParse(int argc, char** argv) {
         }
     }
     if (!path) return UsageOf("parse");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "kelvo-cli: cannot read %s\n", path);
+    std::string error;
+    const std::optional<std::string> page = ReadInputFile(path, error);
+    if (!page) {
+        std::fprintf(stderr, "kelvo-cli: cannot read %s: %s\n", path, error.c_str());
         return 1;
     }
-    const std::string page((std::istreambuf_iterator<char>(in)), {});
-    const ResultSet results = ScrapeSearchPage(page, itemId);
+    const ResultSet results = ScrapeSearchPage(*page, itemId);
     PrintRows(results.rows, json);
     return 0;
 }

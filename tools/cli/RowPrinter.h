@@ -8,7 +8,11 @@
 
 namespace kelvo::cli {
 
-// Score, price and shipping, rebate, title, seller with online mark, sales, badges.
+// What a table cell shows in place of a control character.
+inline constexpr char kControlPlaceholder = '?';
+
+// Score, price and shipping, rebate, title, seller with online mark, sales, badges. A cell's two
+// lines are joined with " / "; any other control character shows as kControlPlaceholder.
 void PrintRowTable(std::FILE* out, const std::vector<ItemRecord>& rows);
 
 // {"rows": [{"itemId": ..., ..., "sameItem": ...}, ...]}, every cell as UTF-8 text.
