@@ -1,0 +1,441 @@
+// CGfxListView painting: the empty list's text and every row, cell by cell, with the result list's
+// pictures (see GfxListView.h for what a row shows).
+#include <QPaintEngine>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <array>
+
+#include "ResourceIds.h"
+#include "art/KelvoArt.h"
+#include "art/QtText.h"
+#include "kelvo/Texts.h"
+#include "listview/GfxHeaderCtrl.h"
+#include "listview/GfxListModel.h"
+#include "listview/GfxListView.h"
+#include "listview/GfxSortKeys.h"
+
+namespace kelvo {
+namespace {
+
+// The rows keep their own colours on every theme.
+const QColor kMarkedRow(181, 213, 137);  // the row of the item the view was opened for
+const QColor kOddRow(255, 255, 255);
+const QColor kEvenRow(216, 216, 216);
+const QColor kGrid(192, 192, 192);
+const QColor kBlack(0, 0, 0);
+const QColor kButtonText(0, 0, 0);
+const QColor kHighlightText(255, 255, 255);
+
+// Cells with pictures, and the cells the pictures are read from.
+constexpr int kRatingColumn = 1;
+constexpr int kPriceColumn = 2;
+constexpr int kSellerColumn = 5;
+constexpr int kSalesColumn = 6;
+constexpr int kBadgeColumn = 7;
+constexpr int kBadgeCodesCell = 10;
+constexpr int kScoreCell = 13;
+constexpr int kOnlineCell = 17;
+constexpr int kMarkCell = 18;
+
+// A very long text is cut before it is converted: a cell never shows more than this.
+constexpr std::size_t kMaxShownBytes = 4096;
+
+int RatingPicture(int rating) {
+    if (rating < 0) return 0;
+    static constexpr std::array<int, 10> kPictures = {
+        res::IDB_STARS_0_1, res::IDB_STARS_1_0, res::IDB_STARS_1_1, res::IDB_STARS_2_0,
+        res::IDB_STARS_2_1, res::IDB_STARS_3_0, res::IDB_STARS_3_1, res::IDB_STARS_4_0,
+        res::IDB_STARS_4_1, res::IDB_STARS_5_0};
+    if (rating <= 10) return kPictures[0];
+    return kPictures[static_cast<std::size_t>(std::min(9, (rating - 1) / 10))];
+}
+
+// Whether the GBK text holds the GBK character `c`, matched at character starts only.
+bool ContainsChar(std::string_view text, std::string_view c) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text.compare(i, c.size(), c) == 0) return true;
+        const auto b = static_cast<unsigned char>(text[i]);
+        i += (b >= 0x81 && b <= 0xFE && i + 1 < text.size()) ? 2 : 1;
+    }
+    return false;
+}
+
+std::string_view Shown(std::string_view text) {
+    if (text.size() <= kMaxShownBytes) return text;
+    // Cut at a character start, never between the two bytes of a character.
+    std::size_t i = 0;
+    while (i < kMaxShownBytes) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        const std::size_t n = (b >= 0x81 && b <= 0xFE) ? 2 : 1;
+        if (i + n > kMaxShownBytes) break;
+        i += n;
+    }
+    return text.substr(0, i);
+}
+
+Qt::Alignment HorizontalAlignment(int format) {
+    switch (format & 3) {
+        case 1:
+            return Qt::AlignRight;
+        case 2:
+            return Qt::AlignHCenter;
+        default:
+            return Qt::AlignLeft;
+    }
+}
+
+// One line of text in `rect` at the vertical position `top` of its line box: aligned
+// horizontally, cut with a trailing ellipsis when `elide` and it is too wide.
+void DrawLineAt(QPainter& p, const QRect& rect, int top, Qt::Alignment align, QString text,
+                bool elide) {
+    const QFontMetrics fm = p.fontMetrics();
+    int width = fm.horizontalAdvance(text);
+    if (elide && width > rect.width()) {
+        text = fm.elidedText(text, Qt::ElideRight, std::max(0, rect.width()));
+        width = fm.horizontalAdvance(text);
+    }
+    int x = rect.left();
+    if (align & Qt::AlignRight)
+        x = rect.left() + rect.width() - width;
+    else if (align & Qt::AlignHCenter)
+        x = rect.left() + (rect.width() - width) / 2;
+    p.drawText(QPoint(x, top + fm.ascent()), text);
+}
+
+int CentredTop(const QRect& rect, const QFontMetrics& fm) {
+    return rect.top() + (rect.height() - fm.height()) / 2;
+}
+
+// The dotted focus frame: every other pixel of the rectangle's edge inverted.
+void DrawFocusFrame(QPainter& p, const QRect& r) {
+    if (r.width() <= 0 || r.height() <= 0) return;
+    QPolygon dots;
+    const int l = r.left(), t = r.top(), rr = r.right(), b = r.bottom();
+    for (int x = l; x <= rr; ++x) {
+        if (((x + t) & 1) == 0) dots << QPoint(x, t);
+        if (b != t && ((x + b) & 1) == 0) dots << QPoint(x, b);
+    }
+    for (int y = t + 1; y < b; ++y) {
+        if (((l + y) & 1) == 0) dots << QPoint(l, y);
+        if (rr != l && ((rr + y) & 1) == 0) dots << QPoint(rr, y);
+    }
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    if (p.paintEngine() && p.paintEngine()->hasFeature(QPaintEngine::RasterOpModes)) {
+        p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        p.setPen(QPen(QColor(255, 255, 255), 0));
+    } else {
+        p.setPen(QPen(kBlack, 0));
+    }
+    p.drawPoints(dots);
+    p.restore();
+}
+
+}  // namespace
+
+void CGfxListView::paintEvent(QPaintEvent* event) {
+    m_rcPaintClip = event->rect();
+    if (GetItemCount() == 0) {
+        QPainter painter(viewport());
+        PaintEmptyState(painter);
+        return;
+    }
+    QTreeView::paintEvent(event);
+}
+
+void CGfxListView::PaintEmptyState(QPainter& painter) {
+    // In the viewport the header is already above; the text starts 2 pixels below it.
+    QRect rect = viewport()->rect();
+    rect.setTop(rect.top() + 2);
+    rect.setBottom(rect.bottom() + 20);
+    painter.fillRect(rect, m_crTextBk.isValid() ? m_crTextBk : palette().color(QPalette::Base));
+    painter.setFont(m_fonts[0]);
+    painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+    painter.drawText(rect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
+                     toQString(m_strEmptyText));
+}
+
+void CGfxListView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                           const QModelIndex& index) const {
+    PaintRow(*painter, index.row(), option.rect.top());
+}
+
+const QImage& CGfxListView::Picture(int id, qreal ratio) const {
+    // Rendered from the SVG once per screen scale, never per paint.
+    if (ratio != m_pictureRatio) {
+        m_pictures.clear();
+        m_pictureRatio = ratio;
+    }
+    auto it = m_pictures.find(id);
+    if (it == m_pictures.end()) it = m_pictures.insert(id, art::Bitmap(id, ratio));
+    return *it;
+}
+
+void CGfxListView::DrawPicture(QPainter& p, int id, int x, int cellTop, int cellHeight,
+                               const QColor& under) const {
+    const QImage& image = Picture(id, p.device() ? p.device()->devicePixelRatioF() : 1.0);
+    if (image.isNull()) return;  // a picture that cannot be loaded is not drawn
+    const QSizeF size = image.deviceIndependentSize();
+    const QPointF at(x, cellTop + (cellHeight - qRound(size.height())) / 2);
+    if (p.paintEngine() && p.paintEngine()->hasFeature(QPaintEngine::RasterOpModes)) {
+        // White leaves the row's colour: picture AND what is under it.
+        p.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+        p.drawImage(at, image);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        return;
+    }
+    // A surface without raster operations: the same AND, with the row's colour.
+    QImage combined = image.convertToFormat(QImage::Format_RGB32);
+    const QRgb c = under.rgb() | 0xFF000000u;
+    for (int y = 0; y < combined.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(combined.scanLine(y));
+        for (int i = 0; i < combined.width(); ++i) line[i] &= c;
+    }
+    p.drawImage(at, combined);
+}
+
+void CGfxListView::PaintRow(QPainter& p, int row, int top) const {
+    const int cellHeight = m_nRowHeight;  // the row without its band
+    const int rowLeft = -horizontalOffset();
+    const int rowWidth = m_pHeader->length();
+    const QRect rowRect(rowLeft, top, rowWidth, cellHeight);
+    const QRect clip = m_rcPaintClip.isValid() ? m_rcPaintClip : viewport()->rect();
+    const int clipRight = clip.left() + clip.width();  // exclusive
+
+    const unsigned state = m_pModel->State(row);
+    const bool focusedRow = GetFocusedItem() == row;
+    const bool selected = (hasFocus() || m_bShowSelectionAlways) &&
+                          selectionModel()->isRowSelected(row, QModelIndex());
+    const bool highlighted = selected || (state & GLIS_DROPHILITED);
+    const bool cellFocus = (m_dwStyle & GLS_CELLFOCUS) != 0;
+    const QColor textBk = RowTextBkColor();
+
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const QPen gridPen(kGrid, 0);
+    QColor rowTextColour = highlighted ? kHighlightText : kButtonText;
+
+    QColor fill = GetCellText(row, kMarkCell) == "1" ? kMarkedRow : (row % 2 ? kOddRow : kEvenRow);
+    p.fillRect(rowRect, fill);
+    if (highlighted) {
+        fill = m_crSelection;
+        p.fillRect(rowRect, fill);
+    }
+
+    // Row images: the state image at the row's corner, the small image before the label.
+    const int stateImage = static_cast<int>((state & GLIS_STATEIMAGEMASK) >> 12);
+    if (stateImage > 0 && stateImage - 1 < m_stateImages.size())
+        p.drawImage(QPoint(rowLeft, top), m_stateImages[stateImage - 1]);
+
+    ExInfo info;
+    if (m_dwStyle & GLS_EXINFO) {
+        info.code = NTEX_CELLFORMAT;
+        info.ctrlId = GetCtrlId();
+        info.row = row;
+        info.itemData = m_pModel->ItemData(row);
+    }
+    const QFont* font = &m_fonts[0];
+    QColor textColour = rowTextColour;
+    bool answeredColour = false;
+    auto format = [&](int position) {
+        if (!IsCellQueried(position)) return;
+        info.flags = 0;
+        info.code = NTEX_CELLFORMAT;
+        info.columnId = GetColumnId(position);
+        if (!const_cast<CGfxListView*>(this)->SendExInfo(info)) return;
+        if (info.flags & EXF_FONT)
+            font = &info.font;
+        else if (info.flags & EXF_BOLD)
+            font = &m_fonts[1];
+        else if (info.flags & EXF_ITALIC)
+            font = &m_fonts[2];
+        else if (info.flags & EXF_UNDERLINE)
+            font = &m_fonts[3];
+        else
+            font = &m_fonts[0];
+        if (info.flags & EXF_TEXTCOLOR) {
+            textColour = info.textColor;
+            answeredColour = true;
+        }
+    };
+
+    const int columns = m_pHeader->count();
+    int cellLeft = rowLeft;
+    if (columns > 0) {
+        // The first column.
+        const int position = m_pHeader->logicalIndex(0);
+        const int width = m_pHeader->sectionSize(position);
+        const int format0 = m_pModel->Columns()[static_cast<std::size_t>(position)].format;
+        const QRect label(rowLeft, top, width, cellHeight);
+        const QRect textRect(label.left() + 2, top, label.width() - m_nStateImageWidth - 4,
+                             cellHeight);
+        font = &m_fonts[0];
+        textColour = rowTextColour;
+        format(position);
+        if (cellFocus && m_nFocusColumn == position && focusedRow) {
+            if (!answeredColour) textColour = kButtonText;
+            if (textRect.width() > 4) p.fillRect(textRect, textBk);
+        }
+        if (label.width() > 0 && label.intersects(clip)) {
+            const std::string_view text = GetCellText(row, position);
+            if ((m_dwStyle & GLS_IMAGECELLS) &&
+                (m_masks.image & ColumnBit(GetColumnId(position)))) {
+                const int image = ReadLeadingInt(text);
+                if (image >= 0 && image < m_cellImages.size())
+                    p.drawImage(textRect.topLeft(), m_cellImages[image]);
+            } else {
+                p.setFont(*font);
+                p.setPen(textColour);
+                DrawLineAt(p, textRect, CentredTop(textRect, p.fontMetrics()),
+                           HorizontalAlignment(format0), toQString(Shown(text)), false);
+            }
+        }
+        if (answeredColour && !(m_dwStyle & GLS_EXINFOROW)) textColour = rowTextColour;
+        if (m_dwStyle & GLS_VGRID) {
+            p.setPen(gridPen);
+            const int x = textRect.left() + textRect.width() - 1;
+            p.drawLine(x, top, x, top + cellHeight - 1);
+        }
+        cellLeft = rowLeft + width;
+    }
+
+    for (int visual = 1; visual < columns; ++visual) {
+        const int position = m_pHeader->logicalIndex(visual);
+        const int width = m_pHeader->sectionSize(position);
+        const QRect cell(cellLeft, top, width, cellHeight);
+        cellLeft += width;
+        if (cell.left() >= clipRight) break;  // only cells in the exposed area
+        if (width <= 0 || !cell.intersects(clip)) continue;
+
+        const std::string_view text = GetCellText(row, position);
+        const bool focusCell = cellFocus && position == m_nFocusColumn && focusedRow;
+        if (text.empty()) {
+            if (focusCell) p.fillRect(cell, textBk);
+        } else {
+            const QRect textRect = cell.adjusted(6, 0, -6, 0);
+            const int format0 = m_pModel->Columns()[static_cast<std::size_t>(position)].format;
+            const Qt::Alignment align = HorizontalAlignment(format0);
+
+            if (position == kRatingColumn) {
+                if (const int id = RatingPicture(ReadLeadingInt(GetCellText(row, kScoreCell))))
+                    DrawPicture(p, id, cell.left() + 15, top, cellHeight, fill);
+            } else if (position == kBadgeColumn) {
+                static constexpr std::array<std::pair<const std::string_view*, int>, 7> kBadges = {
+                    {{&text::kBadgeConsumerLetter, res::IDB_BADGE_PROTECTION},
+                     {&text::kBadgeSevenDaysLetter, res::IDB_BADGE_SEVEN_DAY},
+                     {&text::kBadgeFakeRefundLetter, res::IDB_BADGE_COMPENSATION},
+                     {&text::kBadgeRepairLetter, res::IDB_BADGE_REPAIR},
+                     {&text::kBadgeGenuineLetter, res::IDB_BADGE_GENUINE},
+                     {&text::kBadgeInspectionLetter, res::IDB_BADGE_INSPECTED},
+                     {&text::kMallLetter, res::IDB_BADGE_MALL}}};
+                const std::string_view codes = GetCellText(row, kBadgeCodesCell);
+                int drawn = 0;
+                const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+                for (const auto& [letter, id] : kBadges) {
+                    if (!ContainsChar(codes, *letter)) continue;
+                    const int badgeWidth =
+                        qRound(Picture(id, ratio).deviceIndependentSize().width());
+                    DrawPicture(p, id, cell.left() + (badgeWidth + 5) * drawn + 5, top, cellHeight,
+                                fill);
+                    ++drawn;
+                }
+            }
+
+            textColour = focusCell ? kButtonText : kBlack;
+            format(position);
+            p.setFont(*font);
+            p.setPen(textColour);
+            if ((m_dwStyle & GLS_IMAGECELLS) &&
+                (m_masks.image & ColumnBit(GetColumnId(position)))) {
+                const int image = ReadLeadingInt(text);
+                if (image >= 0 && image < m_cellImages.size()) {
+                    const QImage& img = m_cellImages[image];
+                    const QSize size = img.deviceIndependentSize().toSize() - QSize(0, 1);
+                    p.drawImage(QRect(textRect.left() + (textRect.width() - size.width()) / 2,
+                                      textRect.top() + (textRect.height() - size.height()) / 2,
+                                      size.width(), size.height()),
+                                img);
+                }
+            } else {
+                const QFontMetrics fm = p.fontMetrics();
+                const std::size_t cr = text.find('\r');
+                if ((position == kPriceColumn || position == kSalesColumn) &&
+                    cr != std::string_view::npos) {
+                    // Two lines: the second at the bottom, the first centred, but never lower
+                    // than the line above the second, so the two never overlap.
+                    const std::string_view first = text.substr(0, cr);
+                    const std::string_view second =
+                        cr + 2 <= text.size() ? text.substr(cr + 2) : std::string_view();
+                    const int secondTop = textRect.top() + textRect.height() - fm.height();
+                    const int firstTop =
+                        std::min(CentredTop(textRect, fm), secondTop - fm.height());
+                    DrawLineAt(p, textRect, firstTop, align, toQString(Shown(first)), true);
+                    DrawLineAt(p, textRect, secondTop, align, toQString(Shown(second)), true);
+                } else {
+                    DrawLineAt(p, textRect, CentredTop(textRect, fm), align, toQString(Shown(text)),
+                               true);
+                }
+            }
+            if (position == kSellerColumn) {
+                const int id = GetCellText(row, kOnlineCell) == "1" ? res::IDB_SELLER_ONLINE
+                                                                    : res::IDB_SELLER_OFFLINE;
+                const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+                const int markerWidth = qRound(Picture(id, ratio).deviceIndependentSize().width());
+                DrawPicture(p, id, textRect.left() + textRect.width() - markerWidth - 5, top,
+                            cellHeight, fill);
+            }
+            if (answeredColour || (m_nFocusColumn >= 0 && focusedRow)) textColour = rowTextColour;
+        }
+        if (m_dwStyle & GLS_VGRID) {
+            p.setPen(gridPen);
+            const int x = cell.left() + cell.width() - 1;
+            p.drawLine(x, top, x, top + cellHeight - 1);
+        }
+    }
+
+    if (m_nAutoPreviewHeight > 0) {
+        const QRect band(rowLeft, top + cellHeight, rowWidth, m_nAutoPreviewHeight);
+        p.fillRect(band, textBk);
+        p.setFont(m_fonts[0]);
+        ExInfo preview = info.CopyForDrawing();
+        preview.code = NTEX_AUTOPREVIEW;
+        preview.ctrlId = GetCtrlId();
+        preview.row = row;
+        preview.itemData = m_pModel->ItemData(row);
+        preview.dc = &p;
+        preview.rect = band;
+        p.save();
+        const_cast<CGfxListView*>(this)->SendExInfo(preview);
+        p.restore();
+        p.setPen(gridPen);
+        const int y = band.top() + band.height() - 1;
+        if (rowWidth >= 2) p.drawLine(rowLeft, y, rowLeft + rowWidth - 2, y);
+    }
+
+    bool rowEndDrawn = false;
+    if (m_dwStyle & GLS_ROWENDHOOK) {
+        ExInfo end = info.CopyForDrawing();
+        end.code = NTEX_ROWEND;
+        end.ctrlId = GetCtrlId();
+        end.row = row;
+        end.itemData = m_pModel->ItemData(row);
+        end.dc = &p;
+        end.rect = rowRect;
+        p.save();
+        rowEndDrawn = const_cast<CGfxListView*>(this)->SendExInfo(end) != 0;
+        p.restore();
+    }
+    if (!rowEndDrawn && (m_dwStyle & GLS_HGRID) && rowWidth > 0) {
+        p.setPen(gridPen);
+        const int y = top + cellHeight - 1;
+        p.drawLine(rowLeft, y, rowLeft + rowWidth - 1, y);
+    }
+
+    if (focusedRow) DrawFocusFrame(p, QRect(rowLeft, top, rowWidth, cellHeight - 1));
+    p.restore();
+}
+
+}  // namespace kelvo

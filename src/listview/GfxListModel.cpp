@@ -1,0 +1,335 @@
+// CGfxListModel: row storage and ordering of the report list (see GfxListModel.h).
+#include "listview/GfxListModel.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+#include "art/QtText.h"
+#include "listview/GfxListDefs.h"
+#include "listview/GfxSortKeys.h"
+
+namespace kelvo {
+
+// --- RowText --------------------------------------------------------------------------------
+
+CGfxListModel::RowText CGfxListModel::RowText::Build(
+    int cellCount, const std::function<std::string_view(int cell)>& text) {
+    RowText row;
+    if (cellCount <= 0) return row;
+    std::size_t bytes = 0;
+    for (int c = 0; c < cellCount; ++c) bytes += text(c).size();
+    const std::size_t header = sizeof(std::uint32_t) * (1 + static_cast<std::size_t>(cellCount));
+    row.m_block = std::make_unique_for_overwrite<char[]>(header + bytes);
+    char* p = row.m_block.get();
+    const auto count = static_cast<std::uint32_t>(cellCount);
+    std::memcpy(p, &count, sizeof count);
+    std::uint32_t end = 0;
+    char* out = p + header;
+    for (int c = 0; c < cellCount; ++c) {
+        const std::string_view t = text(c);
+        if (!t.empty()) std::memcpy(out + end, t.data(), t.size());
+        end += static_cast<std::uint32_t>(t.size());
+        std::memcpy(p + sizeof(std::uint32_t) * (1 + static_cast<std::size_t>(c)), &end,
+                    sizeof end);
+    }
+    return row;
+}
+
+int CGfxListModel::RowText::CellCount() const {
+    if (!m_block) return 0;
+    std::uint32_t count;
+    std::memcpy(&count, m_block.get(), sizeof count);
+    return static_cast<int>(count);
+}
+
+std::string_view CGfxListModel::RowText::Cell(int cell) const {
+    const int count = CellCount();
+    if (cell < 0 || cell >= count) return {};
+    const char* p = m_block.get();
+    std::uint32_t begin = 0, end;
+    if (cell > 0) std::memcpy(&begin, p + sizeof(std::uint32_t) * cell, sizeof begin);
+    std::memcpy(&end, p + sizeof(std::uint32_t) * (1 + static_cast<std::size_t>(cell)), sizeof end);
+    const char* text = p + sizeof(std::uint32_t) * (1 + static_cast<std::size_t>(count));
+    return std::string_view(text + begin, end - begin);
+}
+
+std::size_t CGfxListModel::RowText::BlockBytes() const {
+    const int count = CellCount();
+    if (count == 0) return 0;
+    std::uint32_t end;
+    std::memcpy(&end, m_block.get() + sizeof(std::uint32_t) * static_cast<std::size_t>(count),
+                sizeof end);
+    return sizeof(std::uint32_t) * (1 + static_cast<std::size_t>(count)) + end;
+}
+
+// --- Model ----------------------------------------------------------------------------------
+
+CGfxListModel::CGfxListModel(QObject* parent) : QAbstractTableModel(parent) {}
+CGfxListModel::~CGfxListModel() = default;
+
+int CGfxListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : RowCount();
+}
+
+int CGfxListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_columns.size());
+}
+
+namespace {
+Qt::Alignment AlignmentOf(int format) {
+    switch (format & 3) {
+        case 1:
+            return Qt::AlignRight | Qt::AlignVCenter;
+        case 2:
+            return Qt::AlignHCenter | Qt::AlignVCenter;
+        default:
+            return Qt::AlignLeft | Qt::AlignVCenter;
+    }
+}
+}  // namespace
+
+QVariant CGfxListModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    switch (role) {
+        case Qt::DisplayRole:
+            return toQString(Cell(index.row(), index.column()));
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(AlignmentOf(m_columns[index.column()].format));
+        default:
+            return {};
+    }
+}
+
+QVariant CGfxListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
+    const Column& c = m_columns[static_cast<std::size_t>(section)];
+    switch (role) {
+        case Qt::DisplayRole:
+            return toQString(c.heading);
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(AlignmentOf(c.format));
+        case kColumnIdRole:
+            return c.id;
+        case kColumnFormatRole:
+            return c.format;
+        default:
+            return {};
+    }
+}
+
+Qt::ItemFlags CGfxListModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+int CGfxListModel::InsertRow(int row, std::string_view text, std::uint32_t itemData) {
+    row = std::clamp(row, 0, RowCount());
+    beginInsertRows(QModelIndex(), row, row);
+    Row r;
+    r.text = RowText::Build(1, [&](int) { return text; });
+    r.itemData = itemData;
+    m_rows.insert(m_rows.begin() + row, std::move(r));
+    endInsertRows();
+    return row;
+}
+
+void CGfxListModel::AppendRows(
+    std::size_t count, int cellCount,
+    const std::function<std::string_view(std::size_t row, int cell)>& text) {
+    if (count == 0) return;
+    const int first = RowCount();
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(count) - 1);
+    m_rows.reserve(m_rows.size() + count);
+    for (std::size_t r = 0; r < count; ++r) {
+        Row row;
+        row.text = RowText::Build(cellCount, [&](int c) { return text(r, c); });
+        m_rows.push_back(std::move(row));
+    }
+    endInsertRows();
+}
+
+bool CGfxListModel::RemoveRow(int row) {
+    if (row < 0 || row >= RowCount()) return false;
+    beginRemoveRows(QModelIndex(), row, row);
+    m_rows.erase(m_rows.begin() + row);
+    endRemoveRows();
+    return true;
+}
+
+void CGfxListModel::RemoveAllRows() {
+    if (m_rows.empty()) return;
+    beginResetModel();
+    std::vector<Row>().swap(m_rows);
+    endResetModel();
+}
+
+std::string_view CGfxListModel::Cell(int row, int cell) const {
+    if (row < 0 || row >= RowCount()) return {};
+    return m_rows[static_cast<std::size_t>(row)].text.Cell(cell);
+}
+
+bool CGfxListModel::SetCell(int row, int cell, std::string_view text) {
+    if (row < 0 || row >= RowCount() || cell < 0) return false;
+    Row& r = m_rows[static_cast<std::size_t>(row)];
+    const int count = std::max(r.text.CellCount(), cell + 1);
+    // The new block reads the old one, so build it before replacing.
+    RowText rebuilt =
+        RowText::Build(count, [&](int c) { return c == cell ? text : r.text.Cell(c); });
+    r.text = std::move(rebuilt);
+    if (cell < columnCount()) emit dataChanged(index(row, cell), index(row, cell));
+    return true;
+}
+
+std::uint32_t CGfxListModel::ItemData(int row) const {
+    if (row < 0 || row >= RowCount()) return 0;
+    return m_rows[static_cast<std::size_t>(row)].itemData;
+}
+
+bool CGfxListModel::SetItemData(int row, std::uint32_t data) {
+    if (row < 0 || row >= RowCount()) return false;
+    m_rows[static_cast<std::size_t>(row)].itemData = data;
+    if (columnCount() > 0) emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    return true;
+}
+
+unsigned CGfxListModel::State(int row) const {
+    if (row < 0 || row >= RowCount()) return 0;
+    return m_rows[static_cast<std::size_t>(row)].state;
+}
+
+bool CGfxListModel::SetState(int row, unsigned state, unsigned mask) {
+    if (row < 0 || row >= RowCount()) return false;
+    mask &= ~(GLIS_SELECTED | GLIS_FOCUSED);
+    std::uint32_t& s = m_rows[static_cast<std::size_t>(row)].state;
+    const std::uint32_t next = (s & ~mask) | (state & mask);
+    if (next == s) return true;
+    s = next;
+    if (columnCount() > 0) emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    return true;
+}
+
+int CGfxListModel::InsertColumn(int position, Column column) {
+    position = std::clamp(position, 0, columnCount());
+    beginInsertColumns(QModelIndex(), position, position);
+    m_columns.insert(m_columns.begin() + position, std::move(column));
+    endInsertColumns();
+    return position;
+}
+
+bool CGfxListModel::RemoveColumn(int position) {
+    if (position < 0 || position >= columnCount()) return false;
+    beginRemoveColumns(QModelIndex(), position, position);
+    m_columns.erase(m_columns.begin() + position);
+    endRemoveColumns();
+    return true;
+}
+
+void CGfxListModel::ReplaceColumns(std::vector<Column> columns) {
+    if (!m_columns.empty()) {
+        beginRemoveColumns(QModelIndex(), 0, columnCount() - 1);
+        m_columns.clear();
+        endRemoveColumns();
+    }
+    if (columns.empty()) return;
+    beginInsertColumns(QModelIndex(), 0, static_cast<int>(columns.size()) - 1);
+    m_columns = std::move(columns);
+    endInsertColumns();
+}
+
+bool CGfxListModel::SetColumnHeading(int position, std::string heading) {
+    if (position < 0 || position >= columnCount()) return false;
+    m_columns[static_cast<std::size_t>(position)].heading = std::move(heading);
+    emit headerDataChanged(Qt::Horizontal, position, position);
+    return true;
+}
+
+bool CGfxListModel::SetColumnFormat(int position, int format) {
+    if (position < 0 || position >= columnCount()) return false;
+    m_columns[static_cast<std::size_t>(position)].format = format;
+    emit headerDataChanged(Qt::Horizontal, position, position);
+    return true;
+}
+
+void CGfxListModel::SortByKeys(std::span<const std::int32_t> keys, bool ascending) {
+    struct Key {
+        std::int32_t key;
+        int row;
+    };
+    std::vector<Key> pairs(m_rows.size());
+    for (std::size_t r = 0; r < pairs.size(); ++r)
+        pairs[r] = {r < keys.size() ? keys[r] : 0, static_cast<int>(r)};
+    if (ascending)
+        std::stable_sort(pairs.begin(), pairs.end(),
+                         [](const Key& a, const Key& b) { return a.key < b.key; });
+    else
+        std::stable_sort(pairs.begin(), pairs.end(),
+                         [](const Key& a, const Key& b) { return a.key > b.key; });
+    std::vector<int> order(pairs.size());
+    for (std::size_t i = 0; i < pairs.size(); ++i) order[i] = pairs[i].row;
+    ApplyOrder(order);
+}
+
+void CGfxListModel::SortByText(int cell, bool ascending) {
+    struct Key {
+        std::string_view key;
+        int row;
+    };
+    std::vector<Key> pairs(m_rows.size());
+    for (std::size_t r = 0; r < pairs.size(); ++r) {
+        std::string_view t = m_rows[r].text.Cell(cell);
+        t = t.substr(0, std::min(t.find('\0'), t.size()));
+        pairs[r] = {t, static_cast<int>(r)};
+    }
+    if (ascending)
+        std::stable_sort(pairs.begin(), pairs.end(), [](const Key& a, const Key& b) {
+            return CompareNoCase(a.key, b.key) < 0;
+        });
+    else
+        std::stable_sort(pairs.begin(), pairs.end(), [](const Key& a, const Key& b) {
+            return CompareNoCase(b.key, a.key) < 0;
+        });
+    std::vector<int> order(pairs.size());
+    for (std::size_t i = 0; i < pairs.size(); ++i) order[i] = pairs[i].row;
+    ApplyOrder(order);
+}
+
+void CGfxListModel::SortRows(const std::function<bool(int a, int b)>& less) {
+    std::vector<int> order(m_rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), less);
+    ApplyOrder(order);
+}
+
+void CGfxListModel::ApplyOrder(const std::vector<int>& order) {
+    if (order.size() != m_rows.size()) return;
+    const int n = RowCount();
+    std::vector<int> newRowOf(order.size(), -1);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const int old = order[i];
+        if (old < 0 || old >= n || newRowOf[static_cast<std::size_t>(old)] != -1) return;
+        newRowOf[static_cast<std::size_t>(old)] = static_cast<int>(i);
+    }
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<Row> sorted;
+    sorted.reserve(m_rows.size());
+    for (int old : order) sorted.push_back(std::move(m_rows[static_cast<std::size_t>(old)]));
+    m_rows.swap(sorted);
+    // Selection, the current row and every other persistent index follow their rows.
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& i : from)
+        to.append(index(newRowOf[static_cast<std::size_t>(i.row())], i.column()));
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+std::size_t CGfxListModel::TextBlockBytes() const {
+    std::size_t bytes = 0;
+    for (const Row& r : m_rows) bytes += r.text.BlockBytes();
+    return bytes;
+}
+
+}  // namespace kelvo

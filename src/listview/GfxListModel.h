@@ -1,0 +1,112 @@
+// CGfxListModel: the rows of a report list, flat, as the list control keeps them: per row a 32-bit
+// item data word, a state word (cut, drop-highlighted, overlay and state-image indexes; selection
+// and focus live in the view's selection model) and the texts of its cells by sub-item number.
+// Column c of the model shows cell c, so a cell is read by its header position; the column's id
+// matters only to the masks and the owner's queries.
+//
+// A row keeps its texts in one heap block (cell count, cell end offsets, bytes), so a row of 19
+// short texts costs its bytes plus 80 bytes instead of 19 strings. Sorting permutes the rows inside
+// the model: a stable sort of (key, row) pairs built once per sort, then one layout change that
+// carries the selection and the current row along with their rows.
+#pragma once
+
+#include <QAbstractTableModel>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvo {
+
+class CGfxListModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    // Roles beyond Qt's: the column id (header data) and the raw state word (item data).
+    static constexpr int kColumnIdRole = Qt::UserRole + 1;
+    static constexpr int kColumnFormatRole = Qt::UserRole + 2;
+
+    struct Column {
+        std::string heading;  // GBK
+        int format = 0;       // alignment 0 left, 1 right, 2 centre; 0x8000 drawn by the header
+        int id = 0;           // sub-item number
+    };
+
+    explicit CGfxListModel(QObject* parent = nullptr);
+    ~CGfxListModel() override;
+
+    // --- QAbstractItemModel ---
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // --- Rows ---
+    int RowCount() const { return static_cast<int>(m_rows.size()); }
+    // Inserts an empty row before `row` (clamped to the end) with cell 0 = text; its index.
+    int InsertRow(int row, std::string_view text, std::uint32_t itemData);
+    // Appends `count` rows of `cellCount` cells, cell c of row r being text(r, c); one insertion.
+    void AppendRows(std::size_t count, int cellCount,
+                    const std::function<std::string_view(std::size_t row, int cell)>& text);
+    bool RemoveRow(int row);
+    void RemoveAllRows();
+
+    // The text of a cell (empty when the row or cell does not exist). Valid until the row changes.
+    std::string_view Cell(int row, int cell) const;
+    bool SetCell(int row, int cell, std::string_view text);
+    std::uint32_t ItemData(int row) const;
+    bool SetItemData(int row, std::uint32_t data);
+    unsigned State(int row) const;  // GLIS_* bits other than selected and focused
+    bool SetState(int row, unsigned state, unsigned mask);
+
+    // --- Columns ---
+    const std::vector<Column>& Columns() const { return m_columns; }
+    int InsertColumn(int position, Column column);
+    bool RemoveColumn(int position);
+    void ReplaceColumns(std::vector<Column> columns);
+    bool SetColumnHeading(int position, std::string heading);
+    bool SetColumnFormat(int position, int format);
+
+    // --- Order ---
+    // Stable sorts by one 32-bit key per row (keys[r] belongs to the current row r).
+    void SortByKeys(std::span<const std::int32_t> keys, bool ascending);
+    // Stable sorts by the texts of `cell`, compared with CompareNoCase.
+    void SortByText(int cell, bool ascending);
+    // Stable sorts with a comparison of current row indexes.
+    void SortRows(const std::function<bool(int a, int b)>& less);
+    // Puts the rows in the order `order` (order[new row] = current row), a permutation.
+    void ApplyOrder(const std::vector<int>& order);
+
+    // Heap bytes the rows' texts occupy (blocks as allocated, without the allocator's own headers).
+    std::size_t TextBlockBytes() const;
+
+private:
+    class RowText {
+    public:
+        RowText() = default;
+        static RowText Build(int cellCount, const std::function<std::string_view(int cell)>& text);
+        int CellCount() const;
+        std::string_view Cell(int cell) const;
+        std::size_t BlockBytes() const;
+
+    private:
+        std::unique_ptr<char[]> m_block;  // uint32 count, uint32 end[count], the bytes
+    };
+
+    struct Row {
+        RowText text;
+        std::uint32_t itemData = 0;
+        std::uint32_t state = 0;
+    };
+
+    std::vector<Row> m_rows;
+    std::vector<Column> m_columns;
+};
+
+}  // namespace kelvo

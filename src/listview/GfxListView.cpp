@@ -1,0 +1,630 @@
+// CGfxListView: rows, columns, configuration, hit tests, input and sorting of the report list.
+// Painting is in GfxListDraw.cpp, printing in GfxListPrint.cpp.
+#include "listview/GfxListView.h"
+
+#include <QAbstractItemDelegate>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollBar>
+
+#include <algorithm>
+
+#include "kelvo/Texts.h"
+#include "listview/GfxColumnManager.h"
+#include "listview/GfxHeaderCtrl.h"
+#include "listview/GfxListModel.h"
+#include "listview/GfxSortKeys.h"
+
+namespace kelvo {
+namespace {
+
+// The row height the tree view lays out by: row height plus the band under it. Painting is the
+// list's own (drawRow), so the delegate paints nothing.
+class RowHeightDelegate : public QAbstractItemDelegate {
+public:
+    explicit RowHeightDelegate(QObject* parent) : QAbstractItemDelegate(parent) {}
+    void paint(QPainter*, const QStyleOptionViewItem&, const QModelIndex&) const override {}
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return QSize(0, m_nHeight);
+    }
+    void SetHeight(int height) { m_nHeight = std::max(1, height); }
+
+private:
+    int m_nHeight = 17;
+};
+
+// The wait cursor for the length of a sort.
+class WaitCursor {
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+}  // namespace
+
+QFont CGfxListView::ListFont() {
+    QFont font;
+    font.setFamilies({QStringLiteral("Noto Sans CJK SC")});
+    font.setPointSize(9);
+    return font;
+}
+
+CGfxListView::CGfxListView(QWidget* parent) : QTreeView(parent) {
+    m_pModel = new CGfxListModel(this);
+    m_pHeader = new CGfxHeaderCtrl(this);
+    setHeader(m_pHeader);
+    setModel(m_pModel);
+    setItemDelegate(new RowHeightDelegate(this));
+
+    setUniformRowHeights(true);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setExpandsOnDoubleClick(false);
+    setIndentation(0);
+    setAllColumnsShowFocus(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSortingEnabled(false);  // rows keep their order until the user or the owner sorts
+    setTabKeyNavigation(false);
+    setDragEnabled(false);
+    setWordWrap(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+
+    const QFont font = ListFont();
+    setFont(font);
+    m_pHeader->setFont(font);
+    m_fonts[0] = font;
+    m_fonts[1] = font;
+    m_fonts[1].setBold(true);
+    m_fonts[2] = font;
+    m_fonts[2].setItalic(true);
+    m_fonts[3] = font;
+    m_fonts[3].setUnderline(true);
+
+    m_strEmptyText = std::string(text::kPromptText);
+
+    connect(m_pHeader, &QHeaderView::sectionClicked, this, &CGfxListView::OnColumnClick);
+    connect(m_pModel, &QAbstractItemModel::rowsInserted, this, [this] { UpdateScrollBarState(); });
+    connect(m_pModel, &QAbstractItemModel::rowsRemoved, this, [this] { UpdateScrollBarState(); });
+    connect(m_pModel, &QAbstractItemModel::modelReset, this, [this] { UpdateScrollBarState(); });
+    // Scrolling with the scroll bars takes the keyboard focus.
+    for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()})
+        connect(bar, &QAbstractSlider::actionTriggered, this, [this](int) {
+            if (!hasFocus()) setFocus(Qt::OtherFocusReason);
+        });
+    UpdateRowMetrics();
+    UpdateScrollBarState();
+}
+
+CGfxListView::~CGfxListView() = default;
+
+// --- Rows -----------------------------------------------------------------------------------
+
+int CGfxListView::GetItemCount() const { return m_pModel->RowCount(); }
+
+int CGfxListView::InsertItem(int row, std::string_view text, std::uint32_t itemData) {
+    return m_pModel->InsertRow(row, text, itemData);
+}
+
+void CGfxListView::AppendRows(
+    std::size_t count, int cellCount,
+    const std::function<std::string_view(std::size_t row, int cell)>& text) {
+    m_pModel->AppendRows(count, cellCount, text);
+}
+
+bool CGfxListView::SetItemText(int row, int subItem, std::string_view text) {
+    return m_pModel->SetCell(row, subItem, text);
+}
+
+std::string_view CGfxListView::GetItemText(int row, int subItem) const {
+    return m_pModel->Cell(row, subItem);
+}
+
+std::string_view CGfxListView::GetCellText(int row, int position) const {
+    return m_pModel->Cell(row, position);
+}
+
+bool CGfxListView::SetItemData(int row, std::uint32_t data) {
+    return m_pModel->SetItemData(row, data);
+}
+
+std::uint32_t CGfxListView::GetItemData(int row) const { return m_pModel->ItemData(row); }
+
+bool CGfxListView::DeleteItem(int row) { return m_pModel->RemoveRow(row); }
+
+void CGfxListView::DeleteAllItems() { m_pModel->RemoveAllRows(); }
+
+bool CGfxListView::SetItemState(int row, unsigned state, unsigned mask) {
+    const int count = GetItemCount();
+    if (row < -1 || row >= count) return false;
+    QItemSelectionModel* selection = selectionModel();
+    const int first = row < 0 ? 0 : row;
+    const int last = row < 0 ? count - 1 : row;
+    if (count == 0) return true;
+    if ((mask & GLIS_SELECTED) && GetColumnCount() > 0) {
+        const QItemSelection range(m_pModel->index(first, 0), m_pModel->index(last, 0));
+        selection->select(range, ((state & GLIS_SELECTED) ? QItemSelectionModel::Select
+                                                          : QItemSelectionModel::Deselect) |
+                                     QItemSelectionModel::Rows);
+    }
+    if (mask & GLIS_FOCUSED) {
+        if (state & GLIS_FOCUSED) {
+            if (GetColumnCount() > 0)
+                selection->setCurrentIndex(m_pModel->index(last, 0), QItemSelectionModel::NoUpdate);
+        } else {
+            const int focused = GetFocusedItem();
+            if (focused >= first && focused <= last)
+                selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        }
+    }
+    const unsigned kept = mask & ~(GLIS_SELECTED | GLIS_FOCUSED);
+    if (kept)
+        for (int r = first; r <= last; ++r) m_pModel->SetState(r, state, kept);
+    return true;
+}
+
+unsigned CGfxListView::GetItemState(int row, unsigned mask) const {
+    if (row < 0 || row >= GetItemCount()) return 0;
+    unsigned state = m_pModel->State(row);
+    if (selectionModel()->isRowSelected(row, QModelIndex())) state |= GLIS_SELECTED;
+    if (GetFocusedItem() == row) state |= GLIS_FOCUSED;
+    return state & mask;
+}
+
+std::vector<int> CGfxListView::GetSelectedItems() const {
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : selectionModel()->selection())
+        for (int r = range.top(); r <= range.bottom(); ++r) rows.push_back(r);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+int CGfxListView::GetFirstSelectedItem() const {
+    int first = -1;
+    for (const QItemSelectionRange& range : selectionModel()->selection())
+        if (first < 0 || range.top() < first) first = range.top();
+    return first;
+}
+
+int CGfxListView::GetFocusedItem() const {
+    const QModelIndex current = selectionModel()->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void CGfxListView::ClearSelection() {
+    const int focused = GetFocusedItem();
+    if (focused >= 0 && selectionModel()->isRowSelected(focused, QModelIndex()))
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    selectionModel()->clearSelection();
+}
+
+void CGfxListView::EnsureRowVisible(int row) {
+    if (row < 0 || row >= GetItemCount() || GetColumnCount() == 0) return;
+    scrollTo(m_pModel->index(row, 0), QAbstractItemView::EnsureVisible);
+}
+
+// --- Columns --------------------------------------------------------------------------------
+
+int CGfxListView::InsertColumn(int position, std::string_view heading, int format, int width,
+                               int subItem) {
+    CGfxListModel::Column column;
+    column.heading = std::string(heading);
+    column.format = format;
+    column.id = subItem;
+    position = m_pModel->InsertColumn(position, std::move(column));
+    m_pHeader->resizeSection(position, std::max(0, width));
+    m_pHeader->UpdateResizeModes();
+    return position;
+}
+
+bool CGfxListView::DeleteColumn(int position) {
+    if (!m_pModel->RemoveColumn(position)) return false;
+    m_pHeader->UpdateResizeModes();
+    return true;
+}
+
+int CGfxListView::GetColumnCount() const { return m_pModel->columnCount(); }
+
+int CGfxListView::GetColumnWidth(int position) const {
+    if (position < 0 || position >= GetColumnCount()) return 0;
+    return m_pHeader->sectionSize(position);
+}
+
+void CGfxListView::SetColumnWidth(int position, int width) {
+    if (position < 0 || position >= GetColumnCount()) return;
+    m_pHeader->resizeSection(position, std::max(0, width));
+}
+
+int CGfxListView::GetColumnId(int position) const {
+    if (position < 0 || position >= GetColumnCount()) return -1;
+    return m_pModel->Columns()[static_cast<std::size_t>(position)].id;
+}
+
+void CGfxListView::ApplyColumns(std::vector<ColumnSpec> columns, const ColumnMasks& masks) {
+    m_masks.combo = masks.combo;
+    m_masks.comboEdit = masks.comboEdit;
+    m_masks.edit = masks.edit;
+    m_masks.numeric = masks.numeric;
+    m_masks.dotNumeric = masks.dotNumeric;
+    m_masks.image = masks.image;
+    std::vector<CGfxListModel::Column> modelColumns;
+    modelColumns.reserve(columns.size());
+    for (ColumnSpec& spec : columns)
+        modelColumns.push_back({std::move(spec.heading), spec.format, spec.id});
+    m_pModel->ReplaceColumns(std::move(modelColumns));
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        m_pHeader->resizeSection(static_cast<int>(i), std::max(0, columns[i].width));
+    m_pHeader->AddMasks(masks.sortDirection, masks.noSortArrow, masks.fixedWidth);
+    m_pHeader->viewport()->update();
+    viewport()->update();
+}
+
+CGfxColumnManager* CGfxListView::CreateColumnManager() {
+    m_pColumnManager = std::make_unique<CGfxColumnManager>();
+    return m_pColumnManager.get();
+}
+
+void CGfxListView::ApplyColumnManager() {
+    if (m_pColumnManager) m_pColumnManager->ApplyToList(*this);
+}
+
+// --- Configuration --------------------------------------------------------------------------
+
+void CGfxListView::ModifyListStyle(std::uint32_t remove, std::uint32_t add) {
+    m_dwStyle = (m_dwStyle & ~remove) | add;
+    UpdateScrollBarState();
+    viewport()->update();
+}
+
+void CGfxListView::SetRowHeight(int height) {
+    m_nRowHeight = std::max(0, height);
+    UpdateRowMetrics();
+}
+
+void CGfxListView::SetAutoPreviewHeight(int height) {
+    m_nAutoPreviewHeight = std::max(0, height);
+    if (!hasFocus()) setFocus(Qt::OtherFocusReason);
+    UpdateRowMetrics();
+}
+
+void CGfxListView::UpdateRowMetrics() {
+    static_cast<RowHeightDelegate*>(itemDelegate())->SetHeight(RowStride());
+    doItemsLayout();  // the tree view measures its rows again
+    viewport()->update();
+}
+
+void CGfxListView::SetHeaderDragEnabled(bool enabled) { m_pHeader->SetDragEnabled(enabled); }
+
+void CGfxListView::SetSelectionColor(QColor colour) {
+    m_crSelection = colour;
+    viewport()->update();
+}
+
+void CGfxListView::SetTextBkColor(QColor colour) {
+    m_crTextBk = colour;
+    viewport()->update();
+}
+
+QColor CGfxListView::GetTextBkColor() const { return RowTextBkColor(); }
+
+QColor CGfxListView::RowTextBkColor() const {
+    // The rows are drawn in the list's own colours on every theme; the band and an empty focus
+    // cell are window white unless the owner chose another colour.
+    return m_crTextBk.isValid() ? m_crTextBk : QColor(255, 255, 255);
+}
+
+void CGfxListView::SetShowSelectionAlways(bool show) {
+    m_bShowSelectionAlways = show;
+    viewport()->update();
+}
+
+void CGfxListView::SetEmptyText(std::string_view gbk) {
+    m_strEmptyText = std::string(gbk);
+    if (GetItemCount() == 0) viewport()->update();
+}
+
+void CGfxListView::SetImageList(ImageListKind kind, QList<QImage> images) {
+    switch (kind) {
+        case kImageListState:
+            m_stateImages = std::move(images);
+            m_nStateImageWidth = m_stateImages.isEmpty()
+                                     ? 0
+                                     : qRound(m_stateImages.first().width() /
+                                              m_stateImages.first().devicePixelRatio());
+            break;
+        case kImageListCells:
+            m_cellImages = std::move(images);
+            break;
+    }
+    viewport()->update();
+}
+
+void CGfxListView::SetFocusColumn(int position) {
+    m_nFocusColumn = position;
+    viewport()->update();
+}
+
+void CGfxListView::UpdateScrollBarState() {
+    if (m_dwStyle & GLS_SCROLLBARS) horizontalScrollBar()->setEnabled(GetItemCount() > 0);
+}
+
+// --- Queries --------------------------------------------------------------------------------
+
+int CGfxListView::RowTop(int row) const { return row * RowStride() - verticalOffset(); }
+
+int CGfxListView::FirstVisibleRow() const {
+    return RowStride() > 0 ? verticalOffset() / RowStride() : 0;
+}
+
+int CGfxListView::VisibleRowCount() const {
+    return RowStride() > 0 ? viewport()->height() / RowStride() : 0;
+}
+
+QRect CGfxListView::GetRowRect(int row) const {
+    return QRect(-horizontalOffset(), RowTop(row), m_pHeader->length(), RowStride());
+}
+
+int CGfxListView::HitTestItem(const QPoint& point, int* position) const {
+    if (position) *position = -1;
+    const int top = FirstVisibleRow();
+    const int last = std::min(top + VisibleRowCount(), GetItemCount() - 1);
+    for (int row = top; row <= last; ++row) {
+        const QRect rowRect = GetRowRect(row);
+        if (!rowRect.contains(point)) continue;
+        int x = rowRect.left();
+        for (int visual = 0; visual < m_pHeader->count(); ++visual) {
+            const int logical = m_pHeader->logicalIndex(visual);
+            const int width = m_pHeader->sectionSize(logical);
+            if (point.x() >= x && point.x() <= x + width) {
+                if (position) *position = logical;
+                return row;
+            }
+            x += width;
+        }
+        return -1;
+    }
+    return -1;
+}
+
+int CGfxListView::HitTestCell(const QPoint& point, int* position, QRect* cell) const {
+    if (position) *position = -1;
+    if (point.x() >= viewport()->width()) return -1;
+    const int top = FirstVisibleRow();
+    const int last = std::min(top + VisibleRowCount(), GetItemCount() - 1);
+    for (int row = top; row <= last; ++row) {
+        QRect rowRect = GetRowRect(row);
+        rowRect.setHeight(m_nRowHeight);
+        if (!rowRect.contains(point)) continue;
+        int x = rowRect.left();
+        for (int visual = 0; visual < m_pHeader->count(); ++visual) {
+            const int logical = m_pHeader->logicalIndex(visual);
+            const int width = m_pHeader->sectionSize(logical);
+            if (point.x() >= x && point.x() <= x + width) {
+                if (position) *position = logical;
+                if (cell) {
+                    *cell = QRect(x, rowRect.top(), width, rowRect.height());
+                    if (cell->right() >= viewport()->width())
+                        cell->setRight(viewport()->width() - 1);
+                }
+                return row;
+            }
+            x += width;
+        }
+        return -1;
+    }
+    return -1;
+}
+
+bool CGfxListView::GetCellRect(int row, int position, QRect* rect) const {
+    if (position < 0 || position >= GetColumnCount()) return false;
+    const int width = m_pHeader->sectionSize(position);
+    if (width <= 4) return false;
+    const int left = -horizontalOffset() + m_pHeader->sectionPosition(position);
+    if (rect) *rect = QRect(left, RowTop(row), width, RowStride() - 1);
+    return true;
+}
+
+bool CGfxListView::EnsureColumnVisible(int position) {
+    if (position < 0 || position >= GetColumnCount()) return false;
+    const int width = m_pHeader->sectionSize(position);
+    if (width < 5) return false;
+    const int left = -horizontalOffset() + m_pHeader->sectionPosition(position);
+    const int right = left + width;
+    QScrollBar* bar = horizontalScrollBar();
+    if (left < 0)
+        bar->setValue(bar->value() + left);
+    else if (right > viewport()->width())
+        bar->setValue(bar->value() + right - viewport()->width());
+    return true;
+}
+
+// --- Owner queries --------------------------------------------------------------------------
+
+int CGfxListView::SendExInfo(ExInfo& info) {
+    if (m_exInfoCallback) return m_exInfoCallback(this, info);
+    return OnExInfoQuery(info);
+}
+
+int CGfxListView::OnExInfoQuery(ExInfo&) { return 0; }
+
+void CGfxListView::OpenCellEditor(int row, int position, std::uint32_t editFlag) {
+    emit cellEditRequested(row, position, editFlag);
+}
+
+void CGfxListView::HideCellTip() {}
+
+bool CGfxListView::IsCellQueried(int position) const {
+    if (!(m_dwStyle & GLS_EXINFO)) return false;
+    return !(m_dwStyle & GLS_EXINFOROW) || position == 0;
+}
+
+std::uint32_t CGfxListView::EditFlagOf(int position) const {
+    const std::uint32_t bit = ColumnBit(GetColumnId(position));
+    if (m_masks.edit & bit) return COLDEF_EDIT;
+    if (m_masks.combo & bit) return COLDEF_COMBO;
+    if (m_masks.comboEdit & bit) return COLDEF_COMBOEDIT;
+    return 0;
+}
+
+void CGfxListView::RepaintCell(int row, int position) {
+    QRect cell;
+    if (GetCellRect(row, position, &cell)) viewport()->update(cell);
+}
+
+// --- Input ----------------------------------------------------------------------------------
+
+void CGfxListView::keyPressEvent(QKeyEvent* event) {
+    if (m_dwStyle & GLS_CELLTIPS) HideCellTip();
+    // The view's own copy of a cell and select-all are not the list's: the key goes on to the
+    // window's shortcuts.
+    if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::SelectAll)) {
+        event->ignore();
+        return;
+    }
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
+        (m_dwStyle & (GLS_ENTEREDIT | GLS_ENTERDBLCLK))) {
+        const int row = GetFirstSelectedItem();
+        if (row >= 0 && m_nFocusColumn >= 0 && (m_dwStyle & GLS_ENTEREDIT)) {
+            if (const std::uint32_t flag = EditFlagOf(m_nFocusColumn)) {
+                OpenCellEditor(row, m_nFocusColumn, flag);
+                event->accept();
+                return;
+            }
+        }
+        if (m_dwStyle & GLS_ENTERDBLCLK) {
+            emit doubleClickNotify(GetCtrlId());
+            event->accept();
+            return;
+        }
+    }
+    if (key == Qt::Key_Left || key == Qt::Key_Right) {
+        const bool left = key == Qt::Key_Left;
+        if (left ? m_nFocusColumn <= 0 : m_nFocusColumn >= GetColumnCount() - 1) {
+            event->accept();  // already at the edge
+            return;
+        }
+        const int old = m_nFocusColumn;
+        m_nFocusColumn += left ? -1 : 1;
+        const int focused = GetFocusedItem();
+        if (focused >= 0) {
+            if (EnsureColumnVisible(m_nFocusColumn)) {
+                RepaintCell(focused, m_nFocusColumn);
+                RepaintCell(focused, old);
+            }
+            event->accept();
+            return;
+        }
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void CGfxListView::keyboardSearch(const QString&) {
+    // No type-ahead: letters typed into the list select nothing.
+}
+
+void CGfxListView::mousePressEvent(QMouseEvent* event) {
+    const QPoint point = event->position().toPoint();
+    if (event->button() == Qt::RightButton) {
+        int position = -1;
+        const int row = HitTestItem(point, &position);
+        const QPointer<CGfxListView> self(this);
+        emit rightButtonPressed(row, position, event->globalPosition().toPoint());
+        if (!self) return;
+    } else if (event->button() == Qt::LeftButton) {
+        m_nPressFocusedRow = GetFocusedItem();
+        m_bLeftPressed = true;
+        setFocus(Qt::MouseFocusReason);
+    }
+    QTreeView::mousePressEvent(event);
+}
+
+void CGfxListView::mouseReleaseEvent(QMouseEvent* event) {
+    QTreeView::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && m_bLeftPressed) {
+        m_bLeftPressed = false;
+        OnClick(event->position().toPoint(), event->modifiers());
+    }
+}
+
+void CGfxListView::OnClick(const QPoint& point, Qt::KeyboardModifiers modifiers) {
+    if (!hasFocus()) setFocus(Qt::MouseFocusReason);
+    int position = -1;
+    const int row = HitTestItem(point, &position);
+    if (row < 0) return;
+    if (position != m_nFocusColumn) {
+        const int old = m_nFocusColumn;
+        m_nFocusColumn = position;
+        RepaintCell(row, old);
+        RepaintCell(row, position);
+    }
+    if (row != m_nPressFocusedRow) {
+        // Ctrl toggles a row's selection; the click leaves that choice alone.
+        const unsigned state =
+            (modifiers & Qt::ControlModifier) ? GLIS_FOCUSED : GLIS_FOCUSED | GLIS_SELECTED;
+        SetItemState(row, state, state);
+    } else if (const std::uint32_t flag = EditFlagOf(position)) {
+        OpenCellEditor(row, position, flag);
+    }
+}
+
+void CGfxListView::mouseDoubleClickEvent(QMouseEvent* event) {
+    QTreeView::mouseDoubleClickEvent(event);
+    if (event->button() != Qt::LeftButton) return;
+    if (!hasFocus()) setFocus(Qt::MouseFocusReason);
+    int position = -1;
+    const int row = HitTestItem(event->position().toPoint(), &position);
+    emit listDoubleClicked(row, position);
+}
+
+void CGfxListView::scrollContentsBy(int dx, int dy) {
+    if (m_dwStyle & GLS_CELLTIPS) HideCellTip();
+    QTreeView::scrollContentsBy(dx, dy);
+}
+
+// --- Sorting --------------------------------------------------------------------------------
+
+void CGfxListView::OnColumnClick(int position) {
+    if (!(m_dwStyle & GLS_SORTONCLICK)) return;
+    const WaitCursor wait;
+    const int id = GetColumnId(position);
+    if (m_pColumnManager) {
+        const int def = m_pColumnManager->FindColumnDef(id);
+        if (def >= 0 && !(m_pColumnManager->GetColumnDef(def).flags & COLDEF_SORTABLE)) return;
+    }
+    const bool ascending = !(m_pHeader->GetDirectionMask() & ColumnBit(position));
+    m_pHeader->SetSortImage(position, ascending);
+
+    const std::uint32_t bit = ColumnBit(id);
+    const bool dotNumeric = (m_masks.dotNumeric & bit) != 0;
+    if (dotNumeric || (m_masks.numeric & bit)) {
+        std::vector<std::int32_t> keys(static_cast<std::size_t>(GetItemCount()));
+        for (std::size_t r = 0; r < keys.size(); ++r) {
+            const std::string_view text = GetCellText(static_cast<int>(r), position);
+            keys[r] = dotNumeric ? ReadDotNumeric(text) : ReadLeadingInt(text);
+        }
+        m_pModel->SortByKeys(keys, ascending);
+    } else {
+        m_pModel->SortByText(position, ascending);
+    }
+    const int first = GetFirstSelectedItem();
+    if (first >= 0) EnsureRowVisible(first);
+}
+
+void CGfxListView::SortRowsByKeys(std::span<const std::int32_t> keys, bool ascending) {
+    m_pModel->SortByKeys(keys, ascending);
+}
+
+void CGfxListView::SortRows(const std::function<bool(int a, int b)>& less) {
+    m_pModel->SortRows(less);
+}
+
+}  // namespace kelvo
