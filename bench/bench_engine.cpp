@@ -1,15 +1,22 @@
 // The scraper's pattern workload on a 44-listing search page: Kelvo's engine against PCRE2's
 // interpreter and JIT and a memmem floor, compiled per listing block as the scraper does and once
-// per page. All five must extract the same fields. Ends with two summary lines of median ratios:
+// per page. All five must extract the same fields. Then the step budget: a pattern that can never
+// match and backtracks through captures and a look-around at every start ("(.)*(?!())") runs until
+// its budget ends the search, against the same shape that matches in one pass ("(.)*(?!x)"), on
+// the same 100 KB of page text. Ends with summary lines of median ratios:
 //   per-block: kelvo/pcre2jit=R kelvo/pcre2=R kelvo/memmem=R
 //   precompiled: kelvo/pcre2jit=R kelvo/pcre2=R kelvo/memmem=R
+//   lookaround/plain=R
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "RatioReporter.h"
 #include "ScraperWorkload.h"
+#include "regex/PatternMatcher.h"
+#include "search/SearchPageScraper.h"
 
 namespace kelvo::bench {
 namespace {
@@ -37,6 +44,36 @@ void PrecompiledPcre2(benchmark::State& s) {
 }
 void Memmem(benchmark::State& s) { Run(s, MemmemFloor); }
 
+// The first 100 KB of the page without its line breaks, as the scraper's patterns see it.
+const std::string& BudgetText() {
+    static const std::string text =
+        PatternMatcher(kLineBreakPattern, NoOptions).Replace(BenchPage(), "")->substr(0, 100000);
+    return text;
+}
+
+constexpr const char* kBoundedPattern = "(.)*(?!())";
+constexpr const char* kPlainPattern = "(.)*(?!x)";
+
+// Every match of `pattern` in the budget text; the record that ended the search.
+MatchRecord SearchAll(const PatternMatcher& matcher, int& matches) {
+    SearchContext context;
+    matcher.PrepareSearch(context, BudgetText());
+    matches = 0;
+    MatchRecord m;
+    for (m = matcher.NextMatch(context); m.IsMatched(); m = matcher.NextMatch(context)) ++matches;
+    return m;
+}
+
+void SearchAllBench(benchmark::State& state, const char* pattern) {
+    const PatternMatcher matcher(pattern, NoOptions);
+    int matches = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(SearchAll(matcher, matches));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * BudgetText().size()));
+}
+
+void LookaroundBounded(benchmark::State& s) { SearchAllBench(s, kBoundedPattern); }
+void LookaroundPlain(benchmark::State& s) { SearchAllBench(s, kPlainPattern); }
+
 BENCHMARK(PerBlockKelvo)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PerBlockPcre2Jit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PerBlockPcre2)->Unit(benchmark::kMicrosecond);
@@ -44,6 +81,8 @@ BENCHMARK(PrecompiledKelvo)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PrecompiledPcre2Jit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PrecompiledPcre2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Memmem)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LookaroundBounded)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LookaroundPlain)->Unit(benchmark::kMicrosecond);
 
 // Every way must extract the same fields, or the times compare different work.
 bool AllAgree() {
@@ -57,6 +96,17 @@ bool AllAgree() {
     return agree;
 }
 
+// The two budget searches must do what their names say: one ended by its bound, one finding the
+// whole text in one match (and the empty match at its end).
+bool BudgetSearchesBehave() {
+    int bounded = 0;
+    int plain = 0;
+    const bool cut = SearchAll(PatternMatcher(kBoundedPattern, NoOptions), bounded).BoundReached();
+    const bool finished =
+        !SearchAll(PatternMatcher(kPlainPattern, NoOptions), plain).BoundReached();
+    return cut && bounded == 0 && finished && plain == 2;
+}
+
 }  // namespace
 }  // namespace kelvo::bench
 
@@ -64,6 +114,10 @@ int main(int argc, char** argv) {
     using namespace kelvo::bench;
     if (!AllAgree()) {
         std::fputs("bench_engine: the workloads do not extract the same fields\n", stderr);
+        return 1;
+    }
+    if (!BudgetSearchesBehave()) {
+        std::fputs("bench_engine: the budget searches do not end as expected\n", stderr);
         return 1;
     }
     RatioReporter reporter;
@@ -76,5 +130,8 @@ int main(int argc, char** argv) {
                 reporter.Ratio("kelvo/pcre2jit", "PrecompiledKelvo", "PrecompiledPcre2Jit").c_str(),
                 reporter.Ratio("kelvo/pcre2", "PrecompiledKelvo", "PrecompiledPcre2").c_str(),
                 reporter.Ratio("kelvo/memmem", "PrecompiledKelvo", "Memmem").c_str());
+    const double plain = reporter.Median("LookaroundPlain");
+    std::printf("lookaround/plain=%.3f\n",
+                plain > 0 ? reporter.Median("LookaroundBounded") / plain : 0.0);
     return 0;
 }

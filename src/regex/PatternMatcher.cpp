@@ -131,12 +131,15 @@ MatchRecord PatternMatcher::NextMatch(SearchContext& c) const {
         int start = c.position;
         if (program.prefilter.kind != Prefilter::Kind::None) {
             start = NextCandidate(program.prefilter, c, start);
-            if (start < 0) break;
+            // The bytes skipped were scanned: they cost as any scan does.
+            const int scanned = (start < 0 ? c.length : start) - c.position;
+            if (!regex_detail::SpendScan(c, scanned) || start < 0) break;
         }
-        // Setting up an attempt costs in proportion to the number of groups.
+        // Setting up an attempt, and building the record after it, costs in proportion to the
+        // number of groups.
         if (!regex_detail::Spend(c, 1 + groups / 16)) break;
         c.backtrack.clear();
-        c.captures.assign({0, start, -1, -1});
+        c.captures.assign({0, start, -1, -1, -1});
         c.captureIndex.assign(groups, -1);
         c.captureIndex[0] = 0;
         c.position = start;
@@ -150,9 +153,12 @@ MatchRecord PatternMatcher::NextMatch(SearchContext& c) const {
             v[3] = std::max(start, end);
             for (int g = 1; g < groups; ++g) {
                 const int e = regex_detail::LatestCapture(c, g);
-                if (e < 0 || c.captures[e + 2] == -1) continue;
-                v[2 * g + 2] = std::min(c.captures[e + 1], c.captures[e + 2]);
-                v[2 * g + 3] = std::max(c.captures[e + 1], c.captures[e + 2]);
+                if (e < 0) continue;
+                const int from = c.captures[e + regex_detail::kCapStart];
+                const int to = c.captures[e + regex_detail::kCapEnd];
+                if (to == -1) continue;
+                v[2 * g + 2] = std::min(from, to);
+                v[2 * g + 3] = std::max(from, to);
             }
             // The next search starts at the match end, and one step further after an empty
             // match, so that no empty match is found twice.
@@ -164,6 +170,7 @@ MatchRecord PatternMatcher::NextMatch(SearchContext& c) const {
         c.position = start + step;
     }
     c.position = stop;  // later calls find nothing until the context is prepared again
+    record.SetBoundReached(c.aborted);
     return record;
 }
 

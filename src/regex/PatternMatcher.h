@@ -18,10 +18,13 @@
 //   ended where that depth was reached;
 // - a group numbered by a numeric name ("(?<12>x)") takes numbers up to 9999; a larger one keeps
 //   its digits as a name, since every attempt keeps an index as long as the highest group number;
-// - one search (one NextMatch) spends at most a step budget (kDefaultStepLimit: about ten million
-//   node steps and scanned bytes) and descends at most kMaxMatchDepth nested node calls, which also
-//   bounds "(?R)"-style recursion; a search that reaches a bound reports no match and ends the
-//   context's search;
+// - one search (one NextMatch) spends at most a step budget (kDefaultStepLimit, ten million steps)
+//   and descends at most kMaxMatchDepth nested node calls, which also bounds "(?R)"-style
+//   recursion. Every unit of work costs: each node call is a step, and every 16 bytes scanned or
+//   compared (looking for a start, a long literal, a back-reference) and every capture dropped
+//   is another, so the budget bounds the time of any pattern on any text. A search that reaches
+//   a bound reports no match, says so in its record (BoundReached), and ends the context's
+//   search;
 // - Replace returns no text when its result would exceed kMaxReplaceOutput (64 MiB);
 // - texts longer than kMaxTextLength are not searched.
 //
@@ -59,7 +62,9 @@ struct SearchContext {
     int begin = 0;           // where the current search call started ("\G" tests it)
     int closingCounter = 0;  // stamped on each capture when it closes
     std::vector<int> backtrack;
-    std::vector<int> captures;      // entries of four: group, start, end (-1 while open), mark
+    // Entries of five: group, start, end (-1 while open), mark, offset of the group's previous
+    // entry (-1 for none).
+    std::vector<int> captures;
     std::vector<int> captureIndex;  // per group: offset of its latest entry in captures, or -1
 
     // Bounds of one search call.
@@ -70,10 +75,14 @@ struct SearchContext {
 };
 
 // The result of one search: empty when unmatched; else 1, the highest group number g, and the
-// start and end of every group 0..g (-1, -1 for a group without a capture).
+// start and end of every group 0..g (-1, -1 for a group without a capture). An unmatched record
+// also says whether the search ended because it reached one of its bounds (the step budget or
+// the nesting depth) rather than because no match is left.
 class MatchRecord {
 public:
     bool IsMatched() const { return !m_values.empty() && m_values[0] != 0; }
+    bool BoundReached() const { return m_boundReached; }
+    void SetBoundReached(bool reached) { m_boundReached = reached; }
     int MaxGroupNumber() const { return m_values.size() > 1 ? m_values[1] : 0; }
     int GroupStart(int n) const { return At(2 * n + 2); }
     int GroupEnd(int n) const { return At(2 * n + 3); }
@@ -91,6 +100,7 @@ private:
         return i >= 0 && static_cast<std::size_t>(i) < m_values.size() ? m_values[i] : -1;
     }
     std::vector<int> m_values;
+    bool m_boundReached = false;
 };
 
 namespace regex_detail {

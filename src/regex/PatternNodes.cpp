@@ -22,9 +22,6 @@ bool IsWordByte(unsigned char b) {
     return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '_';
 }
 
-// A scan over n bytes costs a step per 16 bytes, so that repeated long scans meet the budget too.
-bool SpendScan(SearchContext& c, int n) { return Spend(c, 1 + n / 16); }
-
 // An atomic group and a possessive repeat commit to their match: the backtrack entries pushed
 // since `backtrackLength` go, and only what undoing the whole node needs stays.
 void Commit(SearchContext& c, std::size_t backtrackLength, int start, int captureLength) {
@@ -35,7 +32,7 @@ void Commit(SearchContext& c, std::size_t backtrackLength, int start, int captur
 
 // Undoes a committed node: its captures go and the position returns to its start. False.
 bool UndoCommit(SearchContext& c) {
-    if (c.aborted) return false;
+    if (!Spend(c)) return false;
     const int captureLength = Pop(c);
     const int start = Pop(c);
     if (c.aborted) return false;
@@ -60,16 +57,6 @@ int ByteSet::Single() const {
     return -1;
 }
 
-int LatestCapture(const SearchContext& c, int g) {
-    if (g < 0 || static_cast<std::size_t>(g) >= c.captureIndex.size()) return -1;
-    int off = c.captureIndex[g];
-    if (off < 0) return -1;
-    int top = static_cast<int>(c.captures.size()) - 4;
-    if (off > top) off = top;  // entries cut off by a look-around or atomic group no longer count
-    while (off >= 0 && c.captures[off] != g) off -= 4;
-    return off;
-}
-
 // ---- Literal and classes ------------------------------------------------------------------
 
 bool LiteralNode::StandsAt(const SearchContext& c, int pos) const {
@@ -78,7 +65,7 @@ bool LiteralNode::StandsAt(const SearchContext& c, int pos) const {
 }
 
 bool LiteralNode::Match(SearchContext& c) const {
-    if (c.aborted) return false;
+    if (!Spend(c, m_cost)) return false;
     const int p = c.position;
     if (!m_rtl) {
         if (!StandsAt(c, p)) return false;
@@ -92,12 +79,13 @@ bool LiteralNode::Match(SearchContext& c) const {
 }
 
 bool LiteralNode::MatchNext(SearchContext& c) const {
+    if (!Spend(c)) return false;
     c.position += m_rtl ? m_length : -m_length;
     return false;
 }
 
 bool CharClassNode::Match(SearchContext& c) const {
-    if (c.aborted) return false;
+    if (!Spend(c)) return false;
     const int p = c.position;
     if (!m_rtl) {
         if (p >= c.length || !m_set.Has(c.text[p])) return false;
@@ -110,6 +98,7 @@ bool CharClassNode::Match(SearchContext& c) const {
 }
 
 bool CharClassNode::MatchNext(SearchContext& c) const {
+    if (!Spend(c)) return false;
     c.position += m_rtl ? 1 : -1;
     return false;
 }
@@ -137,7 +126,6 @@ int CharClassNode::CountRun(const SearchContext& c, int pos, int limit) const {
 bool SequenceNode::Forward(SearchContext& c, int i) const {
     const int n = m_children.count;
     while (i < n) {
-        if (!Spend(c)) return false;
         if (Child(i)->Match(c)) {
             ++i;
             continue;
@@ -156,13 +144,13 @@ bool SequenceNode::Forward(SearchContext& c, int i) const {
 }
 
 bool SequenceNode::Match(SearchContext& c) const {
-    if (c.aborted) return false;
+    if (!Spend(c)) return false;
     DepthGuard guard(c);
     return guard.Ok() && Forward(c, 0);
 }
 
 bool SequenceNode::MatchNext(SearchContext& c) const {
-    if (c.aborted) return false;
+    if (!Spend(c)) return false;
     DepthGuard guard(c);
     if (!guard.Ok()) return false;
     int j = m_children.count - 1;
@@ -175,7 +163,6 @@ bool SequenceNode::MatchNext(SearchContext& c) const {
 
 bool AlternationNode::TryFrom(SearchContext& c, int first) const {
     for (int b = first; b < m_branches.count; ++b) {
-        if (!Spend(c)) return false;
         if (m_branches[b]->Match(c)) {
             Push(c, b);
             return true;
@@ -186,14 +173,14 @@ bool AlternationNode::TryFrom(SearchContext& c, int first) const {
 }
 
 bool AlternationNode::Match(SearchContext& c) const {
-    if (c.aborted) return false;
+    if (!Spend(c)) return false;
     DepthGuard guard(c);
     if (!guard.Ok()) return false;
     return m_branches.count == 0 || TryFrom(c, 0);
 }
 
 bool AlternationNode::MatchNext(SearchContext& c) const {
-    if (c.aborted || m_branches.count == 0) return false;
+    if (!Spend(c) || m_branches.count == 0) return false;
     DepthGuard guard(c);
     if (!guard.Ok()) return false;
     const int b = Pop(c);
@@ -221,7 +208,6 @@ RepeatNode::RepeatNode(NodeKind kind, PatternNode* child, int min, int extra)
 bool RepeatNode::MandatoryForward(SearchContext& c, int done) const {
     int i = done;  // completed iterations
     while (i < m_min) {
-        if (!Spend(c)) return false;
         if (m_child->Match(c)) {
             ++i;
             continue;
@@ -249,7 +235,7 @@ bool RepeatNode::MandatoryNext(SearchContext& c) const {
 }
 
 int RepeatNode::Extend(SearchContext& c, int k) const {
-    while (k < m_extra && Spend(c)) {
+    while (k < m_extra && !c.aborted) {
         const int start = c.position;
         if (!m_child->Match(c)) break;
         // An iteration counts only when it moves the position; else ask it for another way.
@@ -270,13 +256,13 @@ bool RepeatNode::MatchMandatory(SearchContext& c) const {
 }
 
 bool RepeatExactNode::Match(SearchContext& c) const {
-    if (c.aborted) return false;
+    if (!Spend(c)) return false;
     DepthGuard guard(c);
     return guard.Ok() && MatchMandatory(c);
 }
 
 bool RepeatExactNode::MatchNext(SearchContext& c) const {
-    if (c.aborted) return false;
+    if (!Spend(c)) return false;
     DepthGuard guard(c);
     if (!guard.Ok()) return false;
     if (m_byteClass) {
@@ -287,7 +273,7 @@ bool RepeatExactNode::MatchNext(SearchContext& c) const {
 }
 
 bool RepeatGreedyNode::Match(SearchContext& c) const {
-    if (c.aborted) return false;
+    if (!Spend(c)) return false;
     DepthGuard guard(c);
     if (!guard.Ok()) return false;
     if (m_byteClass) {
@@ -305,7 +291,7 @@ bool RepeatGreedyNode::Match(SearchContext& c) const {
 }
 
 bool RepeatGreedyNode::MatchNext(SearchContext& c) const {
-    if (c.aborted) return false;
+    if (!Spend(c)) return false;
     DepthGuard guard(c);
     if (!guard.Ok()) return false;
     int k = Pop(c);
@@ -319,9 +305,11 @@ bool RepeatGreedyNode::MatchNext(SearchContext& c) const {
             int hi = base + k - 1;
             while (hi >= base) {
                 const void* hit = memrchr(c.text + base, first, hi - base + 1);
+                const int q =
+                    hit ? static_cast<int>(static_cast<const unsigned char*>(hit) - c.text)
+                        : base - 1;
+                if (!Spend(c, 1 + (hi - q + m_follow->Length()) / kScanBytes)) return false;
                 if (!hit) break;
-                const int q = static_cast<int>(static_cast<const unsigned char*>(hit) - c.text);
-                if (!Spend(c)) return false;
                 if (m_follow->StandsAt(c, q)) {
                     c.position = q;
                     Push(c, q - base);
@@ -355,7 +343,7 @@ bool RepeatGreedyNode::MatchNext(SearchContext& c) const {
 }
 
 bool RepeatLazyNode::Match(SearchContext& c) const {
-    if (c.aborted) return false;
+    if (!Spend(c)) return false;
     DepthGuard guard(c);
     if (!guard.Ok() || !MatchMandatory(c)) return false;
     Push(c, 0);
@@ -389,9 +377,13 @@ bool RepeatLazyNode::FastNext(SearchContext& c) const {
                 } else {
                     hit = memmem(c.text + from, span, m_follow->Bytes(), m_follow->Length());
                 }
-                if (!SpendScan(c, span)) return false;
+                const int q =
+                    hit ? static_cast<int>(static_cast<const unsigned char*>(hit) - c.text)
+                        : from + span;
+                // Charged for the bytes searched, and for checking the ones taken as members.
+                if (!Spend(c, 1 + (q - from + m_follow->Length() + q - verified) / kScanBytes))
+                    return false;
                 if (!hit) break;
-                const int q = static_cast<int>(static_cast<const unsigned char*>(hit) - c.text);
                 if (m_byteClass->CountRun(c, verified, q - verified) < q - verified) break;
                 verified = q;
                 if (m_follow->StandsAt(c, q)) {
@@ -408,13 +400,13 @@ bool RepeatLazyNode::FastNext(SearchContext& c) const {
 }
 
 bool RepeatLazyNode::MatchNext(SearchContext& c) const {
-    if (c.aborted) return false;
+    if (!Spend(c)) return false;
     DepthGuard guard(c);
     if (!guard.Ok()) return false;
     if (m_byteClass) return FastNext(c);
     int k = Pop(c);
     if (c.aborted) return false;
-    if (k < m_extra && Spend(c)) {  // one more iteration, if it moves the position
+    if (k < m_extra) {  // one more iteration, if it moves the position
         const int start = c.position;
         if (m_child->Match(c)) {
             bool moved = c.position != start;
@@ -452,7 +444,7 @@ bool RepeatLazyNode::MatchNext(SearchContext& c) const {
 }
 
 bool RepeatPossessiveNode::Match(SearchContext& c) const {
-    if (c.aborted) return false;
+    if (!Spend(c)) return false;
     const int start = c.position;
     const int captureLength = static_cast<int>(c.captures.size());
     const std::size_t backtrackLength = c.backtrack.size();
@@ -466,7 +458,7 @@ bool RepeatPossessiveNode::MatchNext(SearchContext& c) const { return UndoCommit
 // ---- Groups -------------------------------------------------------------------------------
 
 bool LookaroundNode::Match(SearchContext& c) const {
-    if (c.aborted) return false;
+    if (!Spend(c)) return false;
     DepthGuard guard(c);
     if (!guard.Ok()) return false;
     const int start = c.position;
@@ -486,14 +478,14 @@ bool LookaroundNode::Match(SearchContext& c) const {
 }
 
 bool LookaroundNode::MatchNext(SearchContext& c) const {
-    if (c.aborted) return false;
+    if (!Spend(c)) return false;
     const int captureLength = Pop(c);
     if (!c.aborted) CutCaptures(c, captureLength);
     return false;
 }
 
 bool AtomicGroupNode::Match(SearchContext& c) const {
-    if (c.aborted) return false;
+    if (!Spend(c)) return false;
     DepthGuard guard(c);
     if (!guard.Ok()) return false;
     const int start = c.position;
@@ -507,20 +499,20 @@ bool AtomicGroupNode::Match(SearchContext& c) const {
 bool AtomicGroupNode::MatchNext(SearchContext& c) const { return UndoCommit(c); }
 
 bool RecursionNode::Match(SearchContext& c) const {
-    if (c.aborted) return false;
+    if (!Spend(c)) return false;
     if (!m_target) return true;  // unresolved: matches the empty string
     DepthGuard guard(c);
     return guard.Ok() && m_target->Match(c);
 }
 
 bool RecursionNode::MatchNext(SearchContext& c) const {
-    if (c.aborted || !m_target) return false;
+    if (!Spend(c) || !m_target) return false;
     DepthGuard guard(c);
     return guard.Ok() && m_target->MatchNext(c);
 }
 
 bool ConditionalNode::Match(SearchContext& c) const {
-    if (c.aborted) return false;
+    if (!Spend(c)) return false;
     DepthGuard guard(c);
     if (!guard.Ok()) return false;
     const int captureLength = static_cast<int>(c.captures.size());
@@ -547,7 +539,7 @@ bool ConditionalNode::Match(SearchContext& c) const {
 }
 
 bool ConditionalNode::MatchNext(SearchContext& c) const {
-    if (c.aborted) return false;
+    if (!Spend(c)) return false;
     DepthGuard guard(c);
     if (!guard.Ok()) return false;
     const bool condition = Pop(c) != 0;
@@ -566,58 +558,60 @@ bool ConditionalNode::MatchNext(SearchContext& c) const {
 // ---- Captures, anchors, back-references -----------------------------------------------------
 
 bool CaptureMarkNode::Match(SearchContext& c) const {
-    if (c.aborted) return false;
+    if (!Spend(c)) return false;
     if (m_group < 0) return false;
+    if (static_cast<std::size_t>(m_group) >= c.captureIndex.size()) {
+        c.aborted = true;  // only a broken invariant gets here: end the search safely
+        return false;
+    }
     const int e = LatestCapture(c, m_group);
     if (!m_closing) {
-        if (e >= 0 && c.captures[e + 2] == -1) {
-            c.captures[e + 3] -= 1;  // re-entered through recursion while still open
+        if (e >= 0 && c.captures[e + kCapEnd] == -1) {
+            c.captures[e + kCapMark] -= 1;  // re-entered through recursion while still open
             return true;
         }
-        if (static_cast<std::size_t>(m_group) >= c.captureIndex.size()) {
-            c.aborted = true;
-            return false;
-        }
-        c.captureIndex[m_group] = static_cast<int>(c.captures.size());
-        c.captures.insert(c.captures.end(), {m_group, c.position, -1, 0});
+        PushCapture(c, m_group);
         return true;
     }
     if (e < 0) return true;
-    if (c.captures[e + 3] >= 0) {
-        c.captures[e + 2] = c.position;
-        c.captures[e + 3] = c.closingCounter++;
+    if (c.captures[e + kCapMark] >= 0) {
+        c.captures[e + kCapEnd] = c.position;
+        c.captures[e + kCapMark] = c.closingCounter++;
     } else {
-        c.captures[e + 3] += 1;
+        c.captures[e + kCapMark] += 1;
     }
     return true;
 }
 
 bool CaptureMarkNode::MatchNext(SearchContext& c) const {
-    if (c.aborted) return false;
+    if (!Spend(c)) return false;
     const int e = LatestCapture(c, m_group);
     if (e < 0) return false;
     if (m_closing) {
-        if (c.captures[e + 2] != -1) {
-            c.captures[e + 2] = -1;
-            c.captures[e + 3] = 0;
+        if (c.captures[e + kCapEnd] != -1) {
+            c.captures[e + kCapEnd] = -1;
+            c.captures[e + kCapMark] = 0;
         } else {
-            c.captures[e + 3] -= 1;
+            c.captures[e + kCapMark] -= 1;
         }
         return false;
     }
-    if (c.captures[e + 3] < 0) {
-        c.captures[e + 3] += 1;
+    if (c.captures[e + kCapMark] < 0) {
+        c.captures[e + kCapMark] += 1;
         return false;
     }
-    c.captures.erase(c.captures.begin() + e, c.captures.begin() + e + 4);
-    int previous = e - 4;
-    while (previous >= 0 && c.captures[previous] != m_group) previous -= 4;
-    c.captureIndex[m_group] = previous;
+    // Everything matched after this mark has been undone, so its entry is the top one.
+    if (e + kCaptureEntry != static_cast<int>(c.captures.size())) {
+        c.aborted = true;  // only a broken invariant gets here: end the search safely
+        return false;
+    }
+    c.captureIndex[m_group] = c.captures[e + kCapPrevious];
+    c.captures.resize(e);
     return false;
 }
 
 bool AnchorNode::Match(SearchContext& c) const {
-    if (c.aborted) return false;
+    if (!Spend(c)) return false;
     const int p = c.position;
     const int n = c.length;
     const unsigned char* t = c.text;
@@ -649,30 +643,31 @@ bool AnchorNode::Match(SearchContext& c) const {
 }
 
 bool BackReferenceNode::Match(SearchContext& c) const {
-    if (c.aborted) return false;
+    if (!Spend(c)) return false;
     const int e = LatestCapture(c, m_group);
     if (e < 0) return false;
-    int from = c.captures[e + 1];
-    int to = c.captures[e + 2];
+    int from = c.captures[e + kCapStart];
+    int to = c.captures[e + kCapEnd];
     if (to == -1) to = c.position;  // still open: the text matched so far
     if (from > to) std::swap(from, to);
     const int length = to - from;
     const int p = c.position;
     if (!m_rtl) {
-        if (c.length - p < length || !EqualBytes(c.text + p, c.text + from, length, m_icase))
+        if (c.length - p < length || !SpendScan(c, length) ||
+            !EqualBytes(c.text + p, c.text + from, length, m_icase))
             return false;
     } else {
-        if (p < length || !EqualBytes(c.text + p - length, c.text + from, length, m_icase))
+        if (p < length || !SpendScan(c, length) ||
+            !EqualBytes(c.text + p - length, c.text + from, length, m_icase))
             return false;
     }
-    if (!SpendScan(c, length)) return false;
     Push(c, p);
     c.position = m_rtl ? p - length : p + length;
     return true;
 }
 
 bool BackReferenceNode::MatchNext(SearchContext& c) const {
-    if (c.aborted) return false;
+    if (!Spend(c)) return false;
     const int p = Pop(c);
     if (!c.aborted) c.position = p;
     return false;

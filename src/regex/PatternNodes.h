@@ -101,12 +101,19 @@ inline int Pop(SearchContext& c) {
     return v;
 }
 
-// Charges `n` steps to the search; false once its budget is spent.
+// Charges `n` steps to the search; false once its budget is spent. Every Match and MatchNext
+// call costs a step, and work that grows with a length (scanning, comparing, cutting captures)
+// costs a step per kScanBytes on top, so the budget bounds the time of any search.
 inline bool Spend(SearchContext& c, std::int64_t n = 1) {
     c.steps += n;
     if (c.steps > c.stepLimit) c.aborted = true;
     return !c.aborted;
 }
+
+inline constexpr int kScanBytes = 16;
+
+// Charges a scan or comparison of `n` bytes.
+inline bool SpendScan(SearchContext& c, std::int64_t n) { return Spend(c, n / kScanBytes); }
 
 // Counts one level of nested node calls for as long as it lives.
 class DepthGuard {
@@ -123,13 +130,36 @@ private:
     SearchContext& m_c;
 };
 
-// Offset in the capture stack of group g's latest entry that is still on the stack, or -1.
-int LatestCapture(const SearchContext& c, int g);
+// The capture stack holds entries of kCaptureEntry integers: group, start, end (-1 while open),
+// mark, and the offset of the same group's previous entry (-1 for none). The capture index holds
+// each group's latest entry, exactly: every change to the stack keeps it so, which makes every
+// lookup one read and lets an entry's removal step the index back in one move.
+enum CaptureField { kCapGroup, kCapStart, kCapEnd, kCapMark, kCapPrevious, kCaptureEntry };
 
-// Cuts the capture stack back to `length` entries' worth of integers.
+// Offset in the capture stack of group g's latest entry, or -1.
+inline int LatestCapture(const SearchContext& c, int g) {
+    if (g < 0 || static_cast<std::size_t>(g) >= c.captureIndex.size()) return -1;
+    return c.captureIndex[g];
+}
+
+// Pushes a new open entry for group g at the current position.
+inline void PushCapture(SearchContext& c, int g) {
+    const int offset = static_cast<int>(c.captures.size());
+    c.captures.insert(c.captures.end(), {g, c.position, -1, 0, c.captureIndex[g]});
+    c.captureIndex[g] = offset;
+}
+
+// Cuts the capture stack back to `length` integers; the groups whose entries go return to their
+// previous ones. Costs a step per entry removed.
 inline void CutCaptures(SearchContext& c, int length) {
-    if (length >= 0 && static_cast<std::size_t>(length) < c.captures.size())
-        c.captures.resize(length);
+    const int size = static_cast<int>(c.captures.size());
+    if (length < 0 || length >= size) return;
+    Spend(c, (size - length) / kCaptureEntry);
+    for (int e = size - kCaptureEntry; e >= length; e -= kCaptureEntry) {
+        int& latest = c.captureIndex[c.captures[e + kCapGroup]];
+        if (latest == e) latest = c.captures[e + kCapPrevious];
+    }
+    c.captures.resize(length);
 }
 
 // ---- Node kinds -------------------------------------------------------------------------------
@@ -148,6 +178,7 @@ public:
         : PatternNode(NodeKind::Literal),
           m_bytes(bytes),
           m_length(length),
+          m_cost(1 + length / kScanBytes),
           m_rtl(rtl),
           m_icase(icase) {}
     bool Match(SearchContext& c) const override;
@@ -164,6 +195,7 @@ public:
 private:
     const unsigned char* m_bytes;
     int m_length;
+    int m_cost;  // steps charged for a comparison
     bool m_rtl;
     bool m_icase;
 };

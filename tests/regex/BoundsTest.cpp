@@ -8,6 +8,12 @@
 namespace kelvo {
 namespace {
 
+std::string Repeat(const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
 TEST(BoundsTest, StepBudgetEndsARunawaySearchWithNoMatch) {
     const std::string text = std::string(40, 'a');
     PatternMatcher matcher("(.*a){12}b", 0);
@@ -27,6 +33,44 @@ TEST(BoundsTest, StepBudgetIsPerSearchCall) {
     matcher.PrepareSearch(*context, text);
     EXPECT_FALSE(matcher.NextMatch(*context).IsMatched());
     EXPECT_TRUE(context->aborted);
+}
+
+// Work that costs in proportion to a length is charged to the budget as it is done, so a search
+// that repeats it at every start position meets the bound instead of running for minutes.
+TEST(BoundsTest, LongComparisonsAndScansMeetTheBudget) {
+    struct Case {
+        const char* what;
+        std::string pattern;
+        std::string text;
+        std::int64_t limit;
+    };
+    const std::string run(20000, 'a');
+    const std::string capture(10000, 'a');
+    const Case cases[] = {
+        {"a long literal compared at every start", "." + run + "b", run + run, 2000000},
+        {"a back-reference compared at every position", "^(" + capture + ").*?\\1c",
+         capture + Repeat(capture.substr(1) + "b", 10), 2000000},
+        {"scanning for a start that never comes", "xy", std::string(1 << 20, 'a'), 10000},
+    };
+    for (const Case& c : cases) {
+        PatternMatcher matcher(c.pattern, 0);
+        matcher.SetStepLimit(c.limit);
+        std::unique_ptr<SearchContext> context = matcher.PrepareSearch(c.text);
+        EXPECT_FALSE(matcher.NextMatch(*context).IsMatched()) << c.what;
+        EXPECT_TRUE(context->aborted) << c.what;
+    }
+}
+
+// A look-around that is undone leaves the capture index of the groups inside it pointing at
+// their previous entries, so a later lookup finds them at once instead of walking the stack.
+TEST(BoundsTest, UndoneLookAroundLeavesNoStaleCaptureIndex) {
+    PatternMatcher matcher("(?=(a))b|(?!(a))|a", 0);
+    std::unique_ptr<SearchContext> context = matcher.PrepareSearch("a");
+    const MatchRecord m = matcher.NextMatch(*context);
+    EXPECT_EQ(m.MatchEnd(), 1);
+    EXPECT_EQ(m.GroupStart(1), -1);
+    EXPECT_EQ(context->captureIndex[1], -1);
+    EXPECT_EQ(context->captureIndex[2], -1);
 }
 
 TEST(BoundsTest, EndlessRecursionEndsWithNoMatch) {
