@@ -3,7 +3,8 @@
 // beside one `curl` process fetching the same search page from it. Then, in-process against a
 // marketplace whose status service answers slowly, the longest single task the owner's thread
 // runs during a search beside the whole search: the window must never wait for the network.
-// Ends with the ratios as its last lines:  search/curl=R  owner-stall/search=R
+// Last, title-to-keyword of a hostile item title of 200,000 characters beside the whole search.
+// Ends with the ratios as its last lines:  search/curl=R  owner-stall/search=R  longtitle/search=R
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -18,8 +19,10 @@
 #include <mutex>
 
 #include "RatioReporter.h"
+#include "data/DataFile.h"
 #include "net/TextCodec.h"
 #include "search/ResultSearch.h"
+#include "search/TitleToKeyword.h"
 #include "support/ChildProcess.h"
 
 namespace kelvo::bench {
@@ -83,6 +86,31 @@ void Curl(benchmark::State& state) {
 
 BENCHMARK(Search)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Curl)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// An item title of 200,000 characters, a real title over and over (a page may put anything
+// between its title tags), cleaned with the built-in rules.
+void LongTitle(benchmark::State& state) {
+    std::vector<std::string> rules;
+    const std::string_view data = BuiltInDataFile();
+    for (std::size_t at = 0; at < data.size();) {
+        const std::size_t end = std::min(data.find('\n', at), data.size());
+        rules.emplace_back(data.substr(at, end - at));
+        at = end + 1;
+    }
+    // "【包邮】2012新款韩版修身连衣裙 正品保证 顺丰包邮 ": 28 characters.
+    const std::string phrase = Utf8ToGbk(
+        "\xe3\x80\x90\xe5\x8c\x85\xe9\x82\xae\xe3\x80\x91"
+        "2012\xe6\x96\xb0\xe6\xac\xbe\xe9\x9f\xa9\xe7\x89\x88\xe4\xbf\xae\xe8\xba\xab"
+        "\xe8\xbf\x9e\xe8\xa1\xa3\xe8\xa3\x99 \xe6\xad\xa3\xe5\x93\x81\xe4\xbf\x9d\xe8\xaf\x81 "
+        "\xe9\xa1\xba\xe4\xb8\xb0\xe5\x8c\x85\xe9\x82\xae ");
+    constexpr int kCharacters = 200'000, kPhraseCharacters = 28;
+    std::string title;
+    for (int i = 0; i < kCharacters / kPhraseCharacters; ++i) title += phrase;
+    title += std::string(kCharacters % kPhraseCharacters, 'a');
+    for (auto _ : state) benchmark::DoNotOptimize(TitleToKeyword(title, rules));
+}
+
+BENCHMARK(LongTitle)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 using Clock = std::chrono::steady_clock;
 
@@ -192,5 +220,8 @@ int main(int argc, char** argv) {
     }
     std::printf("%s\n", reporter.Ratio("search/curl", "Search", "Curl").c_str());
     std::printf("owner-stall/search=%.3f\n", stalls[stalls.size() / 2]);
+    const double search = reporter.Median("Search");
+    std::printf("longtitle/search=%.3f\n",
+                search > 0 ? reporter.Median("LongTitle") / search : 0.0);
     return 0;
 }
