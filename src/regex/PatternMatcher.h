@@ -147,7 +147,8 @@ public:
     // `replacement` template ("$$", "$&", "$`", "$'", "$+", "$_", "$1".."$999", "${name}").
     // A given record receives each search result, then four values: the result length, the
     // number of replacements, and where the last expansion begins and ends in the result.
-    // No text without a compiled pattern, or when the result would exceed kMaxReplaceOutput.
+    // No text without a compiled pattern, when the result would exceed kMaxReplaceOutput, or when
+    // a bound ended one of its searches (a given record then says BoundReached).
     std::optional<std::string> Replace(std::string_view text, std::string_view replacement,
                                        int start = -1, int count = -1,
                                        MatchRecord* record = nullptr,
@@ -164,7 +165,9 @@ private:
     std::int64_t m_stepLimit = kDefaultStepLimit;
 };
 
-// Capture group 1 of the last match of `pattern` (options 0) in `text`, or the empty string.
-std::string ExtractLastCapture(std::string_view text, std::string_view pattern);
+// Capture group 1 of the last match of `pattern` (options 0) in `text`, or the empty string (also
+// when a bound ended the search before its end). `stepLimit` is the budget of each search call.
+std::string ExtractLastCapture(std::string_view text, std::string_view pattern,
+                               std::int64_t stepLimit = PatternMatcher::kDefaultStepLimit);
 
 }  // namespace kelvo

@@ -145,6 +145,7 @@ std::optional<std::string> PatternMatcher::Replace(std::string_view text,
            total <= kMaxReplaceOutput) {
         const MatchRecord m = NextMatch(c);
         if (record) *record = m;
+        if (m.BoundReached()) return std::nullopt;  // not the text asked for: part of it unsearched
         if (!m.IsMatched()) break;
         const int matchStart = m.MatchStart();
         const int matchEnd = m.MatchEnd();
@@ -221,14 +222,18 @@ std::optional<std::string> PatternMatcher::Replace(std::string_view text,
     return result;
 }
 
-std::string ExtractLastCapture(std::string_view text, std::string_view pattern) {
+std::string ExtractLastCapture(std::string_view text, std::string_view pattern,
+                               std::int64_t stepLimit) {
     PatternMatcher matcher(pattern, NoOptions);
+    matcher.SetStepLimit(stepLimit);
     SearchContext context;
     if (!matcher.PrepareSearch(context, text, 0)) return {};
     std::string_view last;
-    for (MatchRecord m = matcher.NextMatch(context); m.IsMatched(); m = matcher.NextMatch(context))
+    MatchRecord m;
+    for (m = matcher.NextMatch(context); m.IsMatched(); m = matcher.NextMatch(context))
         last = m.Group(text, 1);
-    return std::string(last);
+    // A search ended by its bound does not know which match is the last one.
+    return m.BoundReached() ? std::string() : std::string(last);
 }
 
 }  // namespace kelvo

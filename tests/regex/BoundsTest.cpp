@@ -1,6 +1,7 @@
 // The bounds that keep a pattern from the network from freezing or crashing the program.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "regex/PatternMatcher.h"
@@ -71,6 +72,31 @@ TEST(BoundsTest, UndoneLookAroundLeavesNoStaleCaptureIndex) {
     EXPECT_EQ(m.GroupStart(1), -1);
     EXPECT_EQ(context->captureIndex[1], -1);
     EXPECT_EQ(context->captureIndex[2], -1);
+}
+
+// A search cut by its bound is no answer: the record says so, Replace gives no text rather than
+// a text replaced up to the cut, and ExtractLastCapture gives no value, though a match exists.
+TEST(BoundsTest, ASearchCutByItsBoundSaysSo) {
+    const std::string text = std::string(5000, 'a') + "b";
+    const char* pattern = "(?:a|aa)*c|(b)";
+    const std::int64_t limit = 100000;
+    PatternMatcher matcher(pattern, 0);
+    matcher.SetStepLimit(limit);
+    std::unique_ptr<SearchContext> context = matcher.PrepareSearch(text);
+    const MatchRecord cut = matcher.NextMatch(*context);
+    EXPECT_FALSE(cut.IsMatched());
+    EXPECT_TRUE(cut.BoundReached());
+
+    MatchRecord record;
+    EXPECT_EQ(matcher.Replace(text, "x", -1, -1, &record), std::nullopt);
+    EXPECT_TRUE(record.BoundReached());
+    EXPECT_EQ(ExtractLastCapture(text, pattern, limit), "");
+
+    // With room enough the same search finds the match; an ordinary miss is no bound.
+    EXPECT_EQ(ExtractLastCapture("aab", pattern, limit), "b");
+    const MatchRecord miss = matcher.NextMatch(*matcher.PrepareSearch("xyz"));
+    EXPECT_FALSE(miss.IsMatched());
+    EXPECT_FALSE(miss.BoundReached());
 }
 
 TEST(BoundsTest, EndlessRecursionEndsWithNoMatch) {
