@@ -1,7 +1,7 @@
 // NodeArena: the bump allocator that holds one compilation's nodes, node lists and pattern copy.
 // Patterns are compiled often (the scraper compiles its field patterns once per listing), so a
-// compilation takes its memory from a few blocks and releases it all at once. Everything placed
-// here is trivially destructible: the arena never runs destructors.
+// compilation takes its memory from a few blocks and releases it all at once. The arena never
+// runs destructors, so it takes only what is trivially destructible (checked when compiling).
 #pragma once
 
 #include <cstddef>
@@ -22,6 +22,7 @@ public:
 
     template <typename T, typename... Args>
     T* Make(Args&&... args) {
+        static_assert(std::is_trivially_destructible_v<T>, "the arena runs no destructors");
         return new (Allocate(sizeof(T), alignof(T))) T(std::forward<Args>(args)...);
     }
 

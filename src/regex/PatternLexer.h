@@ -1,4 +1,4 @@
-// The pattern lexer: turns pattern bytes into tokens, one at a time, for the compiler's window.
+// The pattern lexer: turns pattern bytes into tokens, one at a time, for the parser's window.
 //
 // A token is a byte and a meta flag: meta when the byte has syntactic meaning where it stands,
 // literal otherwise. What is meta depends on the bracket depth ("." is a class outside brackets,

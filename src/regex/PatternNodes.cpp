@@ -198,12 +198,7 @@ bool AlternationNode::MatchNext(SearchContext& c) const {
 // ---- Repeats ------------------------------------------------------------------------------
 
 RepeatNode::RepeatNode(NodeKind kind, PatternNode* child, int min, int extra)
-    : PatternNode(kind),
-      m_child(child),
-      m_min(min),
-      m_extra(extra),
-      m_byteClass(child->Kind() == NodeKind::CharClass ? static_cast<CharClassNode*>(child)
-                                                       : nullptr) {}
+    : PatternNode(kind), m_child(child), m_min(min), m_extra(extra) {}
 
 bool RepeatNode::MandatoryForward(SearchContext& c, int done) const {
     int i = done;  // completed iterations

@@ -48,10 +48,14 @@ public:
     explicit PatternNode(NodeKind kind) : m_kind(kind) {}
     virtual bool Match(SearchContext& c) const = 0;
     virtual bool MatchNext(SearchContext& c) const = 0;
-    virtual ~PatternNode() = default;
     virtual void Dump(std::string& out) const = 0;
 
     NodeKind Kind() const { return m_kind; }
+
+protected:
+    // Nodes live in their compilation's arena, which releases them all at once and runs no
+    // destructor, so every node kind is trivially destructible (NodeArena::Make checks it).
+    ~PatternNode() = default;
 
 private:
     NodeKind m_kind;
@@ -264,10 +268,11 @@ private:
 };
 
 // Shared by the four repeat kinds: the child, the minimum count and the extra iterations allowed
-// beyond it. A child that is a one-byte class takes a fast path: each iteration moves exactly one
-// byte and keeps no state, so a run of iterations is a count. When the compiler knows the literal
-// that must follow the repeat, the fast path skips counts at which that literal cannot stand,
-// which the step-by-step protocol would only try and reject.
+// beyond it. A child that is a one-byte class can take a fast path (when the compiler turns it
+// on): each iteration moves exactly one byte and keeps no state, so a run of iterations is a
+// count. When the compiler knows the literal that must follow the repeat, the fast path skips
+// counts at which that literal cannot stand, which the step-by-step protocol would only try and
+// reject.
 class RepeatNode : public PatternNode {
 public:
     static constexpr int kUnbounded = 0x7FFFFFFF;
@@ -276,6 +281,11 @@ public:
     int Min() const { return m_min; }
     int Extra() const { return m_extra; }
     void SetFollow(const LiteralNode* follow) { m_follow = follow; }
+    // Turns on the fast path when the child is a one-byte class.
+    void UseByteClassPath() {
+        if (m_child->Kind() == NodeKind::CharClass)
+            m_byteClass = static_cast<const CharClassNode*>(m_child);
+    }
 
 protected:
     RepeatNode(NodeKind kind, PatternNode* child, int min, int extra);
@@ -296,7 +306,7 @@ protected:
     PatternNode* m_child;
     int m_min;
     int m_extra;
-    const CharClassNode* m_byteClass;  // the child, when it is a one-byte class
+    const CharClassNode* m_byteClass = nullptr;  // the child, when it takes the fast path
     const LiteralNode* m_follow = nullptr;
 };
 

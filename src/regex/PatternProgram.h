@@ -38,7 +38,9 @@ struct Program {
 // Names of groups compare byte by byte with ASCII letters folded to upper case.
 bool GroupNamesEqual(std::string_view a, std::string_view b);
 
-// Compiles `pattern` into `program` (which must be fresh).
-void CompilePattern(Program& program, const unsigned char* pattern, int length, unsigned options);
+// Compiles `pattern` into `program` (which must be fresh). Without `shortcuts` the program has
+// none of the matcher's shortcuts: the plain backtracking they must agree with.
+void CompilePattern(Program& program, const unsigned char* pattern, int length, unsigned options,
+                    bool shortcuts = true);
 
 }  // namespace kelvo::regex_detail
