@@ -103,9 +103,12 @@ private:
     bool m_boundReached = false;
 };
 
+class PatternMatcher;
+
 namespace regex_detail {
 struct Program;
-}
+PatternMatcher PlainMatcher(std::string_view pattern, unsigned options);
+}  // namespace regex_detail
 
 class PatternMatcher {
 public:
@@ -161,6 +164,8 @@ public:
     std::string Dump() const;
 
 private:
+    friend PatternMatcher regex_detail::PlainMatcher(std::string_view pattern, unsigned options);
+
     std::unique_ptr<regex_detail::Program> m_program;
     std::int64_t m_stepLimit = kDefaultStepLimit;
 };

@@ -86,6 +86,23 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"(?:(a)|b)*", 0, "ab", "0,2 0,1; 2,2 -1,-1"},
         MatchCase{"x{1000}", 0, std::string(100, 'x'), "0,100"}));
 
+// Cases at the edges of the matcher's shortcuts: follow literals whose first byte repeats or
+// belongs to the repeated class, bounded repeats, prefilters of a few bytes and of many.
+INSTANTIATE_TEST_SUITE_P(Shortcuts, MatchTest,
+                         testing::Values(MatchCase{"a.*?bc", 0, "abbbcbc", "0,5"},
+                                         MatchCase{"a.*bb", 0, "abbb", "0,4"},
+                                         MatchCase{"a.*bc", 0, "abcbbcb", "0,6"},
+                                         MatchCase{"a[b]*?bb", 0, "abbbb", "0,3"},
+                                         MatchCase{"a[^x]{2,5}?c", 0, "abbbbbbc", ""},
+                                         MatchCase{"a.{0,2}?bc", 0, "axxbc axxxbc", "0,5"},
+                                         MatchCase{"a\\d{2,}?5", 0, "a12555", "0,4"},
+                                         MatchCase{"a\\d*5x", 0, "a1525x5", "0,6"},
+                                         MatchCase{"a\\d*?5x", 0, "a1525x5", "0,6"},
+                                         MatchCase{".{3}b", 0, "aaaab", "1,5"},
+                                         MatchCase{"(ab|cd)e", 0, "xcde", "1,4 1,3"},
+                                         MatchCase{"[a-f]x", 0, "gfx", "1,3"},
+                                         MatchCase{"x*+y", 0, "xxy", "0,3"}));
+
 INSTANTIATE_TEST_SUITE_P(
     Groups, MatchTest,
     testing::Values(

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "regex/PatternMatcher.h"
+#include "regex/PatternTesting.h"
 
 namespace kelvo {
 namespace {
@@ -22,6 +23,10 @@ TEST_P(ReplaceTest, ExpandsTheTemplateAtEveryMatch) {
     const ReplaceCase& c = GetParam();
     EXPECT_EQ(PatternMatcher(c.pattern, c.options).Replace(c.text, c.replacement), c.result)
         << "pattern: " << c.pattern << "  template: " << c.replacement;
+    // The matcher's shortcuts change nothing.
+    EXPECT_EQ(regex_detail::PlainMatcher(c.pattern, c.options).Replace(c.text, c.replacement),
+              c.result)
+        << "without shortcuts, pattern: " << c.pattern << "  template: " << c.replacement;
 }
 
 INSTANTIATE_TEST_SUITE_P(
