@@ -1,0 +1,276 @@
+// CMainFrame: layout, navigation, result windows, status bar and the frame's keys.
+#include "app/MainFrame.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QScreen>
+#include <QShortcut>
+#include <QStatusBar>
+
+#include <algorithm>
+
+#include "app/ChildFrame.h"
+#include "app/TestView.h"
+#include "art/QtText.h"
+#include "kelvo/Texts.h"
+#include "listview/GfxListView.h"
+
+namespace kelvo::app {
+
+namespace {
+
+constexpr QColor kRebarBackground{239, 237, 223};
+constexpr QColor kStatusBackground{52, 90, 156};
+constexpr int kAddressHeight = 24;
+
+void Paint(QWidget* widget, const QColor& background) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, background);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(Endpoints endpoints, SearchSettings settings, QWidget* parent)
+    : QMainWindow(parent),
+      m_endpoints(std::move(endpoints)),
+      m_settings(std::move(settings)),
+      m_tabs(new CMyWindowTab),
+      m_viewManager(*m_tabs) {
+    setWindowTitle(QStringLiteral("Kelvo"));
+    BuildLayout();
+    BindShortcuts();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(FrameGeometry(screen->availableGeometry()));
+}
+
+CMainFrame::~CMainFrame() {
+    while (!m_children.empty()) CloseResultWindow(m_children.back());
+}
+
+QRect CMainFrame::FrameGeometry(const QRect& screen) {
+    const int width = screen.width() * 70 / 100;
+    const int height = screen.height() * 70 / 100;
+    return {screen.x() + screen.width() / 2 - width / 2,
+            screen.y() + screen.height() / 2 - height / 2, width, height};
+}
+
+void CMainFrame::BuildLayout() {
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_topBars = new QVBoxLayout;
+    m_topBars->setSpacing(0);
+    column->addLayout(m_topBars);
+
+    // The rebar: the address row, then the tab row.
+    auto* addressRow = new QWidget;
+    Paint(addressRow, kRebarBackground);
+    auto* row = new QHBoxLayout(addressRow);
+    row->setContentsMargins(4, 2, 2, 2);
+    row->setSpacing(4);
+    auto* label = new QLabel(toQString(text::kAddressLabel));
+    label->setFont(CGfxListView::ListFont());
+    QPalette black = label->palette();
+    black.setColor(QPalette::WindowText, Qt::black);
+    label->setPalette(black);
+    m_address = new CXTFlatComboBox;
+    m_address->setFont(CGfxListView::ListFont());
+    m_address->setFixedHeight(kAddressHeight);
+    row->addWidget(label);
+    row->addWidget(m_address, 1);
+    m_toolbarPlace = new QHBoxLayout;
+    row->addLayout(m_toolbarPlace);
+    column->addWidget(addressRow);
+
+    m_tabs->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    column->addWidget(m_tabs);
+
+    m_area = new QStackedWidget;
+    column->addWidget(m_area, 1);
+    setCentralWidget(body);
+
+    m_status = new QLabel(toQString(text::kReadyText));
+    QPalette white = m_status->palette();
+    white.setColor(QPalette::WindowText, Qt::white);
+    m_status->setPalette(white);
+    m_status->setFont(CGfxListView::ListFont());
+    statusBar()->addWidget(m_status, 1);
+    statusBar()->setSizeGripEnabled(false);
+    Paint(statusBar(), kStatusBackground);
+
+    connect(m_address, &CXTFlatComboBox::navigateRequested, this, [this] { Navigate(); });
+    connect(m_tabs, &QTabBar::currentChanged, this, &CMainFrame::ActivateTab);
+    connect(m_tabs, &CMyWindowTab::closeClicked, this, [this](int index) {
+        if (CTestView* view = m_viewManager.ViewAt(index)) CloseResultWindow(ChildOf(view));
+    });
+}
+
+void CMainFrame::BindShortcuts() {
+    auto bind = [this](QKeySequence keys, auto action) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, action);
+    };
+    bind(QKeySequence(Qt::CTRL | Qt::Key_N), [this] { NewResultWindow(); });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_O), [this] {
+        // A chosen file opens a new result window; its content is not read.
+        if (!QFileDialog::getOpenFileName(this).isEmpty()) NewResultWindow();
+    });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_P), [this] {
+        if (CTestView* view = ActiveView()) view->FilePrint();
+    });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_W), [this] {
+        if (CChildFrame* child = ActiveChild()) CloseResultWindow(child);
+    });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_L), [this] { FocusAddressBar(); });
+    bind(QKeySequence(Qt::ALT | Qt::Key_D), [this] { FocusAddressBar(); });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_Tab), [this] { SwitchTab(1); });
+    bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), [this] { SwitchTab(-1); });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_PageDown), [this] { SwitchTab(1); });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_PageUp), [this] { SwitchTab(-1); });
+    const int sorts[] = {kSortSmart, kSortPrice, kSortSales, kSortRebate};
+    for (int i = 0; i < 4; ++i) {
+        const int command = sorts[i];
+        bind(QKeySequence(Qt::CTRL | (Qt::Key_1 + i)), [this, command] { OnCommand(command); });
+    }
+}
+
+void CMainFrame::FocusAddressBar() {
+    m_address->setFocus(Qt::ShortcutFocusReason);
+    m_address->lineEdit()->selectAll();
+}
+
+void CMainFrame::SwitchTab(int step) {
+    const int count = m_tabs->count();
+    if (count < 2) return;
+    m_tabs->setCurrentIndex((m_tabs->currentIndex() + step + count) % count);
+}
+
+int CMainFrame::Navigate() {
+    const QString text = m_address->Text();
+    const SearchQuery query = ClassifyQuery(fromQString(text));
+    if (m_openQueries.Find(query.queryKey) >= 0) {
+        for (CChildFrame* child : m_children) {
+            const ResultSearch& search = child->View()->Search();
+            if (search.HoldsQueryKey() && search.QueryKey() == query.queryKey) {
+                Activate(child);
+                return 0;
+            }
+        }
+    }
+    m_openQueries.Navigate(query);
+    OpenResultWindow(text, true);
+    return 1;
+}
+
+CChildFrame* CMainFrame::NewResultWindow() { return OpenResultWindow(m_address->Text(), false); }
+
+CChildFrame* CMainFrame::OpenResultWindow(const QString& text, bool ownsQueryKey) {
+    auto* child = new CChildFrame(m_endpoints, m_openQueries, m_settings);
+    CTestView* view = child->View();
+    connect(view, &CTestView::tabTitleReady, this, [this](CTestView* v, const QString& title) {
+        m_viewManager.AddView(title, v, v == ActiveView());
+    });
+    connect(view, &CTestView::titleChanged, this, [this](CTestView* v) {
+        if (v == ActiveView()) UpdateStatus();
+    });
+    connect(view, &CTestView::keywordForAddressBar, m_address, &CXTFlatComboBox::SetText);
+    m_area->addWidget(child);
+    m_children.push_back(child);
+    Activate(child);
+    view->OnInitialUpdate(text, ownsQueryKey);
+    return child;
+}
+
+void CMainFrame::Activate(CChildFrame* child) {
+    if (!child) return;
+    m_area->setCurrentWidget(child);
+    m_activation.erase(std::remove(m_activation.begin(), m_activation.end(), child),
+                       m_activation.end());
+    m_activation.push_back(child);
+    m_viewManager.OnActivateView(true, child->View());
+    if (!m_address->hasFocus()) child->View()->setFocus(Qt::OtherFocusReason);
+    UpdateStatus();
+}
+
+void CMainFrame::ActivateTab(int index) {
+    if (m_viewManager.IsUpdatingTabs()) return;  // the manager's own change, not the user's
+    if (CTestView* view = m_viewManager.ViewAt(index)) Activate(ChildOf(view));
+}
+
+void CMainFrame::CloseResultWindow(CChildFrame* child) {
+    if (!child) return;
+    CTestView* view = child->View();
+    view->Close();  // first: no delivery reaches the window from now on
+    m_viewManager.RemoveView(view);
+    m_children.erase(std::remove(m_children.begin(), m_children.end(), child), m_children.end());
+    m_activation.erase(std::remove(m_activation.begin(), m_activation.end(), child),
+                       m_activation.end());
+    m_area->removeWidget(child);
+    child->hide();
+    child->deleteLater();  // this call may come from inside one of its own signals
+    if (!m_activation.empty()) {
+        Activate(m_activation.back());
+    } else {
+        UpdateStatus();
+    }
+}
+
+CChildFrame* CMainFrame::ActiveChild() const {
+    return m_activation.empty() ? nullptr : m_activation.back();
+}
+
+CTestView* CMainFrame::ActiveView() const {
+    CChildFrame* child = ActiveChild();
+    return child ? child->View() : nullptr;
+}
+
+CChildFrame* CMainFrame::ChildOf(const CTestView* view) const {
+    for (CChildFrame* child : m_children) {
+        if (child->View() == view) return child;
+    }
+    return nullptr;
+}
+
+void CMainFrame::UpdateStatus() {
+    const CTestView* view = ActiveView();
+    m_status->setText(view && !view->Title().isEmpty() ? view->Title()
+                                                       : toQString(text::kReadyText));
+}
+
+void CMainFrame::OnCommand(int command) {
+    CTestView* view = ActiveView();
+    if (!view) return;
+    switch (command) {
+        case kSortSmart:
+            view->SortByCell(kScore, false);
+            break;
+        case kSortPrice:
+            view->SortByCell(kPriceNumber, true);
+            break;
+        case kSortSales:
+            view->SortByCell(kSalesCount, false);
+            break;
+        case kSortRebate:
+            view->SortByCell(kRebateText, false);
+            break;
+        default:
+            break;
+    }
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    while (!m_children.empty()) CloseResultWindow(m_children.back());
+    event->accept();
+    // Other top-level windows (the floating cart) never keep the program alive.
+    QApplication::quit();
+}
+
+}  // namespace kelvo::app

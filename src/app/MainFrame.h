@@ -1,0 +1,105 @@
+// CMainFrame: Kelvo's one main window. From top to bottom: the place of the shell's bars, the
+// rebar's two rows ("地址:" with the address bar and the toolbar's place, then the tab bar), the
+// result area where one result window is visible at a time, and the status bar, which shows the
+// active result window's title ("就绪" while it has none).
+//
+// Navigate turns the address bar's text into a search: it brings forward the window that holds
+// the same query, or opens a new result window. Windows, tabs and open queries are matched by
+// the view, never by position. Whatever closes a result window (its tab's close picture, Ctrl+W,
+// the end of the program) goes through CloseResultWindow, which ends its search first.
+#pragma once
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "app/MyWindowTab.h"
+#include "app/ViewManager.h"
+#include "app/XTFlatComboBox.h"
+#include "net/Endpoints.h"
+#include "search/ResultSearch.h"
+
+namespace kelvo::app {
+
+class CChildFrame;
+class CTestView;
+
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // The frame's toolbar commands.
+    enum Command : int {
+        kSortSmart = 32771,
+        kSortPrice = 32774,
+        kSortSales = 32775,
+        kSortRebate = 32776,
+    };
+
+    CMainFrame(Endpoints endpoints, SearchSettings settings, QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    // The address bar's text as a search: 1 when a new result window opened, 0 when the window
+    // of the same query came forward.
+    int Navigate();
+    // A new result window for the address bar's text (Ctrl+N); its query key is not entered.
+    CChildFrame* NewResultWindow();
+    // Ends a result window's search, drops its key and tab, and brings the window that was active
+    // before it forward.
+    void CloseResultWindow(CChildFrame* child);
+    // Runs one of the toolbar's sort commands on the active result view (nothing without one).
+    void OnCommand(int command);
+
+    CXTFlatComboBox* AddressBar() const { return m_address; }
+    CMyWindowTab* TabBar() const { return m_tabs; }
+    CViewManager& ViewManager() { return m_viewManager; }
+    OpenQueryList& OpenQueries() { return m_openQueries; }
+    QString StatusText() const { return m_status->text(); }
+    // The active result window and its view (null when there is none).
+    CChildFrame* ActiveChild() const;
+    CTestView* ActiveView() const;
+    const std::vector<CChildFrame*>& Children() const { return m_children; }
+    // Where the shell's caption strip and header bar go, above the rebar; and the toolbar's place
+    // at the end of the address row.
+    QVBoxLayout* TopBars() const { return m_topBars; }
+    QHBoxLayout* ToolbarPlace() const { return m_toolbarPlace; }
+
+    // Frame size at 70 % of `screen`, centred.
+    static QRect FrameGeometry(const QRect& screen);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildLayout();
+    void BindShortcuts();
+    CChildFrame* OpenResultWindow(const QString& text, bool ownsQueryKey);
+    void Activate(CChildFrame* child);
+    void ActivateTab(int index);
+    CChildFrame* ChildOf(const CTestView* view) const;
+    void UpdateStatus();
+    void SwitchTab(int step);
+    void FocusAddressBar();
+
+    Endpoints m_endpoints;
+    SearchSettings m_settings;
+    OpenQueryList m_openQueries;
+
+    QVBoxLayout* m_topBars = nullptr;
+    QHBoxLayout* m_toolbarPlace = nullptr;
+    CXTFlatComboBox* m_address = nullptr;
+    CMyWindowTab* m_tabs = nullptr;
+    QStackedWidget* m_area = nullptr;
+    QLabel* m_status = nullptr;
+    CViewManager m_viewManager;
+
+    std::vector<CChildFrame*> m_children;    // in opening order
+    std::vector<CChildFrame*> m_activation;  // least recently active first
+};
+
+}  // namespace kelvo::app

@@ -1,0 +1,40 @@
+// CMyWindowTab: the tab bar of the result windows, painted by Kelvo: one tab per result window,
+// labelled with the window's query title (its first ten bytes, cut at a whole character), the
+// current tab darker, every tab with a red close picture. Only the current tab's close picture
+// closes its window; a click on another tab's picture selects that tab.
+#pragma once
+
+#include <QImage>
+#include <QTabBar>
+#include <QVector>
+
+namespace kelvo::app {
+
+class CMyWindowTab : public QTabBar {
+    Q_OBJECT
+
+public:
+    explicit CMyWindowTab(QWidget* parent = nullptr);
+
+    // The label of a title: its first ten GBK bytes, never half a character.
+    static QString Label(const QString& title);
+    // The close picture's rectangle of tab `index` (as last painted, or computed now).
+    QRect CloseRect(int index) const;
+
+signals:
+    // The close picture of the current tab was clicked.
+    void closeClicked(int index);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    QSize tabSizeHint(int index) const override;
+    QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
+
+private:
+    const QImage& ClosePicture() const;
+
+    mutable QImage m_closePicture;
+};
+
+}  // namespace kelvo::app

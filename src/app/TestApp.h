@@ -1,0 +1,36 @@
+// CTestApp: the desktop program's application object. It names the program for its settings
+// (organisation "Local AppWizard-Generated Applications", application "Kelvo", INI files under
+// the XDG config directory), loads Qt's own translations for the user's language, runs the data
+// file's update check before any window exists, and then builds and shows the main frame.
+#pragma once
+
+#include <QApplication>
+#include <QTranslator>
+
+#include <memory>
+
+namespace kelvo::app {
+
+class CMainFrame;
+
+class CTestApp : public QApplication {
+    Q_OBJECT
+
+public:
+    CTestApp(int& argc, char** argv);
+    ~CTestApp() override;
+
+    // Start-up: the update check, the frame with its first, empty result window, and the search
+    // named on the command line (a keyword or an item link), if any. False when it cannot start.
+    bool InitInstance();
+    CMainFrame* MainFrame() const { return m_frame.get(); }
+
+    // Sets the names the settings are stored under; also for tests.
+    static void SetSettingsNames();
+
+private:
+    QTranslator m_qtTranslations;
+    std::unique_ptr<CMainFrame> m_frame;
+};
+
+}  // namespace kelvo::app

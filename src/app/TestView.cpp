@@ -1,0 +1,306 @@
+// CTestView: the result columns, the cell formats, the search's deliveries, sorting and actions.
+#include "app/TestView.h"
+
+#include <QKeyEvent>
+#include <QMenu>
+
+#include <array>
+#include <vector>
+
+#include "app/QtUiChannel.h"
+#include "app/UrlOpener.h"
+#include "art/QtText.h"
+#include "kelvo/Texts.h"
+#include "listview/GfxColumnManager.h"
+#include "search/ItemActions.h"
+#include "search/ResultOrder.h"
+
+namespace kelvo::app {
+
+namespace {
+
+// The result list's columns, in list position order; the position is the cell the column shows.
+struct ResultColumn {
+    int id;
+    std::string_view caption;  // GBK
+    int align;
+    int width;
+    std::uint32_t flags;
+};
+
+constexpr std::uint32_t kFixed = COLDEF_NOSORTARROW | COLDEF_FIXEDWIDTH;
+constexpr std::uint32_t kSortable = COLDEF_SORTABLE | COLDEF_FIXEDWIDTH;
+
+// The nineteen columns of the scraped cells 0 to 18.
+constexpr int kResultColumnCount = 19;
+
+const std::array<ResultColumn, kResultColumnCount>& ResultColumns() {
+    static const std::array<ResultColumn, kResultColumnCount> columns = {{
+        {0, "id", 0, 0, kFixed},
+        {1, text::kColumnRecommend, 0, 100, kFixed},
+        {2, text::kColumnPrice, 2, 80, COLDEF_NUMERIC | kFixed},
+        {3, text::kColumnRebate, 0, 100, kSortable},
+        {7, text::kColumnTitle, 0, 250, kFixed},
+        {4, text::kColumnSeller, 0, 130, kFixed},
+        {5, text::kColumnSales, 2, 100, kFixed},
+        {6, text::kColumnProtection, 0, 150, kFixed},
+        {8, text::kColumnShipping, 0, 0, kSortable},
+        {9, text::kColumnPicture, 0, 0, kFixed},
+        {10, text::kColumnProtectionCodes, 0, 0, kFixed},
+        {11, text::kColumnSalesCount, 0, 0, kSortable},
+        {12, text::kColumnPriceNumber, 0, 0, kSortable},
+        {13, text::kColumnScore, 0, 0, kSortable},
+        {14, "usernumber", 0, 0, kFixed},
+        {15, "returnP", 0, 0, kFixed},
+        {16, "returnN", 0, 0, kFixed},
+        {17, "isonline", 0, 0, kFixed},
+        {18, "issamegoods", 0, 0, kFixed},
+    }};
+    return columns;
+}
+
+constexpr int kShownOrder[] = {0, 1, 2, 3, 7, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
+
+// The row menu's commands.
+enum MenuCommand : int {
+    kCmdPriceOrder = 61447,
+    kCmdOpen = 61448,
+    kCmdSalesOrder = 61449,
+    kCmdContactSeller = 61450,
+    kCmdSmartOrder = 61451,
+};
+
+constexpr QColor kGreen{64, 167, 94};
+constexpr int kTitlePosition = 4;
+constexpr int kMinimumTitleWidth = 16;
+
+// What the window title says when a search shows no rows for a reason other than an empty page.
+std::string_view FailureTitle(SearchFailure failure) {
+    switch (failure) {
+        case SearchFailure::Blocked:
+            return text::kFailBlocked;
+        case SearchFailure::Unreadable:
+            return text::kFailUnreadable;
+        case SearchFailure::TimedOut:
+            return text::kFailTimedOut;
+        case SearchFailure::NoSuchItem:
+            return text::kFailNoSuchItem;
+        case SearchFailure::NoItemId:
+            return text::kFailNoItemId;
+        case SearchFailure::NoListings:
+            return text::kNoResultsTitle;
+        default:
+            return text::kFailUnreachable;
+    }
+}
+
+}  // namespace
+
+CTestView::CTestView(const Endpoints& endpoints, OpenQueryList& openQueries,
+                     SearchSettings settings, QWidget* parent)
+    : CGfxListView(parent),
+      m_endpoints(endpoints),
+      m_search(std::make_shared<QtUiChannel>(this), m_endpoints, openQueries, *this,
+               std::move(settings)) {
+    connect(this, &CGfxListView::listDoubleClicked, this,
+            [this](int row, int position) { OpenRow(row, position, true); });
+    connect(this, &CGfxListView::rightButtonPressed, this, &CTestView::ShowRowMenu);
+}
+
+CTestView::~CTestView() {
+    Close();
+    g_bLoading = 0;
+}
+
+void CTestView::Close() {
+    m_search.Stop();
+    m_search.ReleaseQueryKey();
+}
+
+void CTestView::OnInitialUpdate(const QString& addressBarText, bool ownsQueryKey) {
+    SetUpColumns();
+    m_addressText = addressBarText;
+    m_search.OnInitialUpdate(fromQString(addressBarText), ownsQueryKey);
+    UpdateEmptyText();
+}
+
+void CTestView::SetUpColumns() {
+    CGfxColumnManager* manager = CreateColumnManager();
+    for (const ResultColumn& c : ResultColumns())
+        manager->AddColumnDef(c.id, c.caption, std::nullopt, c.align, c.width, c.flags);
+    manager->SetDefaultColumns(kShownOrder);
+    manager->LoadLayout("TheMainList");
+    ModifyListStyle(0, 0x000F);
+    SetHeaderDragEnabled(false);
+    ApplyColumnManager();
+    SetRowHeight(35);
+    SetAutoPreviewHeight(2);
+    SetExInfoCallback(&CTestView::AnswerExInfo);
+    FitColumns();
+}
+
+int CTestView::AnswerExInfo(CGfxListView*, ExInfo& info) {
+    if (info.code != NTEX_CELLFORMAT) return 0;  // no autopreview drawing, no editors
+    if (info.itemData < 25 || (info.itemData > 200 && info.itemData % 2 == 0))
+        info.flags |= EXF_BOLD;
+    info.flags |= EXF_BKCOLOR;
+    info.bkColor = info.row % 2 == 0 ? kGreen : QColor(255, 255, 255);
+    switch (info.columnId) {
+        case 3:
+            info.flags |= EXF_UNDERLINE | EXF_TEXTCOLOR;
+            info.textColor = kGreen;
+            break;
+        case 4:
+            info.flags |= EXF_TEXTCOLOR;
+            info.textColor = kGreen;
+            break;
+        case 8:
+            info.flags |= EXF_TEXTCOLOR;
+            info.textColor = QColor(255, 0, 128);
+            break;
+        default:
+            break;
+    }
+    return 1;
+}
+
+std::array<int, 7> CTestView::ColumnWidths(int cx) {
+    if (cx > 900) return {150, 150, 80, std::max(cx - 860, kMinimumTitleWidth), 150, 150, 180};
+    return {95, 80, 80, std::max(cx - 605, kMinimumTitleWidth), 120, 100, 130};
+}
+
+void CTestView::FitColumns() {
+    if (GetColumnCount() < 8) return;
+    const std::array<int, 7> widths = ColumnWidths(viewport()->width());
+    setUpdatesEnabled(false);
+    for (int position = 1; position <= 7; ++position)
+        SetColumnWidth(position, widths[static_cast<std::size_t>(position - 1)]);
+    setUpdatesEnabled(true);
+}
+
+void CTestView::resizeEvent(QResizeEvent* event) {
+    CGfxListView::resizeEvent(event);
+    // The viewport narrows when the vertical scroll bar appears: the columns always fill it.
+    FitColumns();
+}
+
+void CTestView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Menu) {  // the row menu of the focused row, from the keyboard
+        const int row = GetFocusedItem();
+        QRect cell;
+        if (row >= 0 && GetCellRect(row, kTitlePosition, &cell)) {
+            ShowRowMenu(row, kTitlePosition, viewport()->mapToGlobal(cell.bottomLeft()));
+            return;
+        }
+    }
+    CGfxListView::keyPressEvent(event);
+}
+
+void CTestView::SetTitle(const QString& title) {
+    m_title = title;
+    emit titleChanged(this);
+}
+
+void CTestView::UpdateEmptyText() {
+    SetEmptyText(m_search.IsLoading() ? text::kLoadingText : text::kPromptText);
+    viewport()->update();
+}
+
+void CTestView::AddView(const std::string& title) {
+    m_tabTitle = toQString(title);
+    emit tabTitleReady(this, m_tabTitle);
+}
+
+void CTestView::ShowResults(const ParseOutcome& outcome, const std::string& keyword) {
+    const std::vector<ItemRecord>& rows = outcome.results.rows;
+    setUpdatesEnabled(false);
+    DeleteAllItems();
+    AppendRows(rows.size(), kResultColumnCount, [&](std::size_t row, int cell) -> std::string_view {
+        return rows[row].cells[static_cast<std::size_t>(cell)];
+    });
+    setUpdatesEnabled(true);
+    FitColumns();
+    UpdateEmptyText();
+    SetTitle(toQString(outcome.documentTitle));
+    if (outcome.result == 0) emit keywordForAddressBar(toQString(keyword));
+}
+
+void CTestView::SearchFailed(SearchFailure failure, const std::string&) {
+    UpdateEmptyText();
+    if (failure == SearchFailure::PromptText) return;  // nothing was asked: nothing to say
+    // A failed search keeps a tab, titled by what was entered, so that its window stays
+    // reachable and closable.
+    if (m_tabTitle.isEmpty()) {
+        m_tabTitle = m_addressText.trimmed();
+        emit tabTitleReady(this, m_tabTitle);
+    }
+    SetTitle(toQString(FailureTitle(failure)));
+}
+
+ItemRecord CTestView::RowRecord(int row) const {
+    ItemRecord record;
+    if (row < 0 || row >= GetItemCount()) return record;
+    for (int cell = 0; cell < kResultColumnCount; ++cell)
+        record.cells[static_cast<std::size_t>(cell)] = GetItemText(row, cell);
+    return record;
+}
+
+void CTestView::SortByCell(int cell, bool ascending) {
+    const int count = GetItemCount();
+    std::vector<std::int32_t> keys(static_cast<std::size_t>(count));
+    for (int row = 0; row < count; ++row)
+        keys[static_cast<std::size_t>(row)] = SortKey(GetItemText(row, cell));
+    SortRowsByKeys(keys, ascending);
+    const int selected = GetFirstSelectedItem();
+    if (selected >= 0) EnsureRowVisible(selected);
+}
+
+void CTestView::OpenRow(int row, int position, bool doubleClick) {
+    const ItemRecord record = RowRecord(row);
+    const bool messaging = IsMessagingClientInstalled();
+    const std::vector<std::string> links =
+        doubleClick ? DoubleClickLinks(record, position, m_endpoints, messaging)
+                    : OpenCommandLinks(record, position, m_endpoints, messaging);
+    for (const std::string& link : links) {
+        const QString url = toQString(link);
+        if (!OpenWebLink(url)) OpenMessagingLink(url);
+    }
+}
+
+void CTestView::ShowRowMenu(int row, int position, const QPoint& globalPos) {
+    if (row < 0) return;
+    QMenu menu(this);
+    menu.setFont(ListFont());
+    const bool seller = position == kSellerColumn;
+    QAction* open = menu.addAction(toQString(seller ? text::kMenuContactSeller : text::kMenuOpen));
+    menu.addSeparator();
+    QAction* smart = menu.addAction(toQString(text::kMenuSmartOrder));
+    QAction* price = menu.addAction(toQString(text::kMenuPriceOrder));
+    QAction* sales = menu.addAction(toQString(text::kMenuSalesOrder));
+    open->setData(seller ? kCmdContactSeller : kCmdOpen);
+    smart->setData(kCmdSmartOrder);
+    price->setData(kCmdPriceOrder);
+    sales->setData(kCmdSalesOrder);
+    const QAction* chosen = menu.exec(globalPos + QPoint(0, 2));
+    if (!chosen) return;
+    switch (chosen->data().toInt()) {
+        case kCmdOpen:
+        case kCmdContactSeller:
+            // The row and column that were right-clicked, wherever the pointer is now.
+            OpenRow(row, position, false);
+            break;
+        case kCmdSmartOrder:
+            SortByCell(kScore, false);
+            break;
+        case kCmdPriceOrder:
+            SortByCell(kPriceNumber, true);
+            break;
+        case kCmdSalesOrder:
+            SortByCell(kSalesCount, false);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace kelvo::app

@@ -1,0 +1,86 @@
+// CTestView: the view of one result window. A report list with the result columns, and the
+// search that fills it: the view starts its search from the address-bar text, shows the rows the
+// search delivers (scraped and enriched off the GUI thread), answers the list's cell-format
+// queries, sorts, and opens a row's item, rebate link or seller chat.
+//
+// The view tells its frame what the frame shows through signals: the tab title when the search
+// names it, the window title (also on failure, with the reason in one line), and the keyword to
+// write back into the address bar when a search found nothing.
+#pragma once
+
+#include <QString>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "listview/GfxListView.h"
+#include "search/ResultSearch.h"
+
+namespace kelvo::app {
+
+class CTestView : public CGfxListView, private ResultViewHooks {
+    Q_OBJECT
+
+public:
+    CTestView(const Endpoints& endpoints, OpenQueryList& openQueries, SearchSettings settings,
+              QWidget* parent = nullptr);
+    ~CTestView() override;
+
+    // Sets up the columns and starts the search for the address-bar text. `ownsQueryKey`: the
+    // frame entered the text's key in the open-query list for this view.
+    void OnInitialUpdate(const QString& addressBarText, bool ownsQueryKey);
+    // Ends the view's work for good: closes its channel, stops its transfers and the enrichment,
+    // joins their workers and drops its query key. Nothing reaches the view afterwards.
+    void Close();
+
+    // The window title: "<keyword>   商品<n>件", the no-results title, the one-line reason of a
+    // failed search, or empty while the search runs.
+    const QString& Title() const { return m_title; }
+    // The tab title, once the search named it (empty before).
+    const QString& TabTitle() const { return m_tabTitle; }
+    bool IsLoading() const { return m_search.IsLoading(); }
+    ResultSearch& Search() { return m_search; }
+
+    // Sorts the rows by a cell's number (its leading digits once every '.' is gone) and scrolls
+    // the first selected row into view.
+    void SortByCell(int cell, bool ascending);
+    // The row menu of `row` (as right-clicked at `position`) at `globalPos`.
+    void ShowRowMenu(int row, int position, const QPoint& globalPos);
+    // Opens what the row offers for a click at `position`: the messaging link on the seller
+    // column, else the item page or the rebate link (and the item page after a shop rebate).
+    void OpenRow(int row, int position, bool doubleClick);
+
+    // The result view's column widths for a viewport `cx` pixels wide (positions 1 to 7).
+    static std::array<int, 7> ColumnWidths(int cx);
+
+signals:
+    void tabTitleReady(kelvo::app::CTestView* view, const QString& title);
+    void titleChanged(kelvo::app::CTestView* view);
+    void keywordForAddressBar(const QString& keyword);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // ResultViewHooks
+    void AddView(const std::string& title) override;
+    void ShowResults(const ParseOutcome& outcome, const std::string& keyword) override;
+    void SearchFailed(SearchFailure failure, const std::string& url) override;
+
+    void SetUpColumns();
+    void FitColumns();
+    void SetTitle(const QString& title);
+    void UpdateEmptyText();
+    ItemRecord RowRecord(int row) const;
+    static int AnswerExInfo(CGfxListView* owner, ExInfo& info);
+
+    QString m_addressText;
+    QString m_title;
+    QString m_tabTitle;
+    Endpoints m_endpoints;
+    ResultSearch m_search;
+};
+
+}  // namespace kelvo::app
