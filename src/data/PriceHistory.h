@@ -1,0 +1,134 @@
+// PriceHistory: the prices Kelvo has seen, remembered across searches in a SQLite database in the
+// data directory. One record per item and day keeps the day's lowest, highest and last price, and
+// the last shipping fee, cash-back and sales count. A search is recorded in one transaction, and
+// in the same transaction the store says, for every listing, what it knew before the search
+// (the newest record) and the lowest and highest prices ever seen, with their days.
+//
+// The database runs in WAL mode with synchronous=NORMAL: a process killed at any moment loses
+// nothing it committed. Writers wait for each other (a busy wait of a few seconds that the caller
+// may cut short), so the desktop program and kelvo-cli can record at the same time. A database
+// file that SQLite cannot read is moved aside with a one-line note on stderr and a new one is
+// started; nothing about the history is ever fatal: a store that cannot be used records nothing.
+//
+// Threads: one object may be shared by several threads; its calls take turns.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+
+namespace kelvo {
+
+// The history's file in the data directory (with "-wal" and "-shm" beside it while in use).
+inline constexpr std::string_view kPriceHistoryFileName = "price-history.db";
+
+// A day as the history keys it: the local calendar date "YYYY-MM-DD".
+std::string HistoryDay(std::time_t when);
+
+// One listing as a search showed it. Money in cents.
+struct PriceSighting {
+    std::string itemId;
+    std::int64_t priceCents = 0;
+    std::optional<std::int64_t> shippingCents;
+    std::optional<std::int64_t> rebateCents;  // the cash-back
+    std::optional<std::int64_t> sales;
+};
+
+// One item's day.
+struct PriceRecord {
+    std::string day;  // "YYYY-MM-DD"
+    std::int64_t lowestCents = 0;
+    std::int64_t highestCents = 0;
+    std::int64_t lastCents = 0;
+    std::optional<std::int64_t> shippingCents;
+    std::optional<std::int64_t> rebateCents;
+    std::optional<std::int64_t> sales;
+};
+
+// What the store knows about one sighting's item.
+struct PriceMemory {
+    // The newest record from before this search: its day and its last price. Empty day: the
+    // item was never seen before.
+    std::string previousDay;
+    std::int64_t previousCents = 0;
+    // The lowest and highest price over every record, this search included, and the (latest)
+    // day each was seen.
+    std::int64_t lowestCents = 0;
+    std::string lowestDay;
+    std::int64_t highestCents = 0;
+    std::string highestDay;
+};
+
+class PriceHistory {
+public:
+    explicit PriceHistory(std::filesystem::path file);
+    ~PriceHistory();
+    PriceHistory(const PriceHistory&) = delete;
+    PriceHistory& operator=(const PriceHistory&) = delete;
+
+    // The store of `dataDirectory`, or null when KELVO_HISTORY is "off" (recording is off).
+    static std::shared_ptr<PriceHistory> ForDataDirectory(
+        const std::filesystem::path& dataDirectory);
+
+    const std::filesystem::path& File() const { return m_file; }
+
+    // Records one search's sightings under `day`, in one transaction, and returns what the store
+    // knew about each (same order): the newest records are read before anything is written, so
+    // an item listed twice compares both listings with the earlier searches. Empty when nothing
+    // could be recorded (the store cannot be opened, another writer held it too long, or
+    // `stopRequested` said to give up while waiting for it).
+    std::vector<PriceMemory> Record(const std::vector<PriceSighting>& sightings,
+                                    std::string_view day,
+                                    const std::function<bool()>& stopRequested = {});
+
+    // An item's records, oldest day first; empty when it has none; nothing when the store cannot
+    // be read. A store that does not exist yet is not created.
+    std::optional<std::vector<PriceRecord>> Records(std::string_view itemId);
+
+    // How many records the store holds (every item and day); nothing when it cannot be read.
+    std::optional<std::int64_t> RecordCount();
+
+    // Deletes every record and compacts the file, so nothing of the old records stays on disk.
+    bool Clear();
+
+private:
+    enum class Outcome { Done, Failed, Corrupt };
+
+    // Opens the database when it is not open; false when it cannot be opened. `create`: a
+    // missing file is created.
+    bool Open(bool create);
+    void Close();
+    // Closes the database and moves its file aside with a note on stderr, unless another
+    // connection already did.
+    void MoveAside();
+    // Runs `step` on the open database; a database found corrupt is moved aside and `step` runs
+    // once more on a new one. Without `create`, a store that does not exist (or no longer does)
+    // is not created: `step` does not run, m_missing is set, and the result is true.
+    bool WithDatabase(bool create, const std::function<Outcome()>& step);
+
+    Outcome RecordIn(const std::vector<PriceSighting>& sightings, std::string_view day,
+                     std::vector<PriceMemory>& memories);
+
+    static int OnBusy(void* self, int attempt);
+
+    std::filesystem::path m_file;
+    std::mutex m_mutex;
+    sqlite3* m_db = nullptr;
+    std::uint64_t m_device = 0;  // the opened file's identity, to tell whether it was replaced
+    std::uint64_t m_inode = 0;
+    bool m_missing = false;
+    // While a call waits for another writer: when the wait began, and whether to give up.
+    std::int64_t m_busySince = 0;
+    const std::function<bool()>* m_stopRequested = nullptr;
+};
+
+}  // namespace kelvo

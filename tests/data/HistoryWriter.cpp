@@ -1,0 +1,29 @@
+// history-writer FILE ROWS: records searches of ROWS listings into the price history FILE, one
+// after another, and prints "committed N" once search N is in. It runs until it is killed; the
+// test kills it in the middle of a search and checks what the store kept. Search N lists the
+// items N*10000000+i at the price N*100+i cents, on the day 2000-01-01.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "data/PriceHistory.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fputs("usage: history-writer FILE ROWS\n", stderr);
+        return 2;
+    }
+    kelvo::PriceHistory history(argv[1]);
+    const int rows = std::atoi(argv[2]);
+    for (std::int64_t search = 1; search < 100000; ++search) {
+        std::vector<kelvo::PriceSighting> sightings(static_cast<std::size_t>(rows));
+        for (int i = 0; i < rows; ++i) {
+            sightings[static_cast<std::size_t>(i)].itemId = std::to_string(search * 10000000 + i);
+            sightings[static_cast<std::size_t>(i)].priceCents = search * 100 + i;
+        }
+        if (history.Record(sightings, "2000-01-01").size() != sightings.size()) return 1;
+        std::printf("committed %lld\n", static_cast<long long>(search));
+        std::fflush(stdout);
+    }
+    return 0;
+}
