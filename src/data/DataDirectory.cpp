@@ -31,13 +31,4 @@ std::filesystem::path EnsureDataDirectory() {
     return dir;
 }
 
-bool EnterDataDirectory() {
-    const std::filesystem::path dir = DataDirectory();
-    if (dir.empty()) return false;
-    std::error_code error;
-    std::filesystem::create_directories(dir, error);
-    std::filesystem::current_path(dir, error);
-    return !error;
-}
-
 }  // namespace kelvo

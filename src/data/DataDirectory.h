@@ -13,8 +13,4 @@ std::filesystem::path DataDirectory();
 // DataDirectory(), created when missing; empty when it cannot be named or created.
 std::filesystem::path EnsureDataDirectory();
 
-// Creates the data directory when missing and makes it the current directory; false on failure.
-// Kept until every caller names its data directory.
-bool EnterDataDirectory();
-
 }  // namespace kelvo

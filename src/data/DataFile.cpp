@@ -56,8 +56,6 @@ std::vector<std::string> ReadDataFileLines(const std::filesystem::path& dataDir)
     return lines;
 }
 
-std::vector<std::string> ReadDataFileLines() { return ReadDataFileLines({}); }
-
 std::string DescrambleWord(std::string_view word) {
     std::string plain(word);
     for (char& c : plain)

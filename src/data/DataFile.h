@@ -28,9 +28,6 @@ bool ReplaceFileContents(const std::filesystem::path& path, std::string_view byt
 // works.
 std::vector<std::string> ReadDataFileLines(const std::filesystem::path& dataDir);
 
-// The same in the current directory; kept until every caller names its data directory.
-std::vector<std::string> ReadDataFileLines();
-
 // The plain text of a scrambled rule: the descrambling constant added to every byte.
 std::string DescrambleWord(std::string_view word);
 

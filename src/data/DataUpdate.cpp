@@ -97,10 +97,4 @@ int CheckDataFileUpdate(const std::filesystem::path& dataDir, const Endpoints& e
     return 1;
 }
 
-std::string GetDataFileStamp() { return GetDataFileStamp({}); }
-
-int CheckDataFileUpdate(const Endpoints& endpoints, const HttpOptions& http) {
-    return CheckDataFileUpdate({}, endpoints, http);
-}
-
 }  // namespace kelvo

@@ -27,9 +27,4 @@ std::string GetDataFileStamp(const std::filesystem::path& dataDir);
 int CheckDataFileUpdate(const std::filesystem::path& dataDir, const Endpoints& endpoints,
                         const HttpOptions& http = DataCheckHttpOptions());
 
-// The same two in the current directory; kept until every caller names its data directory.
-std::string GetDataFileStamp();
-int CheckDataFileUpdate(const Endpoints& endpoints,
-                        const HttpOptions& http = DataCheckHttpOptions());
-
 }  // namespace kelvo

@@ -1,6 +1,8 @@
 // DownloadToFile over libcurl, with the same stall bound as every other transfer.
 #include "net/FileDownload.h"
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,12 +67,16 @@ bool DownloadToFile(std::string_view url, const std::filesystem::path& path,
                 curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L) == CURLE_OK &&
                 curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
                                  static_cast<long>(options.connectTimeout.count())) == CURLE_OK &&
+                curl_easy_setopt(e, CURLOPT_TIMEOUT_MS,
+                                 static_cast<long>(std::max<long long>(options.deadline.count(),
+                                                                       1))) == CURLE_OK &&
                 curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnData) == CURLE_OK &&
                 curl_easy_setopt(e, CURLOPT_WRITEDATA, &spool) == CURLE_OK;
             if (set && options.proxy)
                 set = curl_easy_setopt(e, CURLOPT_PROXY, options.proxy->c_str()) == CURLE_OK;
             if (set) {
-                const CURLcode rc = net::RunTransfer(multi.get(), e, options.stallTimeout);
+                const CURLcode rc =
+                    net::RunTransfer(multi.get(), e, options.stallTimeout, options.stopRequested);
                 long status = 0;
                 curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
                 // A body shorter than its announced length ends in a transfer error.

@@ -272,10 +272,6 @@ std::string_view CutLongTitle(std::string_view title) {
     return title.substr(0, end);
 }
 
-std::string TitleToKeyword(std::string_view title) {
-    return TitleToKeyword(title, ReadDataFileLines());
-}
-
 std::string TitleToKeyword(std::string_view title, const std::filesystem::path& dataDir) {
     return TitleToKeyword(title, ReadDataFileLines(dataDir));
 }

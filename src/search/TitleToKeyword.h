@@ -24,10 +24,6 @@ std::string TitleToKeyword(std::string_view title, const std::filesystem::path& 
 // With the given data-file lines (each the kind digit, the scrambled rule and a last byte).
 std::string TitleToKeyword(std::string_view title, const std::vector<std::string>& ruleLines);
 
-// With the rules of "kelvo.dat" in the current directory; kept until every caller names its
-// data directory.
-std::string TitleToKeyword(std::string_view title);
-
 // The title up to kMaxTitleBytes, cut at a GBK character boundary.
 std::string_view CutLongTitle(std::string_view title);
 

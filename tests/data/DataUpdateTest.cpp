@@ -182,6 +182,15 @@ TEST_F(DataUpdateTest, OneBoundCoversTheWholeCheck) {
     version.pieceDelay = 100ms;  // a trickle that outlasts the bound
     EXPECT_TRUE(EndsWithin(20s, [&] { result = CheckDataFileUpdate(dir, endpoints, http); }));
     EXPECT_EQ(result, 1);  // the query got no answer
+
+    // A download that trickles a byte now and then never stalls, but the bound ends it too.
+    version = RawReply::Http(200, StampIn(2));
+    file = RawReply::Http(200, "0new rules\r\n" + std::string(2000, '#'));
+    file.pieceSize = 1;
+    file.pieceDelay = 100ms;
+    EXPECT_TRUE(EndsWithin(20s, [&] { result = CheckDataFileUpdate(dir, endpoints, http); }));
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(ReadFile(DataFile()), BuiltInDataFile());
 }
 
 }  // namespace
