@@ -6,7 +6,7 @@ packages=(
     g++ cmake ninja-build pkg-config make
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev libpcre2-dev
-    qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev fonts-noto-cjk
+    qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n libgl-dev fonts-noto-cjk
     clang libclang-rt-14-dev
     curl
 )
