@@ -16,31 +16,59 @@ int SortKey(std::string_view cellText) {
     return LeadingNumber(digits);
 }
 
-void SortByCell(std::vector<ItemRecord>& rows, Cell cell, bool ascending) {
-    std::vector<std::pair<int, ItemRecord*>> keyed;
+std::vector<std::size_t> OrderByCell(const std::vector<ItemRecord>& rows, Cell cell,
+                                     bool ascending) {
+    std::vector<std::pair<int, std::size_t>> keyed;
     keyed.reserve(rows.size());
-    for (ItemRecord& row : rows) keyed.emplace_back(SortKey(row[cell]), &row);
+    for (std::size_t i = 0; i < rows.size(); ++i) keyed.emplace_back(SortKey(rows[i][cell]), i);
     std::stable_sort(keyed.begin(), keyed.end(), [ascending](const auto& a, const auto& b) {
         return ascending ? a.first < b.first : a.first > b.first;
     });
+    std::vector<std::size_t> order;
+    order.reserve(rows.size());
+    for (const auto& entry : keyed) order.push_back(entry.second);
+    return order;
+}
+
+void SortByCell(std::vector<ItemRecord>& rows, Cell cell, bool ascending) {
+    const std::vector<std::size_t> order = OrderByCell(rows, cell, ascending);
     std::vector<ItemRecord> sorted;
     sorted.reserve(rows.size());
-    for (auto& entry : keyed) sorted.push_back(std::move(*entry.second));
+    for (const std::size_t i : order) sorted.push_back(std::move(rows[i]));
     rows = std::move(sorted);
 }
 
-void SortRows(std::vector<ItemRecord>& rows, ResultOrder order) {
+namespace {
+
+struct OrderKey {
+    Cell cell;
+    bool ascending;
+};
+
+OrderKey KeyOf(ResultOrder order) {
     switch (order) {
         case ResultOrder::Smart:
-            SortByCell(rows, kScore, false);
-            break;
+            return {kScore, false};
         case ResultOrder::Price:
-            SortByCell(rows, kPriceNumber, true);
-            break;
+            return {kPriceNumber, true};
         case ResultOrder::Sales:
-            SortByCell(rows, kSalesCount, false);
-            break;
+            return {kSalesCount, false};
+        case ResultOrder::Paid:
+            return {kPaidPrice, true};
     }
+    return {kScore, false};
+}
+
+}  // namespace
+
+void SortRows(std::vector<ItemRecord>& rows, ResultOrder order) {
+    const OrderKey key = KeyOf(order);
+    SortByCell(rows, key.cell, key.ascending);
+}
+
+std::vector<std::size_t> RowOrder(const std::vector<ItemRecord>& rows, ResultOrder order) {
+    const OrderKey key = KeyOf(order);
+    return OrderByCell(rows, key.cell, key.ascending);
 }
 
 }  // namespace kelvo

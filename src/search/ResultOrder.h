@@ -1,8 +1,9 @@
-// The three orders of a result list: smart (score, descending), price (ascending) and sales
-// (descending). The key of a cell is its leading number once every "." is deleted, so "25.00"
-// sorts as 2500 and "25.5" as 255. Rows with equal keys keep their order.
+// The orders of a result list: smart (score, descending), price (ascending), sales (descending)
+// and paid price (ascending). The key of a cell is its leading number once every "." is deleted, so
+// "25.00" sorts as 2500 and "25.5" as 255. Rows with equal keys keep their order.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "search/ItemRecord.h"
@@ -12,9 +13,13 @@ namespace kelvo {
 int SortKey(std::string_view cellText);
 
 void SortByCell(std::vector<ItemRecord>& rows, Cell cell, bool ascending);
+// The row indexes in the order SortByCell puts the rows, for whatever travels beside them.
+std::vector<std::size_t> OrderByCell(const std::vector<ItemRecord>& rows, Cell cell,
+                                     bool ascending);
 
 // The orders of the result view's menu and toolbar.
-enum class ResultOrder { Smart, Price, Sales };
+enum class ResultOrder { Smart, Price, Sales, Paid };
 void SortRows(std::vector<ItemRecord>& rows, ResultOrder order);
+std::vector<std::size_t> RowOrder(const std::vector<ItemRecord>& rows, ResultOrder order);
 
 }  // namespace kelvo

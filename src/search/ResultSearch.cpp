@@ -5,12 +5,15 @@
 #include <atomic>
 #include <cctype>
 #include <cstring>
+#include <ctime>
 #include <thread>
 
 #include "kelvo/Texts.h"
 #include "net/TextCodec.h"
 #include "regex/PatternMatcher.h"
 #include "search/GbkText.h"
+#include "search/PaidPrice.h"
+#include "search/SearchHistory.h"
 #include "search/TitleToKeyword.h"
 
 namespace kelvo {
@@ -229,8 +232,15 @@ void ResultSearch::StartParsing(std::string page, std::string keyword) {
     };
     auto work = [this, self, channel = m_channel, http = std::move(http), page = std::move(page),
                  keyword = std::move(keyword), itemId = m_strItemId, endpoints = m_endpoints,
-                 budget = m_settings.enrichmentBudget] {
-        const ParseOutcome outcome = ParseResults(page, keyword, itemId, endpoints, http, budget);
+                 budget = m_settings.enrichmentBudget, history = m_settings.history] {
+        ParseOutcome outcome = ParseResults(page, keyword, itemId, endpoints, http, budget);
+        FillPaidPrices(outcome.results.rows);
+        // Only rows that will be shown are remembered: not those of a view already closing.
+        if (history && outcome.result != 0 && !self->stop.load()) {
+            outcome.results.history =
+                RecordRowHistory(*history, outcome.results.rows, HistoryDay(std::time(nullptr)),
+                                 [self] { return self->stop.load(); });
+        }
         if (!self->stop.load()) {
             // On the owner's thread; `this` lives until this worker is joined.
             channel->Call([&] {

@@ -8,8 +8,10 @@
 // the channel). Page downloads run on the download controller's workers. The scrape of a search
 // page and its three enrichment requests run on a worker of their own, in that order, so that a
 // slow status or service host never holds the owner; the owner receives the finished rows in one
-// delivery and only shows them. Stop() (and the destructor) closes the channel, aborts the
-// enrichment requests and the downloads and joins their workers; nothing is delivered after it.
+// delivery and only shows them. The same worker fills each row's paid price and, when the
+// search has a price history, records the rows in it and reads what it knew about them. Stop() (and
+// the destructor) closes the channel, aborts the enrichment requests and the downloads and joins
+// their workers; nothing is delivered after it.
 #pragma once
 
 #include <chrono>
@@ -19,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/PriceHistory.h"
 #include "net/DownloadController.h"
 #include "net/Endpoints.h"
 #include "net/HttpSession.h"
@@ -71,6 +74,10 @@ struct SearchSettings {
     std::optional<DownloadOptions> downloads;
     // Where the rules data file lives (the title rules of item links).
     std::filesystem::path dataDirectory;
+    // Where the shown rows are remembered (PriceHistory::ForDataDirectory); null: nowhere. The
+    // rows of a search are recorded on its worker before they are delivered, and their
+    // RowHistory arrives in ParseOutcome::results.history.
+    std::shared_ptr<PriceHistory> history;
 };
 
 class ResultSearch : private DownloadController {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "market/Catalog.h"
+#include "search/ItemRecord.h"
 
 namespace kelvo::market {
 
@@ -42,9 +43,10 @@ struct ExpectedListing {
     // address, shop id), or nothing when the pattern finds no match there.
     std::array<std::optional<std::string>, 9> captures;
     bool addsRow = false;  // the listing has an item id and becomes a row
-    // The row's 19 cells after scraping, before enrichment (cells 3, 15, 16 and 17 stay empty).
-    // All empty when the listing adds no row.
-    std::array<std::string, 19> cells;
+    // The row's cells after scraping, before enrichment (cells 3, 15, 16 and 17 stay empty, and
+    // so does the paid price, cell 19, which follows the rebates). All empty when the listing
+    // adds no row.
+    std::array<std::string, kCellCount> cells;
     std::optional<std::string> nick;    // entry of the nickname list (GBK, decoded)
     std::optional<std::string> shopId;  // entry of the shop id list
     int score = 0;                      // the recommendation score (cell 13 is "%d ")

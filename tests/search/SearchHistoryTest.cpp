@@ -1,0 +1,151 @@
+// A result view's search against a loopback marketplace, twice: the rows arrive with their paid
+// price (after the rebates), and with what the price history knew about them before.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <mutex>
+
+#include "net/TextCodec.h"
+#include "search/ResultSearch.h"
+#include "support/RawHttpServer.h"
+#include "support/TempDir.h"
+
+namespace kelvo {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::RawHttpServer;
+using testing::RawReply;
+using testing::RawRequest;
+
+struct Shown final : ResultViewHooks {
+    void AddView(const std::string&) override {}
+    void ShowResults(const ParseOutcome& o, const std::string&) override {
+        outcome = o;
+        ++shown;
+    }
+    ParseOutcome outcome;
+    int shown = 0;
+};
+
+// A search page of two listings: item 12345678 at a price the test changes, with a service
+// rebate of 1.50, and item 87654321 at 5.00 with 10.00 shipping. Every role on one port.
+class SearchHistoryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::ClearProxyEnvironment();
+        m_server = std::make_unique<RawHttpServer>([this](const RawRequest& r) {
+            const std::lock_guard lock(m_mutex);
+            if (r.target.starts_with("/search?")) return RawReply::Http(200, Page());
+            if (r.target == "/app/searchg.php")
+                return RawReply::Http(200, "12345678*L1*" + m_price + "*1.50");
+            return RawReply::Http(200, "err");
+        });
+        endpoints.searchHost = endpoints.statusHost = endpoints.serviceHost = m_server->HostPort();
+        endpoints.itemHost = "item.test";
+        endpoints.mallItemHost = "mall.test";
+    }
+
+    std::string Page() const {
+        auto listing = [](const std::string& id, const std::string& price,
+                          const std::string& shipping) {
+            return "<h3 class=\"summary\"><a href=\"item.htm?id=" + id + "\" target=\"_blank\">" +
+                   "<div class=\"price\"><em>" + price + "</em></div>" +
+                   (shipping.empty()
+                        ? ""
+                        : Utf8ToGbk("<span class=\"shipping\">运费：") + shipping + "</span>") +
+                   " data-icon";
+        };
+        return "<html>" + std::string(200, ' ') + listing("12345678", m_price, "") +
+               listing("87654321", "5.00", "10.00") + "</html>";
+    }
+
+    void SetPrice(std::string price) {
+        const std::lock_guard lock(m_mutex);
+        m_price = std::move(price);
+    }
+
+    // One search in a new view; the outcome it delivered.
+    ParseOutcome Search(std::shared_ptr<PriceHistory> history) {
+        Shown hooks;
+        OpenQueryList open;
+        open.Navigate(ClassifyQuery("dress"));
+        auto channel = std::make_shared<MessageLoopChannel>();
+        SearchSettings settings;
+        settings.downloads = DownloadOptions::FromEndpoints(endpoints);
+        settings.dataDirectory = m_dir.Path();
+        settings.history = std::move(history);
+        ResultSearch search(channel, endpoints, open, hooks, std::move(settings));
+        search.OnInitialUpdate("dress");
+        EXPECT_TRUE(channel->PumpUntil([&] { return !search.IsBusy(); }, 30s));
+        EXPECT_EQ(hooks.shown, 1);
+        return hooks.outcome;
+    }
+
+    Endpoints endpoints;
+    testing::TempDir m_dir;
+    std::mutex m_mutex;
+    std::string m_price = "9.90";
+    std::unique_ptr<RawHttpServer> m_server;
+};
+
+TEST_F(SearchHistoryTest, RowsArriveWithPaidPriceTrendAndExtremes) {
+    const auto history = std::make_shared<PriceHistory>(m_dir.Path() / kPriceHistoryFileName);
+    const std::string before = HistoryDay(std::time(nullptr));
+
+    const ParseOutcome first = Search(history);
+    ASSERT_EQ(first.results.rows.size(), 2u);
+    EXPECT_EQ(first.results.rows[0][kRebateText], "1.50");
+    EXPECT_EQ(first.results.rows[0][kPaidPrice], "8.40");   // 9.90 - 1.50
+    EXPECT_EQ(first.results.rows[1][kPaidPrice], "15.00");  // 5.00 + 10.00
+    ASSERT_EQ(first.results.history.size(), 2u);
+    for (const RowHistory& h : first.results.history) {
+        EXPECT_EQ(h.trend, 0);
+        EXPECT_EQ(h.previousPrice, "");  // never seen before
+        EXPECT_EQ(h.lowestPrice, h.highestPrice);
+    }
+    EXPECT_EQ(first.results.history[0].lowestPrice, "9.90");
+    const std::string day = first.results.history[0].lowestDay;
+    EXPECT_TRUE(day == before || day == HistoryDay(std::time(nullptr))) << day;
+
+    const struct {
+        const char* price;
+        int trend;
+        const char* previous;
+        const char* lowest;
+        const char* highest;
+    } steps[] = {
+        {"8.50", -1, "9.90", "8.50", "9.90"},
+        {"12.00", +1, "8.50", "8.50", "12.00"},
+        {"12.00", 0, "12.00", "8.50", "12.00"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.price);
+        SetPrice(step.price);
+        const ParseOutcome next = Search(history);
+        ASSERT_EQ(next.results.history.size(), 2u);
+        const RowHistory& changed = next.results.history[0];
+        EXPECT_EQ(changed.trend, step.trend);
+        EXPECT_EQ(changed.previousPrice, step.previous);
+        EXPECT_EQ(changed.lowestPrice, step.lowest);
+        EXPECT_EQ(changed.highestPrice, step.highest);
+        EXPECT_FALSE(changed.lowestDay.empty());
+        const RowHistory& same = next.results.history[1];
+        EXPECT_EQ(same.trend, 0);
+        EXPECT_EQ(same.previousPrice, "5.00");
+    }
+    // One record per item and day, whatever the number of searches.
+    EXPECT_EQ(history->Records("12345678")->size(), 1u);
+    EXPECT_EQ(history->Records("12345678")->at(0).rebateCents, 150);
+}
+
+TEST_F(SearchHistoryTest, WithoutAHistoryNothingIsRecordedAndThePaidPriceStays) {
+    const ParseOutcome outcome = Search(nullptr);
+    ASSERT_EQ(outcome.results.rows.size(), 2u);
+    EXPECT_EQ(outcome.results.rows[0][kPaidPrice], "8.40");
+    EXPECT_TRUE(outcome.results.history.empty());
+    EXPECT_FALSE(std::filesystem::exists(m_dir.Path() / kPriceHistoryFileName));
+}
+
+}  // namespace
+}  // namespace kelvo
