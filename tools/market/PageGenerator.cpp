@@ -1,4 +1,5 @@
-// Rendering of search, item and home pages, and what scraping a search page should give.
+// Rendering of search, item and home pages. What scraping a search page should give is worked out
+// apart, in PageOracle.cpp.
 #include "market/PageGenerator.h"
 
 #include "market/MarketText.h"
@@ -11,11 +12,8 @@ namespace {
 // The generator's own short texts, converted once.
 struct Texts {
     std::array<std::string, kBadgeCount> badges;
-    std::array<std::string, kBadgeCount> letters;
-    std::string mallLetter = Gbk("商");
     std::string yuan = Gbk("￥");
-    std::string feeCell = Gbk("运费:");     // the row's text, with an ASCII colon
-    std::string feeMarkup = Gbk("运费：");  // the page's text, with a full-width colon
+    std::string feeMarkup = Gbk("运费：");
     std::string recent = Gbk("最近成交");
     std::string deal = Gbk("成交");
     std::string unit = Gbk("笔");
@@ -46,11 +44,7 @@ struct Texts {
     Texts() {
         static const char* const kBadges[] = {"消费者保障", "七天退换", "30天维修",
                                               "正品保障",   "假一赔三", "第三方质检"};
-        static const char* const kLetters[] = {"消", "七", "修", "正", "赔", "检"};
-        for (int b = 0; b < kBadgeCount; ++b) {
-            badges[static_cast<std::size_t>(b)] = Gbk(kBadges[b]);
-            letters[static_cast<std::size_t>(b)] = Gbk(kLetters[b]);
-        }
+        for (int b = 0; b < kBadgeCount; ++b) badges[static_cast<std::size_t>(b)] = Gbk(kBadges[b]);
     }
 };
 
@@ -81,51 +75,11 @@ const char* RankIcon(int credit) {
     return kIcons[k];
 }
 
-int Score(int count1, int count2) {
-    auto range = [](int n, int low, int mid, int high) {
-        return n >= 100 ? high : n >= 10 ? mid : n >= 1 ? low : 0;
-    };
-    int score = range(count1, 20, 25, 30);
-    const int reviews = range(count2, 30, 35, 40);
-    if (reviews > 0 && count1 > 0) score += 5;
-    return score + reviews;
-}
-
-}  // namespace
-
-PageGenerator::PageGenerator(const Catalog& catalog, MarketHosts hosts)
-    : m_catalog(catalog), m_hosts(std::move(hosts)) {
-    const auto& items = catalog.Items();
-    m_byCategory.resize(catalog.Categories().size());
-    for (int i = 0; i < static_cast<int>(items.size()); ++i)
-        m_byCategory[Index(items[Index(i)].category)].push_back(i);
-
-    // The category filter of every search page.
-    for (std::size_t c = 0; c < catalog.Categories().size(); ++c) {
-        const Category& cat = catalog.Categories()[c];
-        m_categoryNav += "<a href=\"http://" + m_hosts.search + "/search?q=";
-        AppendPercentEscaped(m_categoryNav, cat.word);
-        m_categoryNav += "&amp;tab=coefp&amp;style=list&amp;cat=";
-        AppendNumber(m_categoryNav, static_cast<std::int64_t>(c) + 16);
-        m_categoryNav += "\">" + cat.name + "</a><span class=\"count\">(";
-        AppendNumber(m_categoryNav, static_cast<std::int64_t>(m_byCategory[c].size()));
-        m_categoryNav += ")</span>\r\n";
-    }
-}
-
-std::string PageGenerator::ItemUrl(const CatalogItem& item) const {
-    const bool mall = m_catalog.SellerOf(item).mall;
-    return "http://" + (mall ? m_hosts.mallItem : m_hosts.item) + "/item.htm?id=" + item.id;
-}
-
-std::string PageGenerator::PictureUrl(const CatalogItem& item) const {
-    return "http://" + m_hosts.picture + item.picturePath;
-}
-
-void PageGenerator::AppendSalesText(std::string& out, const CatalogItem& item) const {
+// The text of a listing's sales line, as SalesForm describes it.
+void AppendSalesMarkup(std::string& out, const CatalogItem& item, const MarketHosts& hosts) {
     const Texts& t = T();
     auto reviewLink = [&] {
-        out += " <a href=\"http://" + m_hosts.rate + "/detail/list_detail_rate.htm?itemId=";
+        out += " <a href=\"http://" + hosts.rate + "/detail/list_detail_rate.htm?itemId=";
         out += item.id;
         out += "\" target=\"_blank\">";
         AppendNumber(out, item.reviews);
@@ -169,7 +123,8 @@ void PageGenerator::AppendSalesText(std::string& out, const CatalogItem& item) c
     }
 }
 
-void PageGenerator::AppendLegend(std::string& out, const CatalogItem& item) const {
+// The protection legend of a listing: a dash without badges, else a link per badge.
+void AppendLegendMarkup(std::string& out, const CatalogItem& item, const MarketHosts& hosts) {
     const Texts& t = T();
     if (item.badges == 0) {
         out += "<span class=\"none\">-</span>";
@@ -182,7 +137,7 @@ void PageGenerator::AppendLegend(std::string& out, const CatalogItem& item) cons
     }
     for (int b = 0; b < kBadgeCount; ++b) {
         if (!(item.badges & (1u << b)) || b == item.leadBadge) continue;
-        out += "<a href=\"http://" + m_hosts.home + "/go/act/";
+        out += "<a href=\"http://" + hosts.home + "/go/act/";
         out += kBadgeLinks[b];
         out += ".php\" target=\"_blank\" title=\"";
         out += t.badges[Index(b)];
@@ -194,27 +149,227 @@ void PageGenerator::AppendLegend(std::string& out, const CatalogItem& item) cons
     }
 }
 
-void PageGenerator::AppendListing(std::string& out, const CatalogItem& item, int position) const {
+// ---- The fields of one listing block ----
+
+// What the field helpers of one listing share.
+struct Listing {
+    const Catalog& catalog;
+    const MarketHosts& hosts;
+    const CatalogItem& item;
+    const Seller& seller;
+    const Category& category;
+    const std::vector<int>& peers;  // the items of its category
+    std::uint64_t h;                // its stable hash, which picks its varying details
+
+    bool Has(unsigned field) const { return !(item.missing & field); }
+    const std::string& ItemHost() const { return seller.mall ? hosts.mallItem : hosts.item; }
+};
+
+void AppendItemUrl(std::string& o, const Listing& l) {
+    o += "http://";
+    if (l.Has(kFieldId)) {
+        o += l.ItemHost();
+        o += "/item.htm?id=";
+        o += l.item.id;
+    } else {  // an advertised listing goes through the click counter
+        o += l.hosts.search;
+        o += "/click.htm?e=";
+        AppendNumber(o, static_cast<std::int64_t>(l.h >> 8));
+    }
+}
+
+void AppendTitleAttribute(std::string& o, const Listing& l) {
+    if (!l.Has(kFieldTitle)) return;
+    o += " title=\"";
+    AppendHtmlEscaped(o, l.item.title);
+    o += '"';
+}
+
+// Two traits of the category beside the title.
+void AppendAttributes(std::string& o, const Listing& l) {
+    const auto& traits = l.category.traits;
+    for (int k = 0; k < 2; ++k) {
+        o += "<span class=\"attr\">";
+        o += traits[(l.h >> (8 * k)) % traits.size()];
+        o += "</span>";
+    }
+}
+
+// The property list of the listing's pop-up: style, article number, origin, listing date.
+void AppendProperties(std::string& o, const Listing& l) {
     const Texts& t = T();
-    const Seller& seller = m_catalog.SellerOf(item);
-    const std::string& itemHost = seller.mall ? m_hosts.mallItem : m_hosts.item;
-    const std::uint64_t h = StableHash(item.id);
-    const Category& category = m_catalog.Categories()[Index(item.category)];
-    auto has = [&](unsigned field) { return !(item.missing & field); };
+    o += "<dd>" + t.style;
+    o += l.category.traits[(l.h >> 16) % l.category.traits.size()];
+    o += "</dd>\r\n<dd>" + t.sku + "KV";
+    o += l.item.id.substr(l.item.id.size() - 6);
+    o += "</dd>\r\n<dd>" + t.origin;
+    o += l.seller.location;
+    o += "</dd>\r\n<dd>" + t.listed + "2012-03-";
+    AppendNumber(o, 10 + static_cast<int>(l.h % 19));
+    o += "</dd>\r\n";
+}
 
-    auto itemUrl = [&](std::string& o) {
-        o += "http://";
-        if (has(kFieldId)) {
-            o += itemHost;
-            o += "/item.htm?id=";
-            o += item.id;
-        } else {  // an advertised listing goes through the click counter
-            o += m_hosts.search;
-            o += "/click.htm?e=";
-            AppendNumber(o, static_cast<std::int64_t>(h >> 8));
-        }
-    };
+// The badges' names as one list, or "none".
+void AppendPromises(std::string& o, const Listing& l) {
+    const Texts& t = T();
+    bool first = true;
+    for (int b = 0; b < kBadgeCount; ++b) {
+        if (!(l.item.badges & (1u << b))) continue;
+        if (!first) o += t.listSep;
+        o += t.badges[Index(b)];
+        first = false;
+    }
+    if (first) o += t.none;
+}
 
+// Up to three other items of the same category.
+void AppendSimilar(std::string& o, const Listing& l) {
+    const Texts& t = T();
+    for (std::size_t k = 1; k <= 3 && k < l.peers.size(); ++k) {
+        const CatalogItem& other = l.catalog.Items()[Index(l.peers[(l.h + k) % l.peers.size()])];
+        o += "<li><a href=\"http://";
+        o += l.catalog.SellerOf(other).mall ? l.hosts.mallItem : l.hosts.item;
+        o += "/item.htm?id=" + other.id + "&amp;ref=similar\" target=\"_blank\">";
+        AppendHtmlEscaped(o, other.title);
+        o += "</a><em>" + t.yuan + other.price + "</em></li>\r\n";
+    }
+}
+
+// The lazy-loaded picture, or a placeholder without a lazy-load address.
+void AppendPicture(std::string& o, const Listing& l) {
+    if (l.Has(kFieldPicture)) {
+        o += "<img data-ks-lazyload=\"http://" + l.hosts.picture + l.item.picturePath;
+        o += "\"  class=\"small2big\" src=\"http://" + l.hosts.assets;
+        o += "/tps/i1/T1blank-1-1.gif\" width=\"80\" height=\"80\" alt=\"";
+        AppendHtmlEscaped(o, l.item.title);
+        o += "\" />";
+    } else {
+        o += "<img src=\"http://" + l.hosts.assets;
+        o += "/tps/i2/T1nopic-80-80.png\" class=\"small2big\" width=\"80\" height=\"80\" alt=\"" +
+             T().noPicture + "\" />";
+    }
+}
+
+void AppendPictureTags(std::string& o, const Listing& l) {
+    const Texts& t = T();
+    if (l.seller.mall) o += "<span class=\"tag tag-mall\">" + t.tagMall + "</span>";
+    if (l.item.shipping == "0.00") o += "<span class=\"tag tag-free\">" + t.tagFree + "</span>";
+}
+
+void AppendPriceLine(std::string& o, const Listing& l) {
+    if (l.Has(kFieldPrice))
+        o += "<li class=\"price\"><em>" + l.item.price + "</em></li>";
+    else
+        o += "<li class=\"price-none\"><span>" + T().noPrice + "</span></li>";
+}
+
+void AppendShippingLine(std::string& o, const Listing& l) {
+    const Texts& t = T();
+    o += "<li class=\"fee\">";
+    if (l.Has(kFieldShipping))
+        o += "<span class=\"shipping\">" + t.feeMarkup + l.item.shipping + "</span>";
+    else
+        o += "<span class=\"fee-none\">" + t.noFee + "</span>";
+    o += "</li>";
+}
+
+void AppendSalesLine(std::string& o, const Listing& l) {
+    if (l.Has(kFieldSales)) {
+        o += "<li class=\"sale\">";
+        AppendSalesMarkup(o, l.item, l.hosts);
+        o += "</li>";
+    } else {
+        o += "<li class=\"sale-none\">" + T().newItem + "</li>";
+    }
+}
+
+void AppendLegendLine(std::string& o, const Listing& l) {
+    if (!l.Has(kFieldLegend)) return;
+    o += "<li class=\"legend2\">";
+    AppendLegendMarkup(o, l.item, l.hosts);
+    o += "</li>";
+}
+
+// The shop link: by the shop's user number id, or by the seller's nickname when it lacks one.
+void AppendShopUrl(std::string& o, const Listing& l) {
+    o += "http://" + l.hosts.shop + "/shop/view_shop.htm?";
+    if (l.Has(kFieldShop))
+        o += "user_number_id=" + l.seller.shopId;
+    else
+        o += "shop_nick=" + l.seller.nickEscaped;
+}
+
+void AppendMallIcon(std::string& o, const Listing& l) {
+    if (!l.seller.mall) return;
+    o += "<a class=\"mall-icon\" href=\"http://" + l.hosts.home;
+    o += "/mall/\" target=\"_blank\" title=\"" + T().mallSeller + "\"></a>";
+}
+
+// The seller's share of good ratings: "100.00" or "99.xy".
+void AppendGoodRate(std::string& o, const Listing& l) {
+    if (l.h % 7 == 0) {
+        o += "100.00";
+        return;
+    }
+    o += "99.";
+    o += static_cast<char>('1' + (l.h >> 7) % 9);
+    o += static_cast<char>('0' + (l.h >> 13) % 10);
+}
+
+// The opening of the messaging-status span, which carries the escaped nickname.
+void AppendWangWang(std::string& o, const Listing& l) {
+    o += "<span class=\"J_WangWang\" ";
+    if (l.Has(kFieldNick)) o += "data-encode=\"true\" data-nick=\"" + l.seller.nickEscaped + "\" ";
+    o += "data-display=\"inline\" data-item=\"" + l.item.id + "\" ";
+}
+
+}  // namespace
+
+PageGenerator::PageGenerator(const Catalog& catalog, MarketHosts hosts)
+    : m_catalog(catalog), m_hosts(std::move(hosts)) {
+    const auto& items = catalog.Items();
+    m_byCategory.resize(catalog.Categories().size());
+    for (int i = 0; i < static_cast<int>(items.size()); ++i)
+        m_byCategory[Index(items[Index(i)].category)].push_back(i);
+
+    // The category filter of every search page.
+    for (std::size_t c = 0; c < catalog.Categories().size(); ++c) {
+        const Category& cat = catalog.Categories()[c];
+        m_categoryNav += "<a href=\"http://" + m_hosts.search + "/search?q=";
+        AppendPercentEscaped(m_categoryNav, cat.word);
+        m_categoryNav += "&amp;tab=coefp&amp;style=list&amp;cat=";
+        AppendNumber(m_categoryNav, static_cast<std::int64_t>(c) + 16);
+        m_categoryNav += "\">" + cat.name + "</a><span class=\"count\">(";
+        AppendNumber(m_categoryNav, static_cast<std::int64_t>(m_byCategory[c].size()));
+        m_categoryNav += ")</span>\r\n";
+    }
+}
+
+std::string PageGenerator::ItemUrl(const CatalogItem& item) const {
+    const bool mall = m_catalog.SellerOf(item).mall;
+    return "http://" + (mall ? m_hosts.mallItem : m_hosts.item) + "/item.htm?id=" + item.id;
+}
+
+std::string PageGenerator::PictureUrl(const CatalogItem& item) const {
+    return "http://" + m_hosts.picture + item.picturePath;
+}
+
+void PageGenerator::AppendSalesText(std::string& out, const CatalogItem& item) const {
+    AppendSalesMarkup(out, item, m_hosts);
+}
+
+void PageGenerator::AppendLegend(std::string& out, const CatalogItem& item) const {
+    AppendLegendMarkup(out, item, m_hosts);
+}
+
+void PageGenerator::AppendListing(std::string& out, const CatalogItem& item, int position) const {
+    const Listing l{m_catalog,
+                    m_hosts,
+                    item,
+                    m_catalog.SellerOf(item),
+                    m_catalog.Categories()[Index(item.category)],
+                    m_byCategory[Index(item.category)],
+                    StableHash(item.id)};
     pages::Listing().Render(out, [&](int slot, std::string& o) {
         using namespace pages;
         switch (slot) {
@@ -228,28 +383,20 @@ void PageGenerator::AppendListing(std::string& out, const CatalogItem& item, int
                 AppendNumber(o, item.category + 16);
                 break;
             case kLsMallClass:
-                if (seller.mall) o += " mall-item";
+                if (l.seller.mall) o += " mall-item";
                 break;
             case kLsItemUrl:
-                itemUrl(o);
+                AppendItemUrl(o, l);
                 break;
             case kLsTitleAttr:
-                if (has(kFieldTitle)) {
-                    o += " title=\"";
-                    AppendHtmlEscaped(o, item.title);
-                    o += '"';
-                }
+                AppendTitleAttribute(o, l);
                 break;
             case kLsTitleText:
             case kLsTitleAlt:
                 AppendHtmlEscaped(o, item.title);
                 break;
             case kLsAttrs:
-                for (int k = 0; k < 2; ++k) {
-                    o += "<span class=\"attr\">";
-                    o += category.traits[(h >> (8 * k)) % category.traits.size()];
-                    o += "</span>";
-                }
+                AppendAttributes(o, l);
                 break;
             case kLsHome:
                 o += m_hosts.home;
@@ -258,148 +405,76 @@ void PageGenerator::AppendListing(std::string& out, const CatalogItem& item, int
                 o += m_hosts.search;
                 break;
             case kLsProps:
-                o += "<dd>" + t.style;
-                o += category.traits[(h >> 16) % category.traits.size()];
-                o += "</dd>\r\n<dd>" + t.sku + "KV";
-                o += item.id.substr(item.id.size() - 6);
-                o += "</dd>\r\n<dd>" + t.origin;
-                o += seller.location;
-                o += "</dd>\r\n<dd>" + t.listed + "2012-03-";
-                AppendNumber(o, 10 + static_cast<int>(h % 19));
-                o += "</dd>\r\n";
+                AppendProperties(o, l);
                 break;
-            case kLsPromises: {
-                bool first = true;
-                for (int b = 0; b < kBadgeCount; ++b) {
-                    if (!(item.badges & (1u << b))) continue;
-                    if (!first) o += t.listSep;
-                    o += t.badges[Index(b)];
-                    first = false;
-                }
-                if (first) o += t.none;
+            case kLsPromises:
+                AppendPromises(o, l);
                 break;
-            }
             case kLsScoreDesc:
-                AppendScore(o, h >> 3);
+                AppendScore(o, l.h >> 3);
                 break;
             case kLsScoreServ:
-                AppendScore(o, h >> 11);
+                AppendScore(o, l.h >> 11);
                 break;
             case kLsScoreShip:
-                AppendScore(o, h >> 19);
+                AppendScore(o, l.h >> 19);
                 break;
-            case kLsSimilar: {
-                const std::vector<int>& peers = m_byCategory[Index(item.category)];
-                for (std::size_t k = 1; k <= 3 && k < peers.size(); ++k) {
-                    const CatalogItem& other =
-                        m_catalog.Items()[Index(peers[(h + k) % peers.size()])];
-                    o += "<li><a href=\"http://";
-                    o += m_catalog.SellerOf(other).mall ? m_hosts.mallItem : m_hosts.item;
-                    o += "/item.htm?id=" + other.id + "&amp;ref=similar\" target=\"_blank\">";
-                    AppendHtmlEscaped(o, other.title);
-                    o += "</a><em>" + t.yuan + other.price + "</em></li>\r\n";
-                }
+            case kLsSimilar:
+                AppendSimilar(o, l);
                 break;
-            }
             case kLsPicture:
-                if (has(kFieldPicture)) {
-                    o += "<img data-ks-lazyload=\"http://" + m_hosts.picture + item.picturePath;
-                    o += "\"  class=\"small2big\" src=\"http://" + m_hosts.assets;
-                    o += "/tps/i1/T1blank-1-1.gif\" width=\"80\" height=\"80\" alt=\"";
-                    AppendHtmlEscaped(o, item.title);
-                    o += "\" />";
-                } else {
-                    o += "<img src=\"http://" + m_hosts.assets;
-                    o += "/tps/i2/T1nopic-80-80.png\" class=\"small2big\" width=\"80\" "
-                         "height=\"80\" "
-                         "alt=\"" +
-                         t.noPicture + "\" />";
-                }
+                AppendPicture(o, l);
                 break;
             case kLsPicTags:
-                if (seller.mall) o += "<span class=\"tag tag-mall\">" + t.tagMall + "</span>";
-                if (item.shipping == "0.00")
-                    o += "<span class=\"tag tag-free\">" + t.tagFree + "</span>";
+                AppendPictureTags(o, l);
                 break;
             case kLsPriceLine:
-                if (has(kFieldPrice))
-                    o += "<li class=\"price\"><em>" + item.price + "</em></li>";
-                else
-                    o += "<li class=\"price-none\"><span>" + t.noPrice + "</span></li>";
+                AppendPriceLine(o, l);
                 break;
             case kLsPromo:
-                o += t.promos[(h >> 5) % t.promos.size()];
+                o += T().promos[(l.h >> 5) % T().promos.size()];
                 break;
             case kLsShippingLine:
-                o += "<li class=\"fee\">";
-                if (has(kFieldShipping))
-                    o += "<span class=\"shipping\">" + t.feeMarkup + item.shipping + "</span>";
-                else
-                    o += "<span class=\"fee-none\">" + t.noFee + "</span>";
-                o += "</li>";
+                AppendShippingLine(o, l);
                 break;
             case kLsSalesLine:
-                if (has(kFieldSales)) {
-                    o += "<li class=\"sale\">";
-                    AppendSalesText(o, item);
-                    o += "</li>";
-                } else {
-                    o += "<li class=\"sale-none\">" + t.newItem + "</li>";
-                }
+                AppendSalesLine(o, l);
                 break;
             case kLsRate:
                 o += m_hosts.rate;
                 break;
             case kLsShopId:
-                o += seller.shopId;
+                o += l.seller.shopId;
                 break;
             case kLsCredit:
-                AppendNumber(o, seller.credit);
+                AppendNumber(o, l.seller.credit);
                 break;
             case kLsAssets:
                 o += m_hosts.assets;
                 break;
             case kLsRankIcon:
-                o += RankIcon(seller.credit);
+                o += RankIcon(l.seller.credit);
                 break;
             case kLsLegendLine:
-                if (has(kFieldLegend)) {
-                    o += "<li class=\"legend2\">";
-                    AppendLegend(o, item);
-                    o += "</li>";
-                }
+                AppendLegendLine(o, l);
                 break;
             case kLsShopUrl:
-                o += "http://" + m_hosts.shop + "/shop/view_shop.htm?";
-                if (has(kFieldShop))
-                    o += "user_number_id=" + seller.shopId;
-                else
-                    o += "shop_nick=" + seller.nickEscaped;
+                AppendShopUrl(o, l);
                 break;
             case kLsNick:
-                AppendHtmlEscaped(o, seller.nick);
+                AppendHtmlEscaped(o, l.seller.nick);
                 break;
             case kLsMallIcon:
-                if (seller.mall) {
-                    o += "<a class=\"mall-icon\" href=\"http://" + m_hosts.home;
-                    o += "/mall/\" target=\"_blank\" title=\"" + t.mallSeller + "\"></a>";
-                }
+                AppendMallIcon(o, l);
                 break;
             case kLsLocation:
-                o += seller.location;
+                o += l.seller.location;
                 break;
             case kLsGoodRate:
-                o += h % 7 == 0 ? "100.00" : "99.";
-                if (h % 7 != 0) {
-                    o += static_cast<char>('1' + (h >> 7) % 9);
-                    o += static_cast<char>('0' + (h >> 13) % 10);
-                }
+                AppendGoodRate(o, l);
                 break;
             case kLsWangWang:
-                o += "<span class=\"J_WangWang\" ";
-                if (has(kFieldNick))
-                    o += "data-encode=\"true\" data-nick=\"" + seller.nickEscaped + "\" ";
-                o += "data-display=\"inline\" data-item=\"" + item.id + "\" ";
+                AppendWangWang(o, l);
                 break;
         }
     });
@@ -603,106 +678,6 @@ std::string PageGenerator::RenderHomePage() const {
             }
         }
     });
-    return out;
-}
-
-ExpectedListing PageGenerator::Expect(const CatalogItem& item, std::string_view viewItemId) const {
-    const Texts& t = T();
-    const Seller& seller = m_catalog.SellerOf(item);
-    const auto& items = m_catalog.Items();
-    ExpectedListing e;
-    if (!items.empty() && &item >= &items.front() && &item <= &items.back())
-        e.item = static_cast<int>(&item - &items.front());
-    auto has = [&](unsigned field) { return !(item.missing & field); };
-
-    // What each field pattern captures in the block.
-    auto& cap = e.captures;
-    if (has(kFieldId)) cap[0] = item.id;
-    if (has(kFieldPrice)) cap[1] = item.price;
-    if (has(kFieldTitle)) {
-        cap[2].emplace();
-        AppendHtmlEscaped(*cap[2], item.title);
-    }
-    if (has(kFieldNick)) cap[3] = seller.nickEscaped;
-    if (has(kFieldSales)) {
-        cap[4].emplace();
-        AppendSalesText(*cap[4], item);
-    }
-    if (has(kFieldLegend)) {
-        cap[5].emplace();
-        AppendLegend(*cap[5], item);
-    }
-    if (has(kFieldShipping)) cap[6] = item.shipping;
-    if (has(kFieldPicture)) cap[7] = PictureUrl(item);
-    if (has(kFieldShop)) cap[8] = seller.shopId;
-
-    if (cap[3]) e.nick = seller.nick;
-    if (cap[8]) e.shopId = seller.shopId;
-
-    // The row, from what the catalog knows about the item.
-    auto& cell = e.cells;
-    int score = seller.mall ? 15 : 0;
-    std::string letters = seller.mall ? t.mallLetter : std::string();
-    if (cap[0]) {
-        cell[0] = item.id;
-        cell[18] = item.id == viewItemId ? "1" : "0";
-    }
-    if (cap[1]) cell[2] = cell[12] = item.price;
-    if (cap[2]) cell[4] = *cap[2];
-    if (cap[3]) cell[5] = seller.nick;
-    if (cap[4]) {
-        const std::string sales = std::to_string(item.sales);
-        const std::string reviews = std::to_string(item.reviews) + t.reviews;
-        switch (item.salesForm) {
-            case SalesForm::Short:  // shown as it is, counted for nothing
-                cell[6] = *cap[4];
-                break;
-            case SalesForm::Recent:
-                cell[6] = *cap[4];
-                cell[11] = sales;
-                score += Score(item.sales, 0);
-                break;
-            case SalesForm::RecentReview:  // the link becomes a second line
-                cell[6] = t.recent + sales + t.unit + "\r\n" + reviews;
-                cell[11] = sales;
-                score += Score(item.sales, item.reviews);
-                break;
-            case SalesForm::DealReview:  // the sales part gives way to a blank
-                cell[6] = " \r\n" + reviews;
-                score += Score(0, item.reviews);
-                break;
-        }
-    }
-    if (cap[5]) {
-        for (int b = 0; b < kBadgeCount; ++b) {
-            if ((item.badges & (1u << b)) && b != item.leadBadge) {
-                letters += t.letters[Index(b)];
-                score += 5;
-            }
-        }
-        cell[10] = letters;
-        cell[7] = " ";
-    }
-    if (cap[6]) {
-        cell[2] = t.yuan + cell[2] + "\r\n" + t.feeCell + item.shipping;
-        cell[8] = item.shipping;
-        if (item.shipping == "0.00") score += 5;
-    }
-    if (cap[7]) cell[9] = *cap[7];
-    if (cap[8]) cell[14] = seller.shopId;
-    cell[13] = std::to_string(score) + " ";
-    cell[1] = " ";
-    e.score = score;
-    e.addsRow = cap[0].has_value();
-    if (!e.addsRow) cell = {};
-    return e;
-}
-
-std::vector<ExpectedListing> PageGenerator::Expect(const SearchResult& result,
-                                                   std::string_view viewItemId) const {
-    std::vector<ExpectedListing> out;
-    out.reserve(result.listings.size());
-    for (int i : result.listings) out.push_back(Expect(m_catalog.Items()[Index(i)], viewItemId));
     return out;
 }
 

@@ -73,15 +73,18 @@ public:
     std::string ItemUrl(const CatalogItem& item) const;
     std::string PictureUrl(const CatalogItem& item) const;
 
-    // What scraping the page of `result` should give, listing by listing. `viewItemId` is the id
-    // of the item link that opened the result view (empty for a keyword search): cell 18 is "1"
-    // exactly for the listings with that id.
+    // What scraping the page of `result` should give, listing by listing (worked out from the
+    // catalog in PageOracle.cpp, apart from the rendering). `viewItemId` is the id of the item
+    // link that opened the result view (empty for a keyword search): cell 18 is "1" exactly for
+    // the listings with that id.
     std::vector<ExpectedListing> Expect(const SearchResult& result,
                                         std::string_view viewItemId = {}) const;
     ExpectedListing Expect(const CatalogItem& item, std::string_view viewItemId = {}) const;
 
 private:
     void AppendListing(std::string& out, const CatalogItem& item, int position) const;
+    // The markup of a listing's sales line and protection legend, which their field patterns
+    // capture whole (shared by the page and the oracle).
     void AppendSalesText(std::string& out, const CatalogItem& item) const;
     void AppendLegend(std::string& out, const CatalogItem& item) const;
 
