@@ -1,19 +1,10 @@
-// The local marketplace's listeners: one HTTP server per role on 127.0.0.1, the routes of each
-// role, and the fault options that shape its replies on the wire.
+// The local marketplace: one RoleServer per role on 127.0.0.1, the routes of each role, and the
+// fault options that shape its replies on the wire.
 #include "market/MarketServer.h"
 
-#include <arpa/inet.h>
-#include <httplib.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <charconv>
 #include <condition_variable>
-#include <cstring>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -26,14 +17,13 @@
 #include "market/MarketReplies.h"
 #include "market/MarketText.h"
 #include "market/PageGenerator.h"
+#include "market/RoleServer.h"
 #include "market/ServicePages.h"
 #include "market/ServiceStore.h"
 
 namespace kelvo::market {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kRoleNames[kRoleCount] = {"search", "item", "mall", "status", "service"};
 
@@ -45,221 +35,6 @@ constexpr const char* kGbkHtml = "text/html; charset=GBK";
 constexpr const char* kPlainText = "text/plain; charset=GBK";
 
 std::size_t Index(Role role) { return static_cast<std::size_t>(role); }
-
-// Milliseconds left until `deadline`, for poll(); at least 0.
-int MillisecondsUntil(Clock::time_point deadline) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    return left.count() > 0 ? static_cast<int>(std::min<long long>(left.count(), 1 << 30)) : 0;
-}
-
-// True when `sock` has `events` within `timeout`.
-bool WaitFor(int sock, short events, std::chrono::milliseconds timeout) {
-    const Clock::time_point deadline = Clock::now() + timeout;
-    for (;;) {
-        pollfd p{sock, events, 0};
-        const int n = ::poll(&p, 1, MillisecondsUntil(deadline));
-        if (n > 0) return true;
-        if (n == 0 || errno != EINTR) return false;
-    }
-}
-
-// One accepted connection as the HTTP library reads and writes it, with a read buffer of its own
-// so that the bytes after a request's head (a GET's body) can be taken before routing.
-class ConnectionStream final : public httplib::Stream {
-public:
-    ConnectionStream(int sock, std::chrono::milliseconds readTimeout,
-                     std::chrono::milliseconds writeTimeout)
-        : m_sock(sock), m_readTimeout(readTimeout), m_writeTimeout(writeTimeout) {}
-
-    bool is_readable() const override {
-        return m_pos < m_end || WaitFor(m_sock, POLLIN, m_readTimeout);
-    }
-    bool is_writable() const override { return WaitFor(m_sock, POLLOUT, m_writeTimeout); }
-
-    ssize_t read(char* ptr, size_t size) override {
-        if (m_pos == m_end) {
-            if (!WaitFor(m_sock, POLLIN, m_readTimeout)) return -1;
-            ssize_t n;
-            do n = ::recv(m_sock, m_buffer, sizeof m_buffer, 0);
-            while (n < 0 && errno == EINTR);
-            if (n <= 0) return n;
-            m_pos = 0;
-            m_end = static_cast<std::size_t>(n);
-        }
-        const std::size_t take = std::min(size, m_end - m_pos);
-        std::memcpy(ptr, m_buffer + m_pos, take);
-        m_pos += take;
-        return static_cast<ssize_t>(take);
-    }
-
-    ssize_t write(const char* ptr, size_t size) override {
-        if (!is_writable()) return -1;
-        ssize_t n;
-        do n = ::send(m_sock, ptr, size, MSG_NOSIGNAL);
-        while (n < 0 && errno == EINTR);
-        return n;
-    }
-
-    void get_remote_ip_and_port(std::string& ip, int& port) const override {
-        Address(::getpeername, ip, port);
-    }
-    void get_local_ip_and_port(std::string& ip, int& port) const override {
-        Address(::getsockname, ip, port);
-    }
-    int socket() const override { return m_sock; }
-
-    // True when bytes of the next request are already buffered.
-    bool HasBuffered() const { return m_pos < m_end; }
-
-private:
-    void Address(int (*query)(int, sockaddr*, socklen_t*), std::string& ip, int& port) const {
-        sockaddr_storage addr{};
-        socklen_t len = sizeof addr;
-        ip.clear();
-        port = -1;
-        if (query(m_sock, reinterpret_cast<sockaddr*>(&addr), &len) != 0) return;
-        char text[INET6_ADDRSTRLEN] = {};
-        if (addr.ss_family == AF_INET) {
-            const auto* a = reinterpret_cast<const sockaddr_in*>(&addr);
-            ::inet_ntop(AF_INET, &a->sin_addr, text, sizeof text);
-            port = ntohs(a->sin_port);
-        } else if (addr.ss_family == AF_INET6) {
-            const auto* a = reinterpret_cast<const sockaddr_in6*>(&addr);
-            ::inet_ntop(AF_INET6, &a->sin6_addr, text, sizeof text);
-            port = ntohs(a->sin6_port);
-        }
-        ip = text;
-    }
-
-    int m_sock;
-    std::chrono::milliseconds m_readTimeout;
-    std::chrono::milliseconds m_writeTimeout;
-    char m_buffer[4096];
-    std::size_t m_pos = 0;
-    std::size_t m_end = 0;
-};
-
-// The methods whose bodies the HTTP library reads by itself.
-bool LibraryReadsBody(const std::string& method) {
-    return method == "POST" || method == "PUT" || method == "PATCH" || method == "PRI" ||
-           method == "DELETE";
-}
-
-// An HTTP server for one role. It runs each connection itself (the library's keep-alive loop
-// around the library's request processing) so that, before a request is routed, it can read a
-// body the library would leave unread on a GET, drop the request's Accept-Encoding (the library
-// compresses every text reply to a client that announces gzip), and drop the connection when the
-// role's drop fault says so.
-class RoleServer final : public httplib::Server {
-public:
-    explicit RoleServer(unsigned faults) : m_faults(faults) {
-        // Only SO_REUSEADDR: the library's default adds SO_REUSEPORT, which would let a second
-        // marketplace bind the same ports and take half of the connections.
-        set_socket_options([](int sock) {
-            int yes = 1;
-            ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        });
-        set_address_family(AF_INET);
-        // A reply goes out as head and body in two writes: without this the body of a short reply
-        // waits for the client's delayed acknowledgement of the head.
-        set_tcp_nodelay(true);
-        set_payload_max_length(MarketServer::kMaxPostBodyBytes);
-    }
-
-    // Closes the listener: the accept loop and every connection's wait for its next request end.
-    // Unlike stop(), this also works before the accept loop has started.
-    void Close() {
-        const int sock = svr_sock_.exchange(INVALID_SOCKET);
-        if (sock == INVALID_SOCKET) return;
-        ::shutdown(sock, SHUT_RDWR);
-        ::close(sock);
-    }
-
-private:
-    bool process_and_close_socket(int sock) override {
-        const std::chrono::milliseconds readTimeout(read_timeout_sec_ * 1000 +
-                                                    read_timeout_usec_ / 1000);
-        const std::chrono::milliseconds writeTimeout(write_timeout_sec_ * 1000 +
-                                                     write_timeout_usec_ / 1000);
-        ConnectionStream strm(sock, readTimeout, writeTimeout);
-        for (std::size_t served = 0; served < keep_alive_max_count_; ++served) {
-            if (!WaitForRequest(strm)) break;
-            if (m_faults & kFaultDrop) {
-                ReadHead(strm);
-                break;  // closed without a reply
-            }
-            const bool last = served + 1 == keep_alive_max_count_;
-            bool clientCloses = false;
-            bool unreadBody = false;
-            const bool written =
-                process_request(strm, last, clientCloses, [&](httplib::Request& req) {
-                    if (!LibraryReadsBody(req.method)) unreadBody = !ReadBody(strm, req);
-                    req.headers.erase("Accept-Encoding");
-                });
-            if (!written || last || clientCloses || unreadBody) break;
-        }
-        ::shutdown(sock, SHUT_RDWR);
-        ::close(sock);
-        return true;
-    }
-
-    // Waits for the next request of a kept connection while the server runs.
-    bool WaitForRequest(const ConnectionStream& strm) const {
-        const Clock::time_point deadline =
-            Clock::now() + std::chrono::seconds(keep_alive_timeout_sec_);
-        while (!strm.HasBuffered()) {
-            if (svr_sock_ == INVALID_SOCKET || Clock::now() >= deadline) return false;
-            pollfd p{strm.socket(), POLLIN, 0};
-            const int n = ::poll(&p, 1, std::min(100, MillisecondsUntil(deadline)));
-            if (n > 0) return true;
-            if (n < 0 && errno != EINTR) return false;
-        }
-        return true;
-    }
-
-    // Reads a request's head (up to its blank line) and ignores it.
-    static void ReadHead(ConnectionStream& strm) {
-        std::string head;
-        char c;
-        while (head.size() < 65536 && strm.read(&c, 1) == 1) {
-            head += c;
-            if (head.ends_with("\r\n\r\n")) return;
-        }
-    }
-
-    // Reads the body a request declares with Content-Length into req.body. False when the rest of
-    // the connection cannot be parsed: a body that is chunked, malformed, too long or cut short.
-    static bool ReadBody(ConnectionStream& strm, httplib::Request& req) {
-        if (req.has_header("Transfer-Encoding")) return false;
-        if (!req.has_header("Content-Length")) return true;
-        const std::string text = req.get_header_value("Content-Length");
-        std::size_t length = 0;
-        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), length);
-        if (ec != std::errc() || end != text.data() + text.size() ||
-            length > MarketServer::kMaxGetBodyBytes)
-            return false;
-        req.body.resize(length);
-        for (std::size_t got = 0; got < length;) {
-            const ssize_t n = strm.read(req.body.data() + got, length - got);
-            if (n <= 0) return false;
-            got += static_cast<std::size_t>(n);
-        }
-        return true;
-    }
-
-    unsigned m_faults;
-};
-
-std::string Gzip(std::string_view bytes) {
-    std::string out;
-    httplib::detail::gzip_compressor compressor;
-    compressor.compress(bytes.data(), bytes.size(), true, [&](const char* data, std::size_t n) {
-        out.append(data, n);
-        return true;
-    });
-    return out;
-}
 
 // Pages of the marketplace's own that only link home.
 constexpr std::string_view kHomeSlot[] = {"home"};
@@ -555,7 +330,11 @@ bool MarketServer::Start() {
     }
 
     for (int r = 0; r < kRoleCount; ++r) {
-        auto server = std::make_unique<RoleServer>(m_options.faults[static_cast<std::size_t>(r)]);
+        RoleServer::Limits limits;
+        limits.maxGetBody = kMaxGetBodyBytes;
+        limits.maxPostBody = kMaxPostBodyBytes;
+        limits.dropRequests = (m_options.faults[static_cast<std::size_t>(r)] & kFaultDrop) != 0;
+        auto server = std::make_unique<RoleServer>(limits);
         int port = m_options.portBase > 0 ? m_options.portBase + r : 0;
         if (port > 0)
             port = server->bind_to_port("127.0.0.1", port) ? port : -1;

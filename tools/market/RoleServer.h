@@ -1,0 +1,52 @@
+// RoleServer: the HTTP server of one role of the local marketplace, and the other places where the
+// marketplace leans on the HTTP library's internals (its per-connection hook and request
+// processing, its gzip compressor). Those internals differ between the library's release series,
+// so this file builds only against the series it was written for (the build checks the package's
+// version too).
+//
+// What a role's server adds to the library's: a body is read on every method, GET included; the
+// Accept-Encoding of a request is dropped before routing (the library would compress every text
+// reply to a client that announces gzip); the drop fault closes a connection after its request.
+#pragma once
+
+#include <httplib.h>
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kelvo::market {
+
+// The connection loop overrides the library's private per-connection hook and calls its protected
+// request processing, whose shapes belong to this release series.
+static_assert(std::string_view(CPPHTTPLIB_VERSION).starts_with("0.11."),
+              "RoleServer is written against cpp-httplib 0.11");
+
+class RoleServer final : public httplib::Server {
+public:
+    struct Limits {
+        // The longest body of a GET (read by the server itself) and of a POST.
+        std::size_t maxGetBody = 64 * 1024;
+        std::size_t maxPostBody = 1 << 20;
+        // Close every connection after its first request's head, without a reply.
+        bool dropRequests = false;
+    };
+
+    explicit RoleServer(Limits limits);
+
+    // Closes the listener: the accept loop and every connection's wait for its next request end.
+    // Unlike stop(), this also works before the accept loop has started.
+    void Close();
+    bool Closed() const { return svr_sock_ == INVALID_SOCKET; }
+
+private:
+    bool process_and_close_socket(int sock) override;
+
+    Limits m_limits;
+};
+
+// `bytes` gzip-compressed.
+std::string Gzip(std::string_view bytes);
+
+}  // namespace kelvo::market
