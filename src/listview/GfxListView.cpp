@@ -71,6 +71,7 @@ CGfxListView::CGfxListView(QWidget* parent) : QTreeView(parent) {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSortingEnabled(false);  // rows keep their order until the user or the owner sorts
+    m_pHeader->setSectionsClickable(true);  // (switching sorting off made the header deaf)
     setTabKeyNavigation(false);
     setDragEnabled(false);
     setWordWrap(false);
@@ -213,20 +214,45 @@ void CGfxListView::EnsureRowVisible(int row) {
 
 // --- Columns --------------------------------------------------------------------------------
 
+void CGfxListView::KeepRowStates(const std::function<void()>& changeColumns) {
+    // Selection and focus are states of rows: a change of columns must not take them away (the
+    // view's selection lives in cells, which come and go with the columns).
+    const std::vector<int> selected = GetSelectedItems();
+    const int focused = GetFocusedItem();
+    changeColumns();
+    if (GetColumnCount() == 0) return;
+    QItemSelection selection;
+    for (std::size_t i = 0; i < selected.size();) {
+        std::size_t j = i + 1;
+        while (j < selected.size() && selected[j] == selected[j - 1] + 1) ++j;
+        selection.select(m_pModel->index(selected[i], 0),
+                         m_pModel->index(selected[j - 1], GetColumnCount() - 1));
+        i = j;
+    }
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    if (focused >= 0)
+        selectionModel()->setCurrentIndex(m_pModel->index(focused, 0),
+                                          QItemSelectionModel::NoUpdate);
+}
+
 int CGfxListView::InsertColumn(int position, std::string_view heading, int format, int width,
                                int subItem) {
     CGfxListModel::Column column;
     column.heading = std::string(heading);
     column.format = format;
     column.id = subItem;
-    position = m_pModel->InsertColumn(position, std::move(column));
-    m_pHeader->resizeSection(position, std::max(0, width));
+    KeepRowStates([&] {
+        position = m_pModel->InsertColumn(position, std::move(column));
+        m_pHeader->resizeSection(position, std::max(0, width));
+    });
     m_pHeader->UpdateResizeModes();
     return position;
 }
 
 bool CGfxListView::DeleteColumn(int position) {
-    if (!m_pModel->RemoveColumn(position)) return false;
+    bool removed = false;
+    KeepRowStates([&] { removed = m_pModel->RemoveColumn(position); });
+    if (!removed) return false;
     m_pHeader->UpdateResizeModes();
     return true;
 }
@@ -259,9 +285,11 @@ void CGfxListView::ApplyColumns(std::vector<ColumnSpec> columns, const ColumnMas
     modelColumns.reserve(columns.size());
     for (ColumnSpec& spec : columns)
         modelColumns.push_back({std::move(spec.heading), spec.format, spec.id});
-    m_pModel->ReplaceColumns(std::move(modelColumns));
-    for (std::size_t i = 0; i < columns.size(); ++i)
-        m_pHeader->resizeSection(static_cast<int>(i), std::max(0, columns[i].width));
+    KeepRowStates([&] {
+        m_pModel->ReplaceColumns(std::move(modelColumns));
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            m_pHeader->resizeSection(static_cast<int>(i), std::max(0, columns[i].width));
+    });
     m_pHeader->AddMasks(masks.sortDirection, masks.noSortArrow, masks.fixedWidth);
     m_pHeader->viewport()->update();
     viewport()->update();

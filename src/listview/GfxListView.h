@@ -239,6 +239,7 @@ private:
     int FirstVisibleRow() const;
     int VisibleRowCount() const;
     void UpdateRowMetrics();
+    void KeepRowStates(const std::function<void()>& changeColumns);
     void UpdateScrollBarState();
     bool IsCellQueried(int position) const;
     std::uint32_t EditFlagOf(int position) const;
