@@ -1,0 +1,64 @@
+// CTrayIcon: Kelvo's icon in the desktop's notification area, with the tip "Kelvo,找最抵！". Its
+// context menu is menu 150 with "显示/隐藏主窗体" as the bold default item; a double-click raises
+// that item's command (32782, show or hide the main window). Hosts that report only one kind of
+// activation (StatusNotifierItem hosts) have no double-click: there the activation raises 32782.
+//
+// A desktop without a notification area gets no icon (Create answers false); the program is then
+// reached through the floating cart's menu, which therefore never hides the last visible window
+// (see ShellCommands.h). Whether a tray exists is decided once, when the icon is created.
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+#include <QString>
+#include <QSystemTrayIcon>
+
+#include <memory>
+
+class QMenu;
+
+namespace kelvo::app {
+
+class CTrayIcon : public QObject {
+    Q_OBJECT
+
+public:
+    explicit CTrayIcon(QObject* parent = nullptr);
+    ~CTrayIcon() override;  // removes the icon
+
+    // The tip Kelvo's icon shows.
+    static QString TipText();
+
+    // Shows the icon with its tip and menu; false, without an icon, when the desktop has no
+    // notification area or already has this icon.
+    bool Create(const QString& tip, const QIcon& icon);
+    // Removes the icon; removing twice is harmless.
+    void Remove();
+    // Whether the icon is shown (created and not removed).
+    bool IsEnabled() const { return m_enabled; }
+
+    // Menu 150 as the icon shows it: its first item is the default (bold).
+    QMenu* Menu() const { return m_menu.get(); }
+    // The icon itself (null before Create and without a notification area).
+    QSystemTrayIcon* Icon() const { return m_icon.get(); }
+
+    // The command an activation of the icon raises: the default item's (32782) for a double-click,
+    // and for a plain activation on hosts that send nothing else; 0 otherwise.
+    static int ActivationCommand(QSystemTrayIcon::ActivationReason reason,
+                                 bool singleActivationHost);
+    // Whether the desktop's tray is a StatusNotifierItem host (icons served over D-Bus), whose
+    // activation is the only one it reports.
+    static bool IsSingleActivationHost();
+
+signals:
+    // A command of the menu or of an activation, for the frame to carry out.
+    void command(int id);
+
+private:
+    std::unique_ptr<QMenu> m_menu;
+    std::unique_ptr<QSystemTrayIcon> m_icon;
+    bool m_enabled = false;
+    bool m_singleActivationHost = false;
+};
+
+}  // namespace kelvo::app

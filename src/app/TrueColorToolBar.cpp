@@ -1,0 +1,122 @@
+// CTrueColorToolBar: the sort buttons and their strip pictures (see TrueColorToolBar.h).
+#include "app/TrueColorToolBar.h"
+
+#include <QAction>
+#include <QIcon>
+#include <QPixmap>
+#include <QToolButton>
+
+#include "ResourceIds.h"
+#include "art/KelvoArt.h"
+
+namespace kelvo::app {
+
+namespace {
+
+// The pixel ratios the icons are cut at: 1x, 2x and the screen's own, so the buttons stay sharp
+// wherever the frame is shown.
+QList<qreal> Ratios(const QWidget* widget) {
+    QList<qreal> ratios{1.0, 2.0};
+    const qreal screen = widget->devicePixelRatioF();
+    if (!ratios.contains(screen)) ratios.append(screen);
+    return ratios;
+}
+
+}  // namespace
+
+CTrueColorToolBar::CTrueColorToolBar(QWidget* parent) : QToolBar(parent) {
+    setMovable(false);
+    setFloatable(false);
+    setToolButtonStyle(Qt::ToolButtonIconOnly);
+    for (const int command : res::kSortToolbarCommands) {
+        QAction* action = addAction(QIcon(), QString());
+        action->setData(command);
+        connect(action, &QAction::triggered, this,
+                [this, command] { emit commandTriggered(command); });
+        m_actions.append(action);
+    }
+    // Toolbar 130's own pictures until the true-colour strips replace them.
+    if (LoadStrip(res::IDR_SORT_TOOLBAR, 16, QIcon::Normal, false)) setIconSize(QSize(16, 16));
+    ApplyIcons();
+}
+
+bool CTrueColorToolBar::LoadTrueColorToolBar(int buttonWidth, int normalId, int hotId,
+                                             int disabledId) {
+    if (buttonWidth <= 0) return false;
+    bool ok = LoadStrip(normalId, buttonWidth, QIcon::Normal, true);
+    if (ok) {
+        const art::Entry* entry = art::Find(art::Type::Bitmap, normalId);
+        setIconSize(QSize(buttonWidth, entry->size.height()));
+        ok = LoadStrip(hotId, buttonWidth, QIcon::Active, true);
+    }
+    if (ok && disabledId != 0) ok = LoadStrip(disabledId, buttonWidth, QIcon::Disabled, true);
+    ApplyIcons();
+    return ok;
+}
+
+QAction* CTrueColorToolBar::CommandAction(int command) const {
+    for (QAction* action : m_actions) {
+        if (action->data().toInt() == command) return action;
+    }
+    return nullptr;
+}
+
+QToolButton* CTrueColorToolBar::CommandButton(int command) const {
+    QAction* action = CommandAction(command);
+    return action ? qobject_cast<QToolButton*>(widgetForAction(action)) : nullptr;
+}
+
+QRgb CTrueColorToolBar::MaskColour(const QImage& strip) {
+    if (strip.isNull()) return qRgb(0, 0, 0);
+    return strip.pixel(0, strip.height() - 1) | 0xFF000000u;
+}
+
+QList<QImage> CTrueColorToolBar::CutStrip(const QImage& strip, int buttonWidth, QRgb mask) {
+    QList<QImage> pictures;
+    const qreal ratio = strip.devicePixelRatio();
+    const int width = qRound(buttonWidth * ratio);
+    if (strip.isNull() || width <= 0) return pictures;
+    const QImage argb = strip.convertToFormat(QImage::Format_ARGB32);
+    for (int i = 0; i < strip.width() / width; ++i) {
+        QImage picture = argb.copy(i * width, 0, width, argb.height());
+        for (int y = 0; y < picture.height(); ++y) {
+            QRgb* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+            for (int x = 0; x < picture.width(); ++x) {
+                if ((line[x] & 0xFFFFFF) == (mask & 0xFFFFFF)) line[x] = 0;
+            }
+        }
+        picture.setDevicePixelRatio(ratio);
+        pictures.append(picture);
+    }
+    return pictures;
+}
+
+bool CTrueColorToolBar::LoadStrip(int id, int buttonWidth, QIcon::Mode mode, bool firstPixelMask) {
+    const art::Entry* entry = art::Find(art::Type::Bitmap, id);
+    if (!entry) return false;
+    QList<QList<QImage>> cut;
+    for (const qreal ratio : Ratios(this)) {
+        const QImage strip = art::Render(*entry, ratio);
+        if (strip.isNull()) return false;
+        const QRgb mask = firstPixelMask ? MaskColour(strip) : entry->key.rgb();
+        QList<QImage> pictures = CutStrip(strip, buttonWidth, mask);
+        if (pictures.isEmpty()) return false;
+        cut.append(pictures);
+    }
+    m_pictures[mode] = cut;
+    return true;
+}
+
+void CTrueColorToolBar::ApplyIcons() {
+    for (int i = 0; i < m_actions.size(); ++i) {
+        QIcon icon;
+        for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Active, QIcon::Disabled}) {
+            for (const QList<QImage>& pictures : m_pictures[mode]) {
+                if (i < pictures.size()) icon.addPixmap(QPixmap::fromImage(pictures[i]), mode);
+            }
+        }
+        m_actions[i]->setIcon(icon);
+    }
+}
+
+}  // namespace kelvo::app
