@@ -1,15 +1,33 @@
 // Fuzzes the pattern engine: any bytes compile, and any compiled pattern searches and replaces
-// in any text without a crash, a hang or a record that points outside the text.
+// in any text without a crash, a hang or a record that points outside the text. Every search also
+// runs on a plain matcher without the matcher's shortcuts, and the two must give the same records;
+// after every search call the capture index must be exact.
 //
 // Input: options byte, pattern length byte, pattern, template length byte, template, text.
+//
+// One run stays well under a second under ASan: the text is capped, each search call has a small
+// step budget, a whole search (all its calls) stops after kSearchSteps, and the run as a whole
+// spends about kRunSteps. Replace and ExtractLastCapture search to the end on their own, so they
+// run only after the same search has been seen to finish, and only when its steps still fit.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "regex/PatternMatcher.h"
+#include "regex/PatternTesting.h"
 
 namespace {
+
+constexpr std::size_t kMaxText = 4096;
+constexpr std::int64_t kStepLimit = 50000;     // the budget of one search call
+constexpr std::int64_t kSearchSteps = 150000;  // one whole search stops after this
+constexpr std::int64_t kRunSteps = 400000;     // no new search starts once a run spent this
 
 std::string_view Take(const uint8_t*& data, size_t& size, size_t n) {
     n = n < size ? n : size;
@@ -21,6 +39,56 @@ std::string_view Take(const uint8_t*& data, size_t& size, size_t n) {
 
 void Check(bool condition) {
     if (!condition) std::abort();
+}
+
+struct Search {
+    std::vector<kelvo::MatchRecord> matches;
+    bool complete = false;  // ran to its end: no bound cut it and it kept within kSearchSteps
+    std::int64_t steps = 0;
+};
+
+Search SearchAll(const kelvo::PatternMatcher& matcher, std::string_view text) {
+    Search search;
+    std::unique_ptr<kelvo::SearchContext> context = matcher.PrepareSearch(text);
+    Check(context != nullptr);
+    for (;;) {
+        kelvo::MatchRecord m = matcher.NextMatch(*context);
+        search.steps += context->steps;
+        Check(kelvo::regex_detail::CaptureIndexIsExact(*context));
+        if (!m.IsMatched()) {
+            search.complete = !m.BoundReached();
+            return search;
+        }
+        Check(!m.BoundReached());
+        Check(m.MaxGroupNumber() == matcher.MaxGroupNumber());
+        for (int g = 0; g <= m.MaxGroupNumber(); ++g) {
+            const int start = m.GroupStart(g);
+            const int end = m.GroupEnd(g);
+            Check((start == -1 && end == -1) ||
+                  (start >= 0 && start <= end && static_cast<size_t>(end) <= text.size()));
+        }
+        Check(m.MatchStart() >= 0);
+        search.matches.push_back(std::move(m));
+        if (search.steps > kSearchSteps) return search;
+    }
+}
+
+// The shortcuts never change a record: both searches agree as far as both got.
+void CheckSame(const Search& a, const Search& b) {
+    const std::size_t n = std::min(a.matches.size(), b.matches.size());
+    for (std::size_t i = 0; i < n; ++i) Check(a.matches[i].Values() == b.matches[i].Values());
+    if (a.complete && b.complete) Check(a.matches.size() == b.matches.size());
+}
+
+std::optional<std::string> ReplaceAll(const kelvo::PatternMatcher& matcher, std::string_view text,
+                                      std::string_view replacement) {
+    kelvo::MatchRecord record;
+    std::optional<std::string> replaced = matcher.Replace(text, replacement, -1, -1, &record);
+    if (replaced) {
+        Check(record.Values().size() >= 4);
+        Check(static_cast<size_t>(record.Values()[record.Values().size() - 4]) == replaced->size());
+    }
+    return replaced;
 }
 
 }  // namespace
@@ -35,33 +103,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t templateLength = size ? data[0] : 0;
     Take(data, size, 1);
     const std::string_view replacement = Take(data, size, templateLength);
-    const std::string_view text = Take(data, size, size);
+    const std::string_view text = Take(data, size, size < kMaxText ? size : kMaxText);
 
     kelvo::PatternMatcher matcher(pattern, options);
-    matcher.SetStepLimit(200000);  // keeps each input quick; the bound itself is what is tested
-    matcher.Dump();
+    matcher.SetStepLimit(kStepLimit);
+    kelvo::PatternMatcher plain = kelvo::regex_detail::PlainMatcher(pattern, options);
+    plain.SetStepLimit(kStepLimit);
+    Check(matcher.Dump() == plain.Dump());
 
-    std::unique_ptr<kelvo::SearchContext> context = matcher.PrepareSearch(text);
-    Check(context != nullptr);
-    for (int i = 0; i < 1000; ++i) {
-        const kelvo::MatchRecord m = matcher.NextMatch(*context);
-        if (!m.IsMatched()) break;
-        Check(m.MaxGroupNumber() == matcher.MaxGroupNumber());
-        for (int g = 0; g <= m.MaxGroupNumber(); ++g) {
-            const int start = m.GroupStart(g);
-            const int end = m.GroupEnd(g);
-            Check((start == -1 && end == -1) ||
-                  (start >= 0 && start <= end && static_cast<size_t>(end) <= text.size()));
-        }
-        Check(m.MatchStart() >= 0);
+    const Search fast = SearchAll(matcher, text);
+    const Search slow = SearchAll(plain, text);
+    CheckSame(fast, slow);
+    std::int64_t spent = fast.steps + slow.steps;
+    auto fits = [&](std::int64_t steps) {
+        if (spent + steps > kRunSteps) return false;
+        spent += steps;
+        return true;
+    };
+
+    if (fast.complete && fits(fast.steps)) {
+        const std::optional<std::string> replaced = ReplaceAll(matcher, text, replacement);
+        if (slow.complete && fits(slow.steps))
+            Check(ReplaceAll(plain, text, replacement) == replaced);
     }
 
-    kelvo::MatchRecord record;
-    const auto replaced = matcher.Replace(text, replacement, -1, -1, &record);
-    if (replaced) {
-        Check(record.Values().size() >= 4);
-        Check(static_cast<size_t>(record.Values()[record.Values().size() - 4]) == replaced->size());
+    // ExtractLastCapture compiles with options 0: its answer is group 1 of that search's last
+    // match.
+    kelvo::PatternMatcher withoutOptions(pattern, kelvo::NoOptions);
+    withoutOptions.SetStepLimit(kStepLimit);
+    if (options != 0 && !fits(kSearchSteps + kStepLimit)) return 0;
+    const Search extraction = options == 0 ? fast : SearchAll(withoutOptions, text);
+    if (extraction.complete && fits(extraction.steps)) {
+        const std::string last = extraction.matches.empty()
+                                     ? std::string()
+                                     : std::string(extraction.matches.back().Group(text, 1));
+        Check(kelvo::ExtractLastCapture(text, pattern, kStepLimit) == last);
     }
-    kelvo::ExtractLastCapture(text, pattern);
     return 0;
 }

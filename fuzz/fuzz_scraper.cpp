@@ -1,5 +1,9 @@
 // Fuzzes the scraper: any bytes, scraped as a search page, give rows without a crash or a hang,
 // and every row keeps the shape the list relies on.
+//
+// Pages are cut at kMaxPage bytes: each of the scraper's searches may spend the engine's whole
+// step budget, and on a page of 16 KB built for it a run already takes more than a second under
+// ASan, which the fuzzer would report as a hang. Several listings fit in 4 KB.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -7,7 +11,12 @@
 
 #include "search/SearchPageScraper.h"
 
+namespace {
+constexpr size_t kMaxPage = 4096;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > kMaxPage) size = kMaxPage;
     const std::string_view page(reinterpret_cast<const char*>(data), size);
     const kelvo::ResultSet results = kelvo::ScrapeSearchPage(page, "12345678");
     for (const kelvo::ItemRecord& row : results.rows) {

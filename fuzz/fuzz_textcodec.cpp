@@ -14,9 +14,13 @@ void Check(bool condition) {
     if (!condition) std::abort();
 }
 
+// Every function here is linear; the cap keeps one run far under a second under ASan.
+constexpr std::size_t kMaxInput = 64 * 1024;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > kMaxInput) size = kMaxInput;
     std::string_view in(reinterpret_cast<const char*>(data), size);
     std::string_view text = in.substr(0, in.find('\0'));
 
