@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Commands.h"
+#include "kelvo/Version.h"
 
 namespace kelvo::cli {
 
@@ -45,6 +46,10 @@ int UsageOf(const char* command) {
 int main(int argc, char** argv) {
     using namespace kelvo::cli;
     if (argc < 2) return Usage();
+    if (std::strcmp(argv[1], "--version") == 0) {
+        std::printf("kelvo-cli %s\n", kelvo::kVersion);
+        return 0;
+    }
     for (const Command& c : kCommands) {
         if (std::strcmp(argv[1], c.name) == 0) return c.run(argc - 2, argv + 2);
     }
