@@ -2,9 +2,25 @@
 # Builds Kelvo and runs its main job on the bundled local marketplace: kelvo-market plays the
 # marketplace and the Kelvo web service on 127.0.0.1, and kelvo-cli runs one whole search against
 # it (update check, item page, search page, scrape, rebates, seller status, order). Arguments go
-# to `kelvo-cli search` (default: the keyword 连衣裙); the marketplace stops when the search ends.
+# to `kelvo-cli search`; without a keyword or item link among them (no arguments, or options such
+# as --json alone) the keyword is 连衣裙. The marketplace stops when the search ends. Only the rows
+# go to stdout, so `./run.sh 连衣裙 --json > rows.json` writes clean JSON; the build's output and
+# the marketplace's settings go to stderr.
 set -euo pipefail
 cd "$(dirname "$0")"
+
+exec {rows}>&1 1>&2 # the rows keep stdout; everything else goes to stderr
+
+args=("$@")
+keyword=
+for ((i = 0; i < ${#args[@]}; i++)); do
+    case ${args[i]} in
+        --sort) i=$((i + 1)) ;;
+        -*) ;;
+        *) keyword=${args[i]} ;;
+    esac
+done
+[ -n "$keyword" ] || args=(连衣裙 "${args[@]}")
 
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -27,4 +43,4 @@ for _ in 1 2 3 4 5 6 7; do
 done
 printf '%s\n' "${settings[@]}"
 echo
-env "${settings[@]}" build/tools/cli/kelvo-cli search "${@:-连衣裙}"
+env "${settings[@]}" build/tools/cli/kelvo-cli search "${args[@]}" >&"$rows"
