@@ -11,8 +11,10 @@ int RunMatch(int argc, char** argv);
 int RunParse(int argc, char** argv);
 // keyword TITLE
 int RunKeyword(int argc, char** argv);
-// search KEYWORD|ITEM-LINK [--sort smart|price|sales|page] [--json]
+// search KEYWORD|ITEM-LINK [--sort smart|price|sales|paid|page] [--json|--csv]
 int RunSearch(int argc, char** argv);
+// history ITEM-ID [--json] | history --clear
+int RunHistory(int argc, char** argv);
 
 // Prints the usage of one command to standard error; returns 2.
 int UsageOf(const char* command);

@@ -1,5 +1,6 @@
 // kelvo-cli parse: scrapes a saved search page offline (no network, no enrichment) and prints its
-// rows, for people who check a changed page layout.
+// rows, for people who check a changed page layout. Without rebates, the paid price is the price
+// and the shipping.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,6 +9,7 @@
 #include "InputFile.h"
 #include "RowPrinter.h"
 #include "net/TextCodec.h"
+#include "search/PaidPrice.h"
 #include "search/SearchPageScraper.h"
 
 namespace kelvo::cli {
@@ -34,8 +36,9 @@ int RunParse(int argc, char** argv) {
         std::fprintf(stderr, "kelvo-cli: cannot read %s: %s\n", path, error.c_str());
         return 1;
     }
-    const ResultSet results = ScrapeSearchPage(*page, itemId);
-    PrintRows(results.rows, json);
+    ResultSet results = ScrapeSearchPage(*page, itemId);
+    FillPaidPrices(results.rows);
+    PrintRows(results.rows, json ? RowFormat::Json : RowFormat::Table);
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "net/TextCodec.h"
+#include "search/CsvText.h"
 
 namespace kelvo::cli {
 
@@ -85,25 +86,42 @@ void AppendJsonString(std::string& out, const std::string& utf8) {
     out += '"';
 }
 
+// The history's fields of one row, in the order of kHistoryFieldNames.
+std::vector<std::string> HistoryFields(const RowHistory& h) {
+    return {std::to_string(h.trend), h.previousPrice, h.previousDay, h.lowestPrice, h.lowestDay,
+            h.highestPrice,          h.highestDay};
+}
+
+// Whether `history` goes beside `rows`: one entry per row.
+bool WithHistory(const std::vector<ItemRecord>& rows, const std::vector<RowHistory>& history) {
+    return !history.empty() && history.size() == rows.size();
+}
+
 }  // namespace
+
+const std::vector<std::string_view> kHistoryFieldNames = {
+    "priceTrend", "previousPrice", "previousDay", "lowestPrice",
+    "lowestDay",  "highestPrice",  "highestDay"};
 
 void PrintRowTable(std::FILE* out, const std::vector<ItemRecord>& rows) {
     const std::string header = Column("score", 6) + Column("price", 10) + Column("shipping", 9) +
-                               Column("rebate", 12) + Column("title", 48) + Column("seller", 22) +
-                               Column("sales", 28) + "badges";
+                               Column("rebate", 12) + Column("paid", 10) + Column("title", 48) +
+                               Column("seller", 22) + Column("sales", 28) + "badges";
     std::fprintf(out, "%s\n", header.c_str());
     for (const ItemRecord& row : rows) {
         const std::string seller = (row[kOnlineFlag] == "1" ? "* " : "  ") + Cell(row, kSellerNick);
         const std::string line =
             Column(Cell(row, kScore), 6) + Column(Cell(row, kPriceNumber), 10) +
             Column(Cell(row, kShippingFee), 9) + Column(Cell(row, kRebateText), 12) +
-            Column(Cell(row, kTitle), 48) + Column(seller, 22) + Column(Cell(row, kSalesText), 28) +
-            Cell(row, kProtectionCodes);
+            Column(Cell(row, kPaidPrice), 10) + Column(Cell(row, kTitle), 48) + Column(seller, 22) +
+            Column(Cell(row, kSalesText), 28) + Cell(row, kProtectionCodes);
         std::fprintf(out, "%s\n", line.c_str());
     }
 }
 
-void PrintRowJson(std::FILE* out, const std::vector<ItemRecord>& rows) {
+void PrintRowJson(std::FILE* out, const std::vector<ItemRecord>& rows,
+                  const std::vector<RowHistory>& history) {
+    const bool withHistory = WithHistory(rows, history);
     std::string json = "{\"rows\": [";
     for (std::size_t r = 0; r < rows.size(); ++r) {
         json += r ? ",\n  {" : "\n  {";
@@ -113,17 +131,53 @@ void PrintRowJson(std::FILE* out, const std::vector<ItemRecord>& rows) {
             json += ": ";
             AppendJsonString(json, GbkToUtf8(rows[r].cells[cell]));
         }
+        if (withHistory) {
+            const std::vector<std::string> fields = HistoryFields(history[r]);
+            for (std::size_t f = 0; f < fields.size(); ++f) {
+                json += ", ";
+                AppendJsonString(json, std::string(kHistoryFieldNames[f]));
+                json += ": ";
+                AppendJsonString(json, fields[f]);
+            }
+        }
         json += '}';
     }
     json += rows.empty() ? "]}\n" : "\n]}\n";
     std::fputs(json.c_str(), out);
 }
 
-void PrintRows(const std::vector<ItemRecord>& rows, bool json) {
-    if (json) {
-        PrintRowJson(stdout, rows);
-    } else {
-        PrintRowTable(stdout, rows);
+void PrintRowCsv(std::FILE* out, const std::vector<ItemRecord>& rows,
+                 const std::vector<RowHistory>& history) {
+    const bool withHistory = WithHistory(rows, history);
+    std::vector<std::string> fields(kCellNames.begin(), kCellNames.end());
+    if (withHistory)
+        fields.insert(fields.end(), kHistoryFieldNames.begin(), kHistoryFieldNames.end());
+    std::string csv(kUtf8Bom);
+    csv += CsvRecord(fields);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        fields.clear();
+        for (const std::string& cell : rows[r].cells) fields.push_back(GbkToUtf8(cell));
+        if (withHistory) {
+            const std::vector<std::string> more = HistoryFields(history[r]);
+            fields.insert(fields.end(), more.begin(), more.end());
+        }
+        csv += CsvRecord(fields);
+    }
+    std::fwrite(csv.data(), 1, csv.size(), out);
+}
+
+void PrintRows(const std::vector<ItemRecord>& rows, RowFormat format,
+               const std::vector<RowHistory>& history) {
+    switch (format) {
+        case RowFormat::Table:
+            PrintRowTable(stdout, rows);
+            break;
+        case RowFormat::Json:
+            PrintRowJson(stdout, rows, history);
+            break;
+        case RowFormat::Csv:
+            PrintRowCsv(stdout, rows, history);
+            break;
     }
 }
 

@@ -1,6 +1,7 @@
 // kelvo-cli search: the whole road of one search, headless. The data file's update check, the
 // item page for an item link, the search page through the download controller, the scrape, the
-// three enrichment requests and the order, against the configured endpoints; then the rows.
+// three enrichment requests, the price history and the order, against the configured endpoints;
+// then the rows.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "RowPrinter.h"
 #include "data/DataDirectory.h"
 #include "data/DataUpdate.h"
+#include "data/PriceHistory.h"
 #include "net/TextCodec.h"
 #include "search/ResultOrder.h"
 #include "search/ResultSearch.h"
@@ -29,6 +31,7 @@ public:
     void AddView(const std::string&) override {}
     void ShowResults(const ParseOutcome& outcome, const std::string& keyword) override {
         rows = outcome.results.rows;
+        history = outcome.results.history;
         if (outcome.result == 0) {
             const std::string_view reason = SearchFailureReason(SearchFailure::NoListings);
             std::fprintf(stderr, "kelvo-cli: %.*s for \"%s\"\n", static_cast<int>(reason.size()),
@@ -42,6 +45,7 @@ public:
     }
 
     std::vector<ItemRecord> rows;
+    std::vector<RowHistory> history;  // empty, or one per row
 };
 
 // The order of the printed rows: one of the list's orders, or the page's own.
@@ -58,6 +62,8 @@ bool ParseOrder(const char* name, PrintOrder& print) {
         print.order = ResultOrder::Price;
     } else if (std::strcmp(name, "sales") == 0) {
         print.order = ResultOrder::Sales;
+    } else if (std::strcmp(name, "paid") == 0) {
+        print.order = ResultOrder::Paid;
     } else if (!print.pageOrder) {
         return false;
     }
@@ -69,10 +75,12 @@ bool ParseOrder(const char* name, PrintOrder& print) {
 int RunSearch(int argc, char** argv) {
     const char* query = nullptr;
     PrintOrder order;
-    bool json = false;
+    RowFormat format = RowFormat::Table;
     for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--json") == 0) {
-            json = true;
+        const bool json = std::strcmp(argv[i], "--json") == 0;
+        if (json || std::strcmp(argv[i], "--csv") == 0) {
+            if (format != RowFormat::Table) return UsageOf("search");  // one format only
+            format = json ? RowFormat::Json : RowFormat::Csv;
         } else if (std::strcmp(argv[i], "--sort") == 0 && i + 1 < argc) {
             if (!ParseOrder(argv[++i], order)) return UsageOf("search");
         } else if (!query && argv[i][0] != '-') {
@@ -99,6 +107,7 @@ int RunSearch(int argc, char** argv) {
     {
         SearchSettings settings;
         settings.dataDirectory = dataDirectory;
+        settings.history = PriceHistory::ForDataDirectory(dataDirectory);
         ResultSearch search(channel, endpoints, openQueries, hooks, std::move(settings));
         search.OnInitialUpdate(text);
         if (!channel->PumpUntil([&] { return !search.IsBusy(); }, kRoadLimit)) {
@@ -107,8 +116,19 @@ int RunSearch(int argc, char** argv) {
         }
     }
     if (hooks.rows.empty()) return 1;
-    if (!order.pageOrder) SortRows(hooks.rows, order.order);
-    PrintRows(hooks.rows, json);
+    if (!order.pageOrder) {
+        // The rows and their history entries move together.
+        const std::vector<std::size_t> sorted = RowOrder(hooks.rows, order.order);
+        std::vector<ItemRecord> rows;
+        std::vector<RowHistory> history;
+        for (const std::size_t i : sorted) {
+            rows.push_back(std::move(hooks.rows[i]));
+            if (i < hooks.history.size()) history.push_back(std::move(hooks.history[i]));
+        }
+        hooks.rows = std::move(rows);
+        hooks.history = std::move(history);
+    }
+    PrintRows(hooks.rows, format, hooks.history);
     return 0;
 }
 

@@ -19,7 +19,8 @@ constexpr Command kCommands[] = {
     {"match", RunMatch, "--pattern P [--options N] [--replace T] < TEXT"},
     {"parse", RunParse, "PAGE [--item-id ID] [--json]"},
     {"keyword", RunKeyword, "TITLE"},
-    {"search", RunSearch, "KEYWORD|ITEM-LINK [--sort smart|price|sales|page] [--json]"},
+    {"search", RunSearch, "KEYWORD|ITEM-LINK [--sort smart|price|sales|paid|page] [--json|--csv]"},
+    {"history", RunHistory, "ITEM-ID [--json] | --clear"},
 };
 
 int Usage() {

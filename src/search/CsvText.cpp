@@ -1,0 +1,67 @@
+// CSV fields and records.
+#include "search/CsvText.h"
+
+namespace kelvo {
+
+namespace {
+
+// A plain decimal number: an optional sign, digits and at most one ".".
+bool IsPlainNumber(std::string_view text) {
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
+    bool digit = false, dot = false;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            digit = true;
+        } else if (c == '.' && !dot) {
+            dot = true;
+        } else {
+            return false;
+        }
+    }
+    return digit;
+}
+
+bool StartsAFormula(std::string_view text) {
+    if (text.empty()) return false;
+    const char c = text.front();
+    return (c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r') &&
+           !IsPlainNumber(text);
+}
+
+}  // namespace
+
+std::string CsvField(std::string_view utf8) {
+    std::string text;
+    text.reserve(utf8.size() + 2);
+    if (StartsAFormula(utf8)) text += '\'';
+    bool quote = false;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c == ',' || c == '"' || c == '\r' || c == '\n') quote = true;
+        if (c == '"') {
+            text += "\"\"";
+        } else if ((c < 0x20 && c != '\r' && c != '\n' && c != '\t') || c == 0x7F) {
+            text += '?';
+        } else if (c == 0xC2 && i + 1 < utf8.size() &&
+                   static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
+            text += '?';  // U+0080 to U+009F
+            ++i;
+        } else {
+            text += static_cast<char>(c);
+        }
+    }
+    return quote ? "\"" + text + "\"" : text;
+}
+
+std::string CsvRecord(const std::vector<std::string>& utf8Fields) {
+    std::string record;
+    for (std::size_t i = 0; i < utf8Fields.size(); ++i) {
+        if (i) record += ',';
+        record += CsvField(utf8Fields[i]);
+    }
+    record += "\r\n";
+    return record;
+}
+
+}  // namespace kelvo

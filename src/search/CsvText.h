@@ -1,0 +1,25 @@
+// Rows as CSV text for spreadsheets: RFC 4180 fields and records (commas, CRLF line ends, quotes
+// where a field needs them) in UTF-8, behind a byte-order mark, which is how spreadsheet programs
+// recognise UTF-8 (and read Chinese text correctly).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvo {
+
+inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// One field. Quoted, with its quotes doubled, when it holds a comma, a quote, a carriage return
+// or a line feed (a cell's two lines stay two lines in one field). Control characters other than
+// those and the tab show as '?', so that no page text reaches a terminal as a control sequence.
+// Text from the marketplace that a spreadsheet would run as a formula (a field that starts with
+// "=", "+", "-", "@", a tab or a carriage return and is not a plain number) gets a leading "'",
+// so it stays text; "-2.01" stays a number.
+std::string CsvField(std::string_view utf8);
+
+// The fields joined by commas, ended by CRLF.
+std::string CsvRecord(const std::vector<std::string>& utf8Fields);
+
+}  // namespace kelvo

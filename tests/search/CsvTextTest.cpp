@@ -1,0 +1,39 @@
+// CSV fields for spreadsheets: RFC 4180 quoting, control characters, and page text that a
+// spreadsheet would run as a formula.
+#include <gtest/gtest.h>
+
+#include "search/CsvText.h"
+
+namespace kelvo {
+namespace {
+
+TEST(CsvTextTest, Fields) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"plain 文字", "plain 文字"},
+        {"a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"￥9.90\r\n运费:0.00", "\"￥9.90\r\n运费:0.00\""},
+        {"lone\nfeed", "\"lone\nfeed\""},
+        {"tab\there", "tab\there"},
+        {"esc\x1b[31m del\x7f c1\xc2\x9b", "esc?[31m del? c1?"},
+        // Formulas stay text; numbers stay numbers.
+        {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+        {"+1+1", "'+1+1"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"-2+3", "'-2+3"},
+        {"\tx", "'\tx"},
+        {"-2.01", "-2.01"},
+        {"+5", "+5"},
+        {"-", "'-"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(CsvField(in), out) << in;
+}
+
+TEST(CsvTextTest, RecordsEndWithCrLf) {
+    EXPECT_EQ(CsvRecord({"a", "b,c", ""}), "a,\"b,c\",\r\n");
+    EXPECT_EQ(CsvRecord({}), "\r\n");
+}
+
+}  // namespace
+}  // namespace kelvo
