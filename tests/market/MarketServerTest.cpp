@@ -29,7 +29,9 @@ namespace kelvo::market {
 namespace {
 
 using testing::Exchange;
+using testing::Get;
 using testing::GetRequest;
+using testing::HostLine;
 using testing::Split;
 using testing::TempDir;
 using testing::WireReply;
@@ -125,8 +127,7 @@ TEST_F(MarketServerTest, SearchPagesScrapeIntoTheCatalogsRowsWhateverTheKeywords
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string target = "/search?tab=coefp&sort=sale-desc&style=list&q=" + c.q;
-        const WireReply reply =
-            Exchange(server->Port(Role::Search), GetRequest(target, kAcceptAll));
+        const WireReply reply = Get(server->Port(Role::Search), target, kAcceptAll);
         ASSERT_EQ(reply.status, 200) << reply.head;
         EXPECT_EQ(reply.Header("Content-Type"), "text/html; charset=GBK");
         EXPECT_EQ(reply.Header("Content-Encoding"), std::nullopt) << "never compressed";
@@ -144,15 +145,15 @@ TEST_F(MarketServerTest, SearchPagesScrapeIntoTheCatalogsRowsWhateverTheKeywords
             EXPECT_GE(rows.size(), 40u);
         }
         // The same search gives the same page.
-        EXPECT_EQ(Exchange(server->Port(Role::Search), GetRequest(target)).body, reply.body);
+        EXPECT_EQ(Get(server->Port(Role::Search), target).body, reply.body);
     }
 }
 
 TEST_F(MarketServerTest, EnrichmentMergesTheServicesRebatesAndTheSellersOnlineFlags) {
     auto server = Start();
     const std::string keyword = m_catalog.Categories()[3].word;
-    const WireReply page = Exchange(server->Port(Role::Search),
-                                    GetRequest("/search?q=" + Escaped(keyword), kAcceptAll));
+    const WireReply page =
+        Get(server->Port(Role::Search), "/search?q=" + Escaped(keyword), kAcceptAll);
     ASSERT_EQ(page.status, 200);
     const ParseOutcome outcome =
         ParseResults(page.body, keyword, "", server->GetEndpoints(), Loopback());
@@ -207,8 +208,8 @@ TEST_F(MarketServerTest, ItemHostsServeItemPagesAndTheHomePageForUnknownIds) {
     ASSERT_TRUE(market && mall);
     for (Role role : {Role::Item, Role::MallItem}) {
         for (const CatalogItem* item : {market, mall}) {
-            const WireReply reply = Exchange(
-                server->Port(role), GetRequest("/item.htm?spm=a1&id=1&id=" + item->id, kAcceptAll));
+            const WireReply reply =
+                Get(server->Port(role), "/item.htm?spm=a1&id=1&id=" + item->id, kAcceptAll);
             ASSERT_EQ(reply.status, 200);
             EXPECT_EQ(reply.Header("Content-Encoding"), std::nullopt);
             EXPECT_GT(reply.body.size(), 4096u);
@@ -217,17 +218,16 @@ TEST_F(MarketServerTest, ItemHostsServeItemPagesAndTheHomePageForUnknownIds) {
             EXPECT_EQ(Title(reply.body), title);
         }
         for (const char* target : {"/item.htm?id=12345678", "/item.htm", "/"}) {
-            const WireReply home = Exchange(server->Port(role), GetRequest(target));
+            const WireReply home = Get(server->Port(role), target);
             ASSERT_EQ(home.status, 200) << target;
             EXPECT_NE(Title(home.body).find(G("淘宝网 - 淘我喜欢")), std::string::npos) << target;
         }
-        EXPECT_EQ(Exchange(server->Port(role), GetRequest("/nothing.htm")).status, 404);
+        EXPECT_EQ(Get(server->Port(role), "/nothing.htm").status, 404);
     }
 
     // The search page links each listing to the item host of its kind.
     const std::string page =
-        Exchange(server->Port(Role::Search),
-                 GetRequest("/search?q=" + Escaped(m_catalog.Categories()[0].word)))
+        Get(server->Port(Role::Search), "/search?q=" + Escaped(m_catalog.Categories()[0].word))
             .body;
     EXPECT_NE(page.find("http://" + server->Host(Role::Item) + "/item.htm?id="), std::string::npos);
     const auto settings = server->Settings();
@@ -248,11 +248,10 @@ TEST_F(MarketServerTest, StatusRoleAnswersTheGetWithABodyOfKelvosClient) {
         EXPECT_EQ(pieces[i].back() == '1', IsSellerOnline(nicks[i])) << i;
 
     // The one-byte body is read, so the next request on the same connection is understood.
-    const std::string first = "GET " + path +
-                              " HTTP/1.1\r\nHost: x\r\nAccept-Encoding: gzip, deflate\r\n"
-                              "Content-Length: 1\r\n\r\n ";
-    const WireReply both =
-        Exchange(server->Port(Role::Status), first + GetRequest("/muliuserstatus.aw?uids="));
+    const int port = server->Port(Role::Status);
+    const std::string first = "GET " + path + " HTTP/1.1\r\n" + HostLine(port) +
+                              "Accept-Encoding: gzip, deflate\r\nContent-Length: 1\r\n\r\n ";
+    const WireReply both = Exchange(port, first + GetRequest(port, "/muliuserstatus.aw?uids="));
     ASSERT_EQ(both.status, 200);
     EXPECT_EQ(both.body, reply);
     const std::size_t second = both.raw.find("HTTP/1.1 ", 1);
@@ -303,8 +302,7 @@ TEST_F(MarketServerTest, ServicePublishesTheDataFileAndItsStamp) {
         EXPECT_EQ(HttpSession::PostForm(" ", server->Host(Role::Service), "/down/version.php",
                                         Loopback()),
                   "201203150000");
-        const WireReply file =
-            Exchange(server->Port(Role::Service), GetRequest("/down/kelvo.dat", kAcceptAll));
+        const WireReply file = Get(server->Port(Role::Service), "/down/kelvo.dat", kAcceptAll);
         ASSERT_EQ(file.status, 200);
         EXPECT_EQ(file.body, BuiltInDataFile());
         EXPECT_EQ(file.Header("Content-Encoding"), std::nullopt);
@@ -320,7 +318,7 @@ TEST_F(MarketServerTest, ServicePublishesTheDataFileAndItsStamp) {
     EXPECT_EQ(
         HttpSession::PostForm(" ", server->Host(Role::Service), "/down/version.php", Loopback()),
         "203001011200");
-    EXPECT_EQ(Exchange(server->Port(Role::Service), GetRequest("/down/kelvo.dat")).body, newer);
+    EXPECT_EQ(Get(server->Port(Role::Service), "/down/kelvo.dat").body, newer);
 
     // Options that cannot work are refused before anything listens.
     for (auto change : std::vector<std::function<void(MarketOptions&)>>{
@@ -343,9 +341,10 @@ TEST_F(MarketServerTest, FaultsShapeTheRepliesOnTheWire) {
     const std::string path = StatusPath(nicks);
     const std::string plain = StatusService(m_catalog).Reply(path);
     ASSERT_FALSE(plain.empty());
-    const std::string request = "GET " + path +
-                                " HTTP/1.1\r\nHost: x\r\nAccept-Encoding: gzip, deflate\r\n"
-                                "Content-Length: 1\r\nConnection: close\r\n\r\n ";
+    auto request = [&](int port) {
+        return "GET " + path + " HTTP/1.1\r\n" + HostLine(port) +
+               "Accept-Encoding: gzip, deflate\r\nContent-Length: 1\r\nConnection: close\r\n\r\n ";
+    };
 
     struct Case {
         const char* fault;
@@ -369,7 +368,8 @@ TEST_F(MarketServerTest, FaultsShapeTheRepliesOnTheWire) {
         ASSERT_TRUE(ParseFaultOption(std::string("status=") + c.fault, role, fault));
         options.faults[static_cast<std::size_t>(role)] |= fault;
         auto server = Start(options);
-        const WireReply wire = Exchange(server->Port(Role::Status), request);
+        const WireReply wire =
+            Exchange(server->Port(Role::Status), request(server->Port(Role::Status)));
         const std::string kelvo =
             HttpSession::GetWithBody(" ", server->Host(Role::Status), path, Loopback());
         ASSERT_TRUE(wire.connected);
@@ -400,13 +400,11 @@ TEST_F(MarketServerTest, FaultsShapeTheRepliesOnTheWire) {
     options.faults[static_cast<std::size_t>(Role::Item)] = kFaultCaptcha | kFaultChunked;
     auto server = Start(options);
     const WireReply search =
-        Exchange(server->Port(Role::Search),
-                 GetRequest("/search?q=" + Escaped(m_catalog.Categories()[0].word)));
+        Get(server->Port(Role::Search), "/search?q=" + Escaped(m_catalog.Categories()[0].word));
     ASSERT_EQ(search.status, 200);
     EXPECT_EQ(Title(search.body), G("安全验证"));
     EXPECT_TRUE(ScrapeSearchPage(search.body, "").rows.empty());
-    const WireReply item =
-        Exchange(server->Port(Role::Item), GetRequest("/item.htm?id=" + m_catalog.Items()[0].id));
+    const WireReply item = Get(server->Port(Role::Item), "/item.htm?id=" + m_catalog.Items()[0].id);
     EXPECT_EQ(item.Header("Transfer-Encoding"), "chunked");
     EXPECT_EQ(Title(item.body), G("安全验证"));
     // Roles without faults are untouched.
@@ -467,7 +465,7 @@ TEST_F(MarketServerTest, ListensOnlyOnLoopbackAndAPortBaseIsNotShared) {
     std::vector<std::string> after = testing::ListeningSockets(::getpid());
     std::sort(after.begin(), after.end());
     EXPECT_EQ(after, expected);
-    EXPECT_EQ(Exchange(base, GetRequest("/")).status, 200);
+    EXPECT_EQ(Get(base, "/").status, 200);
 
     server->Stop();
     EXPECT_TRUE(testing::ListeningSockets(::getpid()).empty());

@@ -109,11 +109,17 @@ WireReply Exchange(int port, std::string_view request, std::chrono::milliseconds
     return reply;
 }
 
-std::string GetRequest(std::string_view target, std::string_view extraHeaders) {
-    std::string r = "GET " + std::string(target) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+std::string HostLine(int port) { return "Host: 127.0.0.1:" + std::to_string(port) + "\r\n"; }
+
+std::string GetRequest(int port, std::string_view target, std::string_view extraHeaders) {
+    std::string r = "GET " + std::string(target) + " HTTP/1.1\r\n" + HostLine(port);
     r += extraHeaders;
     r += "Connection: close\r\n\r\n";
     return r;
+}
+
+WireReply Get(int port, std::string_view target, std::string_view extraHeaders) {
+    return Exchange(port, GetRequest(port, target, extraHeaders));
 }
 
 std::vector<std::string> Split(std::string_view text, char sep) {

@@ -31,8 +31,15 @@ struct WireReply {
 WireReply Exchange(int port, std::string_view request,
                    std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
-// "GET <target> HTTP/1.1" with Host, the given extra header lines and "Connection: close".
-std::string GetRequest(std::string_view target, std::string_view extraHeaders = {});
+// "Host: 127.0.0.1:<port>\r\n": the Host line a role accepts.
+std::string HostLine(int port);
+
+// "GET <target> HTTP/1.1" with the Host line of `port`, the given extra header lines and
+// "Connection: close".
+std::string GetRequest(int port, std::string_view target, std::string_view extraHeaders = {});
+
+// Exchange(port, GetRequest(port, target, extraHeaders)).
+WireReply Get(int port, std::string_view target, std::string_view extraHeaders = {});
 
 using kelvo::testing::TempDir;
 

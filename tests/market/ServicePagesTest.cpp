@@ -16,7 +16,6 @@ namespace kelvo::market {
 namespace {
 
 using testing::Exchange;
-using testing::GetRequest;
 using testing::TempDir;
 using testing::WireReply;
 
@@ -48,12 +47,13 @@ protected:
     }
 
     WireReply Get(const std::string& target) {
-        return Exchange(m_server->Port(Role::Service), GetRequest(target));
+        return testing::Get(m_server->Port(Role::Service), target);
     }
     WireReply Post(const std::string& target, const std::string& form) {
         return Exchange(m_server->Port(Role::Service),
-                        "POST " + target +
-                            " HTTP/1.1\r\nHost: x\r\nContent-Type: "
+                        "POST " + target + " HTTP/1.1\r\n" +
+                            testing::HostLine(m_server->Port(Role::Service)) +
+                            "Content-Type: "
                             "application/x-www-form-urlencoded\r\nContent-Length: " +
                             std::to_string(form.size()) + "\r\nConnection: close\r\n\r\n" + form);
     }

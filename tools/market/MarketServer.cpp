@@ -350,6 +350,7 @@ bool MarketServer::Start() {
             return false;
         }
         impl->ports[static_cast<std::size_t>(r)] = port;
+        impl->servers[static_cast<std::size_t>(r)]->SetPort(port);
     }
     m_impl = std::move(impl);
 

@@ -11,7 +11,10 @@
 //            GET /down/kelvo.dat: the data file;
 //            /, /setting.php, /ask.htm, /addorder.htm, /go.php: the pages for the browser
 //
-// On the wire
+// On the wire (see RoleServer)
+// - A role answers only requests whose Host is "127.0.0.1:<port>" or "localhost:<port>" with its
+//   own port; any other gets 421, so a web page cannot reach the service through a name of its own
+//   that points at 127.0.0.1.
 // - Replies are never compressed unless a gzip fault asks for it: the request's Accept-Encoding is
 //   dropped before routing, because the HTTP library would otherwise compress every text reply to
 //   a client that announces gzip, and Kelvo's status client announces gzip but reads plain bytes.

@@ -175,6 +175,23 @@ RoleServer::RoleServer(Limits limits) : m_limits(limits) {
     // waits for the client's delayed acknowledgement of the head.
     set_tcp_nodelay(true);
     set_payload_max_length(m_limits.maxPostBody);
+    set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        if (IsOwnHost(req)) return HandlerResponse::Unhandled;
+        res.status = 421;
+        res.set_content("This server answers only requests for its own address.\n", "text/plain");
+        return HandlerResponse::Handled;
+    });
+}
+
+void RoleServer::SetPort(int port) {
+    m_hosts[0] = "127.0.0.1:" + std::to_string(port);
+    m_hosts[1] = "localhost:" + std::to_string(port);
+}
+
+bool RoleServer::IsOwnHost(const httplib::Request& req) const {
+    if (req.get_header_value_count("Host") != 1 || m_hosts[0].empty()) return false;
+    const std::string host = req.get_header_value("Host");
+    return host == m_hosts[0] || host == m_hosts[1];
 }
 
 void RoleServer::Close() {
@@ -185,9 +202,7 @@ void RoleServer::Close() {
 }
 
 // Runs one connection: the library's keep-alive loop around the library's request processing,
-// so that, before a request is routed, it can read a body the library would leave unread on a
-// GET, drop the request's Accept-Encoding, and drop the connection when the role's drop fault says
-// so.
+// with the checks this server adds.
 bool RoleServer::process_and_close_socket(int sock) {
     const std::chrono::milliseconds readTimeout(read_timeout_sec_ * 1000 +
                                                 read_timeout_usec_ / 1000);
@@ -201,14 +216,20 @@ bool RoleServer::process_and_close_socket(int sock) {
             break;  // closed without a reply
         }
         const bool last = served + 1 == keep_alive_max_count_;
-        bool clientCloses = false;
-        bool unreadBody = false;
+        bool headRead = false, clientCloses = false, misdirected = false, unreadBody = false;
         const bool written = process_request(strm, last, clientCloses, [&](httplib::Request& req) {
-            if (!LibraryReadsBody(req.method))
+            headRead = true;
+            misdirected = !IsOwnHost(req);
+            if (misdirected) {
+                // The body stays unread: the reply says the connection ends with it.
+                req.headers.erase("Connection");
+                req.headers.emplace("Connection", "close");
+            } else if (!LibraryReadsBody(req.method)) {
                 unreadBody = !ReadBody(strm, req, m_limits.maxGetBody);
+            }
             req.headers.erase("Accept-Encoding");
         });
-        if (!written || last || clientCloses || unreadBody) break;
+        if (!written || !headRead || last || clientCloses || misdirected || unreadBody) break;
     }
     ::shutdown(sock, SHUT_RDWR);
     ::close(sock);

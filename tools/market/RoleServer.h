@@ -4,9 +4,14 @@
 // so this file builds only against the series it was written for (the build checks the package's
 // version too).
 //
-// What a role's server adds to the library's: a body is read on every method, GET included; the
-// Accept-Encoding of a request is dropped before routing (the library would compress every text
-// reply to a client that announces gzip); the drop fault closes a connection after its request.
+// What a role's server adds to the library's:
+// - it answers only requests addressed to itself: the Host header must be "127.0.0.1:<port>" or
+//   "localhost:<port>" with the role's own port. Anything else gets 421 and the connection closes,
+//   so that a page whose name was re-pointed at 127.0.0.1 cannot read the service's pages (and its
+//   form token) through the user's browser;
+// - a body is read on every method, GET included; the Accept-Encoding of a request is dropped
+//   before routing (the library would compress every text reply to a client that announces gzip);
+// - the drop fault closes a connection after its request's head.
 #pragma once
 
 #include <httplib.h>
@@ -35,6 +40,10 @@ public:
 
     explicit RoleServer(Limits limits);
 
+    // The port the role listens on, known after binding; before it is set, every request is
+    // misdirected. Call before listen_after_bind().
+    void SetPort(int port);
+
     // Closes the listener: the accept loop and every connection's wait for its next request end.
     // Unlike stop(), this also works before the accept loop has started.
     void Close();
@@ -42,8 +51,10 @@ public:
 
 private:
     bool process_and_close_socket(int sock) override;
+    bool IsOwnHost(const httplib::Request& req) const;
 
     Limits m_limits;
+    std::string m_hosts[2];  // the Host values accepted
 };
 
 // `bytes` gzip-compressed.
