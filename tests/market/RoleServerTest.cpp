@@ -1,20 +1,89 @@
-// Tests of what every role of the running marketplace guards: it answers only its own address.
+// Tests of what every role of the running marketplace guards: it answers only its own address, and
+// slow or many clients cannot hold it.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "MarketTestSupport.h"
 #include "market/MarketServer.h"
+#include "net/HttpSession.h"
 
 namespace kelvo::market {
 namespace {
 
+using namespace std::chrono_literals;
 using testing::Exchange;
 using testing::Get;
 using testing::HostLine;
 using testing::TempDir;
 using testing::WireReply;
+
+// A client connection that the test writes to piece by piece.
+class RawConnection {
+public:
+    explicit RawConnection(int port) : m_sock(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<std::uint16_t>(port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_connected =
+            m_sock >= 0 && ::connect(m_sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    }
+    ~RawConnection() {
+        if (m_sock >= 0) ::close(m_sock);
+    }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    bool Connected() const { return m_connected; }
+    bool Send(std::string_view bytes) {
+        return ::send(m_sock, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+               static_cast<ssize_t>(bytes.size());
+    }
+    // True when the server has sent something or closed the connection.
+    bool ServerActed() const {
+        pollfd p{m_sock, POLLIN, 0};
+        return ::poll(&p, 1, 0) > 0;
+    }
+    // What the server sent until it closed the connection, waiting at most `timeout`.
+    std::string ReadToEnd(std::chrono::milliseconds timeout) {
+        std::string got;
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        char buffer[4096];
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd p{m_sock, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return got;
+            const ssize_t n = ::recv(m_sock, buffer, sizeof buffer, 0);
+            if (n <= 0) return got;
+            got.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+
+private:
+    int m_sock;
+    bool m_connected = false;
+};
+
+HttpOptions Loopback() {
+    HttpOptions o;
+    o.proxy = "";
+    o.connectTimeout = 10s;
+    o.stallTimeout = 10s;
+    o.deadline = 30s;
+    return o;
+}
 
 class RoleServerTest : public ::testing::Test {
 protected:
@@ -119,6 +188,75 @@ TEST_F(RoleServerTest, AMisdirectedRequestNeitherReadsNorChangesThePayoutAccount
     // The same post for the service's own address binds the account.
     EXPECT_EQ(Exchange(port, PostRequest("/setting.php", HostLine(port), form)).status, 303);
     EXPECT_NE(Get(port, "/setting.php").body.find("thief@example.com"), std::string::npos);
+}
+
+TEST_F(RoleServerTest, ARequestThatTricklesInIsCutOffAndTheRoleAnswersOthers) {
+    MarketOptions options;
+    options.requestTimeout = 500ms;
+    auto server = Start(options);
+    const int port = server->Port(Role::Search);
+    struct Case {
+        const char* name;
+        std::string start;  // sent at once
+        std::string piece;  // then sent again and again
+    } cases[] = {
+        {"head", "GET / HTTP/1.1\r\n" + HostLine(port), "X-Slow: 1\r\n"},
+        {"body", "POST / HTTP/1.1\r\n" + HostLine(port) + "Content-Length: 100000\r\n\r\n", "x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawConnection slow(port);
+        ASSERT_TRUE(slow.Connected());
+        ASSERT_TRUE(slow.Send(c.start));
+        // Keeps the request coming, far longer than the bound, until the server acts; a server
+        // without the bound never does, and the loop ends at its own limit.
+        const auto giveUp = std::chrono::steady_clock::now() + 30s;
+        while (!slow.ServerActed() && std::chrono::steady_clock::now() < giveUp) {
+            if (!slow.Send(c.piece)) break;
+            std::this_thread::sleep_for(20ms);  // the trickle's pace, not a wait for the server
+        }
+        const std::string reply = slow.ReadToEnd(30s);
+        EXPECT_TRUE(reply.starts_with("HTTP/1.1 408 ")) << reply;
+        EXPECT_EQ(Get(port, "/").status, 200);
+    }
+}
+
+TEST_F(RoleServerTest, ManySlowClientsDoNotKeepARoleFromAnswering) {
+    // The bound on a request's time is far away: only enough workers can answer here.
+    MarketOptions options;
+    options.requestTimeout = 10min;
+    auto server = Start(options);
+    const int port = server->Port(Role::Service);
+
+    constexpr int kSlowClients = 24;
+    std::vector<std::unique_ptr<RawConnection>> slow;
+    for (int i = 0; i < kSlowClients; ++i) {
+        slow.push_back(std::make_unique<RawConnection>(port));
+        ASSERT_TRUE(slow.back()->Connected());
+        ASSERT_TRUE(slow.back()->Send("GET / HTTP/1.1\r\n" + HostLine(port)));
+    }
+    std::atomic<bool> done = false;
+    std::thread trickle([&] {
+        while (!done) {
+            for (auto& connection : slow) connection->Send("X-Slow: 1\r\n");
+            std::this_thread::sleep_for(200ms);  // the trickle's pace
+        }
+    });
+
+    // Kelvo's own client gets its answer while every slow client is still sending.
+    const std::string stamp =
+        HttpSession::PostForm(" ", server->Host(Role::Service), "/down/version.php", Loopback());
+    EXPECT_EQ(stamp, "201203150000");
+    EXPECT_EQ(Get(port, "/").status, 200);
+    int cut = 0;
+    for (const auto& connection : slow) cut += connection->ServerActed();
+    done = true;
+    trickle.join();
+    EXPECT_EQ(cut, 0) << "slow clients were cut off instead of being waited for";
+
+    // Stopping does not wait for the slow clients' requests to end.
+    server->Stop();
+    for (const auto& connection : slow) EXPECT_EQ(connection->ReadToEnd(30s), "");
 }
 
 }  // namespace

@@ -331,6 +331,7 @@ bool MarketServer::Start() {
 
     for (int r = 0; r < kRoleCount; ++r) {
         RoleServer::Limits limits;
+        limits.requestTimeout = m_options.requestTimeout;
         limits.maxGetBody = kMaxGetBodyBytes;
         limits.maxPostBody = kMaxPostBodyBytes;
         limits.dropRequests = (m_options.faults[static_cast<std::size_t>(r)] & kFaultDrop) != 0;

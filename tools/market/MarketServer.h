@@ -15,6 +15,8 @@
 // - A role answers only requests whose Host is "127.0.0.1:<port>" or "localhost:<port>" with its
 //   own port; any other gets 421, so a web page cannot reach the service through a name of its own
 //   that points at 127.0.0.1.
+// - A request's head and body must arrive within MarketOptions::requestTimeout of its first byte
+//   (408 otherwise), and every connection has a worker of its own, so slow clients hold no role.
 // - Replies are never compressed unless a gzip fault asks for it: the request's Accept-Encoding is
 //   dropped before routing, because the HTTP library would otherwise compress every text reply to
 //   a client that announces gzip, and Kelvo's status client announces gzip but reads plain bytes.
@@ -83,6 +85,8 @@ struct MarketOptions {
     std::array<unsigned, kRoleCount> faults{};
     // How late a slow role answers.
     std::chrono::milliseconds slowDelay{2000};
+    // How long a request's head and body may take to arrive, from its first byte.
+    std::chrono::milliseconds requestTimeout{5000};
 };
 
 class MarketServer {

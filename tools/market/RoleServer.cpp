@@ -1,5 +1,5 @@
 // The server of one marketplace role over the HTTP library: its connection loop, the stream that
-// loop reads and writes, and the library helpers the marketplace uses.
+// loop reads and writes, its workers, and the library helpers the marketplace uses.
 #include "market/RoleServer.h"
 
 #include <arpa/inet.h>
@@ -11,7 +11,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace kelvo::market {
 
@@ -26,33 +32,40 @@ int MillisecondsUntil(Clock::time_point deadline) {
     return left.count() > 0 ? static_cast<int>(std::min<long long>(left.count(), 1 << 30)) : 0;
 }
 
-// True when `sock` has `events` within `timeout`.
-bool WaitFor(int sock, short events, std::chrono::milliseconds timeout) {
-    const Clock::time_point deadline = Clock::now() + timeout;
-    for (;;) {
-        pollfd p{sock, events, 0};
-        const int n = ::poll(&p, 1, MillisecondsUntil(deadline));
-        if (n > 0) return true;
-        if (n == 0 || errno != EINTR) return false;
-    }
-}
+// How often a wait looks whether the server is closing.
+constexpr int kCloseCheckMs = 100;
+
+constexpr std::string_view kRequestTimeoutReply =
+    "HTTP/1.1 408 Request Timeout\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 
 // One accepted connection as the HTTP library reads and writes it, with a read buffer of its own
-// so that the bytes after a request's head (a GET's body) can be taken before routing.
+// so that the bytes after a request's head (a GET's body) can be taken before routing. Reads end
+// when a request's deadline passes and when the server closes; a request cut off so is not
+// answered through the library (nothing more is written for it).
 class ConnectionStream final : public httplib::Stream {
 public:
-    ConnectionStream(int sock, std::chrono::milliseconds readTimeout,
+    ConnectionStream(int sock, const RoleServer& server, std::chrono::milliseconds readTimeout,
                      std::chrono::milliseconds writeTimeout)
-        : m_sock(sock), m_readTimeout(readTimeout), m_writeTimeout(writeTimeout) {}
+        : m_sock(sock),
+          m_server(server),
+          m_readTimeout(readTimeout),
+          m_writeTimeout(writeTimeout) {}
 
-    bool is_readable() const override {
-        return m_pos < m_end || WaitFor(m_sock, POLLIN, m_readTimeout);
+    bool is_readable() const override { return m_pos < m_end || WaitReadable(); }
+    bool is_writable() const override {
+        if (m_cut != Cut::None) return false;
+        pollfd p{m_sock, POLLOUT, 0};
+        const Clock::time_point until = Clock::now() + m_writeTimeout;
+        for (;;) {
+            const int n = ::poll(&p, 1, MillisecondsUntil(until));
+            if (n > 0) return true;
+            if (n == 0 || errno != EINTR) return false;
+        }
     }
-    bool is_writable() const override { return WaitFor(m_sock, POLLOUT, m_writeTimeout); }
 
     ssize_t read(char* ptr, size_t size) override {
         if (m_pos == m_end) {
-            if (!WaitFor(m_sock, POLLIN, m_readTimeout)) return -1;
+            if (!WaitReadable()) return -1;
             ssize_t n;
             do n = ::recv(m_sock, m_buffer, sizeof m_buffer, 0);
             while (n < 0 && errno == EINTR);
@@ -68,10 +81,7 @@ public:
 
     ssize_t write(const char* ptr, size_t size) override {
         if (!is_writable()) return -1;
-        ssize_t n;
-        do n = ::send(m_sock, ptr, size, MSG_NOSIGNAL);
-        while (n < 0 && errno == EINTR);
-        return n;
+        return Send(ptr, size);
     }
 
     void get_remote_ip_and_port(std::string& ip, int& port) const override {
@@ -85,7 +95,47 @@ public:
     // True when bytes of the next request are already buffered.
     bool HasBuffered() const { return m_pos < m_end; }
 
+    // Every read until ClearDeadline() must be done by `deadline`.
+    void SetDeadline(Clock::time_point deadline) { m_deadline = deadline; }
+    void ClearDeadline() { m_deadline = Clock::time_point::max(); }
+    // True once a read waited past the deadline.
+    bool Expired() const { return m_cut == Cut::Deadline; }
+
+    // Sends `bytes` as they are, past an expired deadline too.
+    void SendRaw(std::string_view bytes) {
+        for (std::size_t sent = 0; sent < bytes.size();) {
+            const ssize_t n = Send(bytes.data() + sent, bytes.size() - sent);
+            if (n <= 0) return;
+            sent += static_cast<std::size_t>(n);
+        }
+    }
+
 private:
+    bool WaitReadable() const {
+        const Clock::time_point until = std::min(Clock::now() + m_readTimeout, m_deadline);
+        for (;;) {
+            if (m_server.Closed()) {
+                m_cut = Cut::Closing;
+                return false;
+            }
+            pollfd p{m_sock, POLLIN, 0};
+            const int n = ::poll(&p, 1, std::min(kCloseCheckMs, MillisecondsUntil(until)));
+            if (n > 0) return true;
+            if (n < 0 && errno != EINTR) return false;
+            if (Clock::now() >= until) {
+                if (Clock::now() >= m_deadline) m_cut = Cut::Deadline;
+                return false;
+            }
+        }
+    }
+
+    ssize_t Send(const char* ptr, std::size_t size) {
+        ssize_t n;
+        do n = ::send(m_sock, ptr, size, MSG_NOSIGNAL);
+        while (n < 0 && errno == EINTR);
+        return n;
+    }
+
     void Address(int (*query)(int, sockaddr*, socklen_t*), std::string& ip, int& port) const {
         sockaddr_storage addr{};
         socklen_t len = sizeof addr;
@@ -106,11 +156,67 @@ private:
     }
 
     int m_sock;
+    const RoleServer& m_server;
     std::chrono::milliseconds m_readTimeout;
     std::chrono::milliseconds m_writeTimeout;
+    Clock::time_point m_deadline = Clock::time_point::max();
+    enum class Cut { None, Deadline, Closing };
+    mutable Cut m_cut = Cut::None;  // why a read was cut off
     char m_buffer[4096];
     std::size_t m_pos = 0;
     std::size_t m_end = 0;
+};
+
+// Runs each connection on a worker of its own: a worker is started when no idle one is left for a
+// new connection, up to `max`; a worker whose connection has ended waits for the next one.
+class ConnectionWorkers final : public httplib::TaskQueue {
+public:
+    explicit ConnectionWorkers(std::size_t max) : m_max(max) {}
+
+    // Called by the accept loop only, so the list of threads changes on that thread alone.
+    void enqueue(std::function<void()> fn) override {
+        std::lock_guard lock(m_mutex);
+        m_jobs.push_back(std::move(fn));
+        if (m_jobs.size() > m_idle && m_threads.size() < m_max)
+            m_threads.emplace_back([this] { Work(); });
+        else
+            m_wake.notify_one();
+    }
+
+    // Lets every connection already accepted run to its end, then joins the workers.
+    void shutdown() override {
+        {
+            std::lock_guard lock(m_mutex);
+            m_shutdown = true;
+        }
+        m_wake.notify_all();
+        for (std::thread& t : m_threads) t.join();
+        m_threads.clear();
+    }
+
+private:
+    void Work() {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            ++m_idle;
+            m_wake.wait(lock, [&] { return !m_jobs.empty() || m_shutdown; });
+            --m_idle;
+            if (m_jobs.empty()) return;
+            std::function<void()> job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            lock.unlock();
+            job();
+            lock.lock();
+        }
+    }
+
+    const std::size_t m_max;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_jobs;
+    std::vector<std::thread> m_threads;
+    std::size_t m_idle = 0;
+    bool m_shutdown = false;
 };
 
 // The methods whose bodies the HTTP library reads by itself.
@@ -126,7 +232,7 @@ bool WaitForRequest(const ConnectionStream& strm, const RoleServer& server,
     while (!strm.HasBuffered()) {
         if (server.Closed() || Clock::now() >= deadline) return false;
         pollfd p{strm.socket(), POLLIN, 0};
-        const int n = ::poll(&p, 1, std::min(100, MillisecondsUntil(deadline)));
+        const int n = ::poll(&p, 1, std::min(kCloseCheckMs, MillisecondsUntil(deadline)));
         if (n > 0) return true;
         if (n < 0 && errno != EINTR) return false;
     }
@@ -175,6 +281,7 @@ RoleServer::RoleServer(Limits limits) : m_limits(limits) {
     // waits for the client's delayed acknowledgement of the head.
     set_tcp_nodelay(true);
     set_payload_max_length(m_limits.maxPostBody);
+    new_task_queue = [] { return new ConnectionWorkers(kMaxWorkers); };
     set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         if (IsOwnHost(req)) return HandlerResponse::Unhandled;
         res.status = 421;
@@ -186,6 +293,9 @@ RoleServer::RoleServer(Limits limits) : m_limits(limits) {
 void RoleServer::SetPort(int port) {
     m_hosts[0] = "127.0.0.1:" + std::to_string(port);
     m_hosts[1] = "localhost:" + std::to_string(port);
+    // The library listens with a queue of five: a burst of connections (a browser opens six at
+    // once) would lose the rest, which the client's system retries only a second or more later.
+    ::listen(svr_sock_, SOMAXCONN);
 }
 
 bool RoleServer::IsOwnHost(const httplib::Request& req) const {
@@ -202,15 +312,16 @@ void RoleServer::Close() {
 }
 
 // Runs one connection: the library's keep-alive loop around the library's request processing,
-// with the checks this server adds.
+// with the checks and bounds this server adds.
 bool RoleServer::process_and_close_socket(int sock) {
     const std::chrono::milliseconds readTimeout(read_timeout_sec_ * 1000 +
                                                 read_timeout_usec_ / 1000);
     const std::chrono::milliseconds writeTimeout(write_timeout_sec_ * 1000 +
                                                  write_timeout_usec_ / 1000);
-    ConnectionStream strm(sock, readTimeout, writeTimeout);
+    ConnectionStream strm(sock, *this, readTimeout, writeTimeout);
     for (std::size_t served = 0; served < keep_alive_max_count_; ++served) {
         if (!WaitForRequest(strm, *this, std::chrono::seconds(keep_alive_timeout_sec_))) break;
+        strm.SetDeadline(Clock::now() + m_limits.requestTimeout);
         if (m_limits.dropRequests) {
             ReadHead(strm);
             break;  // closed without a reply
@@ -229,6 +340,11 @@ bool RoleServer::process_and_close_socket(int sock) {
             }
             req.headers.erase("Accept-Encoding");
         });
+        if (strm.Expired()) {
+            strm.SendRaw(kRequestTimeoutReply);
+            break;
+        }
+        strm.ClearDeadline();
         if (!written || !headRead || last || clientCloses || misdirected || unreadBody) break;
     }
     ::shutdown(sock, SHUT_RDWR);

@@ -9,6 +9,10 @@
 //   "localhost:<port>" with the role's own port. Anything else gets 421 and the connection closes,
 //   so that a page whose name was re-pointed at 127.0.0.1 cannot read the service's pages (and its
 //   form token) through the user's browser;
+// - a request's head and body must arrive within a time bound counted from its first byte; a
+//   slower client gets 408 and its connection closes;
+// - each connection runs on a worker of its own (up to kMaxWorkers), so a few slow clients cannot
+//   keep a role from answering the others;
 // - a body is read on every method, GET included; the Accept-Encoding of a request is dropped
 //   before routing (the library would compress every text reply to a client that announces gzip);
 // - the drop fault closes a connection after its request's head.
@@ -30,7 +34,12 @@ static_assert(std::string_view(CPPHTTPLIB_VERSION).starts_with("0.11."),
 
 class RoleServer final : public httplib::Server {
 public:
+    // Connections served at once; more wait for a worker.
+    static constexpr std::size_t kMaxWorkers = 64;
+
     struct Limits {
+        // How long a request's head and body may take to arrive, from its first byte.
+        std::chrono::milliseconds requestTimeout{5000};
         // The longest body of a GET (read by the server itself) and of a POST.
         std::size_t maxGetBody = 64 * 1024;
         std::size_t maxPostBody = 1 << 20;
@@ -41,11 +50,12 @@ public:
     explicit RoleServer(Limits limits);
 
     // The port the role listens on, known after binding; before it is set, every request is
-    // misdirected. Call before listen_after_bind().
+    // misdirected. Call between binding and listen_after_bind(): it also widens the listen queue.
     void SetPort(int port);
 
-    // Closes the listener: the accept loop and every connection's wait for its next request end.
-    // Unlike stop(), this also works before the accept loop has started.
+    // Closes the listener: the accept loop, every connection's wait for its next request and
+    // every wait for a request's bytes end. Unlike stop(), this also works before the accept loop
+    // has started.
     void Close();
     bool Closed() const { return svr_sock_ == INVALID_SOCKET; }
 
