@@ -1,5 +1,5 @@
-// Tests of what every role of the running marketplace guards: it answers only its own address, and
-// slow or many clients cannot hold it.
+// Tests of what every role of the running marketplace guards: it answers only its own address,
+// slow or many clients cannot hold it, and request bodies may be as long as the server allows.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "MarketTestSupport.h"
+#include "market/MarketReplies.h"
 #include "market/MarketServer.h"
 #include "net/HttpSession.h"
 
@@ -75,6 +76,9 @@ private:
     int m_sock;
     bool m_connected = false;
 };
+
+// A form value of `n` letters.
+std::string Padding(std::size_t n) { return std::string(n, 'p'); }
 
 HttpOptions Loopback() {
     HttpOptions o;
@@ -257,6 +261,37 @@ TEST_F(RoleServerTest, ManySlowClientsDoNotKeepARoleFromAnswering) {
     // Stopping does not wait for the slow clients' requests to end.
     server->Stop();
     for (const auto& connection : slow) EXPECT_EQ(connection->ReadToEnd(30s), "");
+}
+
+TEST_F(RoleServerTest, PostBodiesMayHoldAMebibyte) {
+    auto server = Start();
+    const int port = server->Port(Role::Service);
+    const Catalog& catalog = server->GetCatalog();
+
+    // The rebate query of a long result page, from Kelvo's own client.
+    std::string ids;
+    for (std::size_t i = 0; i < 1000; ++i) ids += (i ? "," : "") + catalog.Items()[i * 3].id;
+    const std::string body = "ids=" + ids;
+    ASSERT_GT(body.size(), 8192u);
+    const std::string expected = ItemRebateReply(catalog, body, server->Host(Role::Service));
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(
+        HttpSession::PostForm(body, server->Host(Role::Service), "/app/searchg.php", Loopback()),
+        expected);
+
+    // A form of exactly the longest body is read whole, its last field included; one byte more
+    // is refused.
+    const std::string token = Token(*server);
+    ASSERT_EQ(token.size(), 32u);
+    const std::string fields = "&token=" + token + "&account=big%40example.com&name=Big";
+    const std::string longest =
+        "pad=" + Padding(MarketServer::kMaxPostBodyBytes - 4 - fields.size()) + fields;
+    ASSERT_EQ(longest.size(), MarketServer::kMaxPostBodyBytes);
+    EXPECT_EQ(Exchange(port, PostRequest("/setting.php", HostLine(port), longest)).status, 303);
+    EXPECT_NE(Get(port, "/setting.php").body.find("big@example.com"), std::string::npos);
+
+    const std::string over = "pad=p" + longest.substr(4);
+    EXPECT_EQ(Exchange(port, PostRequest("/setting.php", HostLine(port), over)).status, 413);
 }
 
 }  // namespace

@@ -208,8 +208,9 @@ struct MarketServer::Impl {
                 Respond(role, make(req), res);
             });
     }
+    // POST bodies are read whole here, up to MarketServer::kMaxPostBodyBytes.
     void Post(Role role, const std::string& pattern, Make make) {
-        servers[Index(role)]->Post(
+        servers[Index(role)]->PostWhole(
             pattern, [this, role, make](const httplib::Request& req, httplib::Response& res) {
                 Respond(role, make(req), res);
             });

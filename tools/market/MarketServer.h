@@ -22,6 +22,7 @@
 //   a client that announces gzip, and Kelvo's status client announces gzip but reads plain bytes.
 // - A request body is read on every method, GET included (the status client sends a GET with a
 //   one-space body); a GET body longer than kMaxGetBodyBytes ends the connection after the reply.
+//   A POST body, form or not, may hold up to kMaxPostBodyBytes (413 above).
 // - Faults make a role misbehave on purpose, for tests (several may be combined):
 //     slow     every reply comes about two seconds late, complete
 //     drop     the connection closes after the request, without a reply

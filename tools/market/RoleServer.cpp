@@ -304,6 +304,27 @@ bool RoleServer::IsOwnHost(const httplib::Request& req) const {
     return host == m_hosts[0] || host == m_hosts[1];
 }
 
+void RoleServer::PostWhole(const std::string& pattern, Handler handler) {
+    Post(pattern, [this, handler = std::move(handler)](const httplib::Request& req,
+                                                       httplib::Response& res,
+                                                       const httplib::ContentReader& content) {
+        httplib::Request whole = req;
+        bool tooLong = false;
+        const bool read = content([&](const char* data, std::size_t n) {
+            tooLong = whole.body.size() + n > m_limits.maxPostBody;
+            if (!tooLong) whole.body.append(data, n);
+            return !tooLong;
+        });
+        if (!read) {  // the library has set the status of a malformed or too long body
+            if (tooLong) res.status = 413;
+            return;
+        }
+        if (whole.get_header_value("Content-Type").starts_with("application/x-www-form-urlencoded"))
+            httplib::detail::parse_query_text(whole.body, whole.params);
+        handler(whole, res);
+    });
+}
+
 void RoleServer::Close() {
     const int sock = svr_sock_.exchange(INVALID_SOCKET);
     if (sock == INVALID_SOCKET) return;

@@ -1,8 +1,8 @@
 // RoleServer: the HTTP server of one role of the local marketplace, and the other places where the
 // marketplace leans on the HTTP library's internals (its per-connection hook and request
-// processing, its gzip compressor). Those internals differ between the library's release series,
-// so this file builds only against the series it was written for (the build checks the package's
-// version too).
+// processing, its gzip compressor, its form parser). Those internals differ between the library's
+// release series, so this file builds only against the series it was written for (the build checks
+// the package's version too).
 //
 // What a role's server adds to the library's:
 // - it answers only requests addressed to itself: the Host header must be "127.0.0.1:<port>" or
@@ -15,6 +15,7 @@
 //   keep a role from answering the others;
 // - a body is read on every method, GET included; the Accept-Encoding of a request is dropped
 //   before routing (the library would compress every text reply to a client that announces gzip);
+// - POST bodies are taken up to the server's own bound (the library's form reading stops at 8 KiB);
 // - the drop fault closes a connection after its request's head.
 #pragma once
 
@@ -52,6 +53,10 @@ public:
     // The port the role listens on, known after binding; before it is set, every request is
     // misdirected. Call between binding and listen_after_bind(): it also widens the listen queue.
     void SetPort(int port);
+
+    // Routes POST requests on `pattern` to `handler` with the whole body read (up to maxPostBody;
+    // a longer one gets 413) and, for a form, its fields added to the request's params.
+    void PostWhole(const std::string& pattern, Handler handler);
 
     // Closes the listener: the accept loop, every connection's wait for its next request and
     // every wait for a request's bytes end. Unlike stop(), this also works before the accept loop
