@@ -118,7 +118,9 @@ TEST_F(ResultListTest, TheResultListAsAPicture) {
     int total = 0;
     for (int position = 0; position < 19; ++position) {
         const int width = list->GetColumnWidth(position);
-        if (position == 0 || position >= 8) EXPECT_EQ(width, 0) << position;
+        if (position == 0 || position >= 8) {
+            EXPECT_EQ(width, 0) << position;
+        }
         total += width;
     }
     EXPECT_TRUE(list->verticalScrollBar()->isVisible());
@@ -235,7 +237,9 @@ TEST_F(ResultListTest, BandGridLinesAndFocusFrame) {
     for (int x = 0; x <= right; ++x) {
         EXPECT_EQ(Rgb(image, x, row0.top() + 34), kGrid) << "grid line under the cells, x " << x;
         EXPECT_EQ(Rgb(image, x, row0.top() + 35), kWhite) << "band, x " << x;
-        if (x < right) EXPECT_EQ(Rgb(image, x, row0.top() + 36), kGrid) << "band line, x " << x;
+        if (x < right) {
+            EXPECT_EQ(Rgb(image, x, row0.top() + 36), kGrid) << "band line, x " << x;
+        }
     }
     EXPECT_EQ(Rgb(image, right, row0.top() + 36), kWhite) << "the band line stops one short";
     // A vertical grid line closes every shown cell.
