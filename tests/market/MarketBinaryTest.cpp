@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "MarketTestSupport.h"
+#include "kelvo/Version.h"
 #include "net/Endpoints.h"
 #include "net/HttpSession.h"
 #include "support/ChildProcess.h"
@@ -19,6 +20,7 @@ namespace kelvo::market {
 namespace {
 
 using kelvo::testing::ChildProcess;
+using kelvo::testing::ProcessResult;
 using testing::TempDir;
 
 // A running kelvo-market whose standard output the test reads.
@@ -66,6 +68,13 @@ TEST(MarketProgram, PrintsItsSettingsServesThemOnLoopbackAndStopsOnSigterm) {
         EXPECT_TRUE(socket.starts_with("127.0.0.1:")) << socket;
 
     EXPECT_EQ(market.Stop(std::chrono::seconds(30)).exitCode, 0);
+}
+
+TEST(MarketProgram, PrintsItsVersion) {
+    const ProcessResult result = kelvo::testing::RunProcess({KELVO_MARKET_BINARY, "--version"}, {},
+                                                            std::chrono::seconds(30));
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, std::string("kelvo-market ") + kVersion + "\n");
 }
 
 TEST(MarketProgram, RefusesBadOptions) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "kelvo/Version.h"
 #include "market/MarketServer.h"
 
 namespace {
@@ -17,6 +18,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: kelvo-market --state DIR [--port-base N] [--data-file FILE] [--data-stamp STAMP]\n"
     "                    [--fault ROLE=FAULT]...\n"
+    "       kelvo-market --version\n"
     "\n"
     "Serves the local marketplace (search, item, mall item and seller-status hosts) and the\n"
     "Kelvo web service on 127.0.0.1, prints the KELVO_* settings that point Kelvo at them and\n"
@@ -44,6 +46,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") return Usage(nullptr);
+        if (arg == "--version") {
+            std::printf("kelvo-market %s\n", kelvo::kVersion);
+            return 0;
+        }
         if (i + 1 >= argc) return Usage(("missing value after " + std::string(arg)).c_str());
         const std::string_view value = argv[++i];
         if (arg == "--state") {
