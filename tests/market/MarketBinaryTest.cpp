@@ -12,6 +12,7 @@
 
 #include "MarketTestSupport.h"
 #include "kelvo/Version.h"
+#include "market/Catalog.h"
 #include "net/Endpoints.h"
 #include "net/HttpSession.h"
 #include "support/ChildProcess.h"
@@ -31,8 +32,10 @@ ChildProcess StartMarket(std::vector<std::string> args) {
 
 TEST(MarketProgram, PrintsItsSettingsServesThemOnLoopbackAndStopsOnSigterm) {
     TempDir state;
-    ChildProcess market = StartMarket({"--state", (state.Path() / "sub").string(), "--data-stamp",
-                                       "202001010000", "--fault", "search=slow"});
+    const CatalogItem& item = DefaultCatalog().Items()[0];
+    ChildProcess market =
+        StartMarket({"--state", (state.Path() / "sub").string(), "--data-stamp", "202001010000",
+                     "--fault", "search=slow", "--price", item.id + "=7654.3"});
     ASSERT_GT(market.Pid(), 0);
     const char* names[] = {"KELVO_SEARCH_HOST", "KELVO_ITEM_HOST",    "KELVO_MALL_ITEM_HOST",
                            "KELVO_STATUS_HOST", "KELVO_SERVICE_HOST", "KELVO_MARKET_DOMAIN",
@@ -61,6 +64,10 @@ TEST(MarketProgram, PrintsItsSettingsServesThemOnLoopbackAndStopsOnSigterm) {
     EXPECT_EQ(HttpSession::PostForm(" ", endpoints.serviceHost, Endpoints::kVersionPath, loopback),
               "202001010000");
     EXPECT_TRUE(std::filesystem::exists(state.Path() / "sub"));
+    const std::string itemHost = settings["KELVO_ITEM_HOST"];
+    const int itemPort = std::stoi(itemHost.substr(itemHost.find(':') + 1));
+    EXPECT_NE(testing::Get(itemPort, "/item.htm?id=" + item.id).body.find("7654.30"),
+              std::string::npos);
 
     std::vector<std::string> listening = testing::ListeningSockets(market.Pid());
     EXPECT_EQ(listening.size(), 5u);
@@ -87,6 +94,7 @@ TEST(MarketProgram, RefusesBadOptions) {
         {"--state", dir, "--fault", "shop=slow"},
         {"--state", dir, "--port-base", "80x"},
         {"--state", dir, "--bogus", "1"},
+        {"--state", dir, "--price", "12345678=cheap"},
         {"--state"},
     };
     for (const auto& args : cases) {
@@ -97,6 +105,10 @@ TEST(MarketProgram, RefusesBadOptions) {
     }
     ChildProcess badStamp = StartMarket({"--state", dir, "--data-stamp", "2012"});
     EXPECT_EQ(badStamp.Finish(std::chrono::seconds(30)).exitCode, 1);
+    ChildProcess unknownItem = StartMarket({"--state", dir, "--price", "99999999999=1"});
+    const ProcessResult unknown = unknownItem.Finish(std::chrono::seconds(30));
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_NE(unknown.err.find("99999999999"), std::string::npos) << unknown.err;
 }
 
 }  // namespace

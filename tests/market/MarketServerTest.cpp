@@ -423,6 +423,72 @@ TEST_F(MarketServerTest, ASlowRoleAnswersLateButComplete) {
     EXPECT_GE(elapsed, std::chrono::milliseconds(1500)) << "the reply was not held back";
 }
 
+TEST_F(MarketServerTest, APriceOptionShowsTheItemAtThatPriceOnEveryPage) {
+    // A listing of a search page that shows its price and pays cash-back.
+    const CatalogItem* item = nullptr;
+    std::string keyword;
+    for (const Category& category : m_catalog.Categories()) {
+        for (int i : m_catalog.Search(category.word).listings) {
+            const CatalogItem& candidate = m_catalog.Items()[static_cast<std::size_t>(i)];
+            if (!item && !(candidate.missing & (kFieldPrice | kFieldId)) &&
+                ItemRebatePermille(candidate) > 0) {
+                item = &candidate;
+                keyword = category.word;
+            }
+        }
+    }
+    ASSERT_NE(item, nullptr);
+    const std::string before = item->price;
+    ASSERT_NE(before, "1234.50");
+    MarketOptions options;
+    std::string id, price;
+    ASSERT_TRUE(ParsePriceOption(item->id + "=1234.5", id, price));
+    EXPECT_EQ(id, item->id);
+    EXPECT_EQ(price, "1234.50");
+    options.prices = {{id, price}};
+    auto server = Start(options);
+
+    const ResultSet page =
+        ScrapeSearchPage(Get(server->Port(Role::Search), "/search?q=" + Escaped(keyword)).body, "");
+    int rows = 0;
+    for (const ItemRecord& row : page.rows) {
+        if (row[kItemId] != item->id) continue;
+        EXPECT_EQ(row[kPriceNumber], "1234.50");
+        ++rows;
+    }
+    EXPECT_GT(rows, 0);
+    const std::string itemPage = Get(server->Port(Role::Item), "/item.htm?id=" + item->id).body;
+    EXPECT_NE(itemPage.find("1234.50"), std::string::npos);
+    const std::string rebate = HttpSession::PostForm("ids=" + item->id, server->Host(Role::Service),
+                                                     "/app/searchg.php", Loopback());
+    EXPECT_NE(rebate.find("*1234.50*"), std::string::npos) << rebate;
+    // The catalog the server was given is not changed.
+    EXPECT_EQ(item->price, before);
+
+    // An id the catalog does not hold is refused.
+    options.prices = {{"99999999999", "1.00"}};
+    options.stateDir = m_state.Path();
+    MarketServer refused(options);
+    EXPECT_FALSE(refused.Start());
+    EXPECT_NE(refused.Error().find("99999999999"), std::string::npos) << refused.Error();
+
+    struct Case {
+        const char* text;
+        const char* price;  // nullptr: refused
+    } cases[] = {{"1=7", "7.00"},           {"1=0.05", "0.05"}, {"1=123456789.9", "123456789.90"},
+                 {"1=1234567890", nullptr}, {"1=7.", nullptr},  {"1=.5", nullptr},
+                 {"1=7.555", nullptr},      {"1=-7", nullptr},  {"1=7,50", nullptr},
+                 {"=7", nullptr},           {"x1=7", nullptr},  {"17", nullptr}};
+    for (const Case& c : cases) {
+        std::string parsedId, parsedPrice;
+        const bool parsed = ParsePriceOption(c.text, parsedId, parsedPrice);
+        EXPECT_EQ(parsed, c.price != nullptr) << c.text;
+        if (parsed && c.price) {
+            EXPECT_EQ(parsedPrice, c.price) << c.text;
+        }
+    }
+}
+
 TEST_F(MarketServerTest, ListensOnlyOnLoopbackAndAPortBaseIsNotShared) {
     std::unique_ptr<MarketServer> server;
     int base = 0;

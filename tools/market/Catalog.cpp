@@ -308,6 +308,13 @@ const CatalogItem* Catalog::FindItem(std::string_view id) const {
     return &m_items[static_cast<std::size_t>(it->second)];
 }
 
+bool Catalog::SetPrice(std::string_view id, std::string price) {
+    const CatalogItem* item = FindItem(id);
+    if (!item) return false;
+    m_items[static_cast<std::size_t>(item - m_items.data())].price = std::move(price);
+    return true;
+}
+
 SearchResult Catalog::Search(std::string_view keyword) const {
     SearchResult result;
     result.keyword = std::string(keyword);

@@ -97,6 +97,9 @@ public:
 
     // The item with this id, or nullptr.
     const CatalogItem* FindItem(std::string_view id) const;
+    // Gives the item with this id another price (yuan with two decimals), for tests that need a
+    // price of their choosing on every page; false when no item has this id.
+    bool SetPrice(std::string_view id, std::string price);
 
     // The search for a GBK keyword. The keyword is cut at spaces; every piece of two or more bytes
     // is a token. The items whose titles contain any token (GBK aware) are listed in catalog order,

@@ -138,6 +138,24 @@ bool ParseFaultOption(std::string_view text, Role& role, Fault& fault) {
     return roleFound && faultFound;
 }
 
+bool ParsePriceOption(std::string_view text, std::string& itemId, std::string& price) {
+    auto digits = [](std::string_view s) {
+        return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    const std::size_t eq = text.find('=');
+    if (eq == std::string_view::npos || !digits(text.substr(0, eq))) return false;
+    const std::string_view value = text.substr(eq + 1);
+    const std::size_t dot = value.find('.');
+    const std::string_view yuan = value.substr(0, dot);
+    const std::string_view cents =
+        dot == std::string_view::npos ? std::string_view() : value.substr(dot + 1);
+    if (!digits(yuan) || yuan.size() > 9 || cents.size() > 2) return false;
+    if (dot != std::string_view::npos && !digits(cents)) return false;
+    itemId = text.substr(0, eq);
+    price = std::string(yuan) + "." + std::string(cents) + std::string(2 - cents.size(), '0');
+    return true;
+}
+
 struct MarketServer::Impl {
     Impl(const MarketOptions& o, const Catalog& c) : options(o), catalog(c) {}
 
@@ -286,7 +304,9 @@ struct MarketServer::Impl {
 };
 
 MarketServer::MarketServer(MarketOptions options, const Catalog& catalog)
-    : m_options(std::move(options)), m_catalog(catalog) {}
+    : m_options(std::move(options)),
+      m_pricedCatalog(m_options.prices.empty() ? nullptr : std::make_unique<Catalog>(catalog)),
+      m_catalog(m_pricedCatalog ? *m_pricedCatalog : catalog) {}
 
 MarketServer::~MarketServer() { Stop(); }
 
@@ -307,6 +327,12 @@ bool MarketServer::Start() {
     if (m_options.portBase < 0 || m_options.portBase > 65535 - (kRoleCount - 1)) {
         m_error = "the port base must lie between 1 and " + std::to_string(65535 - kRoleCount + 1);
         return false;
+    }
+    for (const auto& [id, price] : m_options.prices) {
+        if (!m_pricedCatalog->SetPrice(id, price)) {
+            m_error = "the catalog has no item " + id;
+            return false;
+        }
     }
     auto impl = std::make_unique<Impl>(m_options, m_catalog);
     if (m_options.dataFile) {

@@ -70,6 +70,10 @@ enum Fault : unsigned {
 // Parses "role=fault" ("search=slow", "status=gzip"); false when either name is unknown.
 bool ParseFaultOption(std::string_view text, Role& role, Fault& fault);
 
+// Parses "<item id>=<price>" ("40012345=19.9"): an id of digits and a price in yuan of up to nine
+// digits with up to two decimals, given back with two ("19.90"); false for any other text.
+bool ParsePriceOption(std::string_view text, std::string& itemId, std::string& price);
+
 struct MarketOptions {
     // Where the service keeps its SQLite file; created when missing.
     std::filesystem::path stateDir;
@@ -88,6 +92,9 @@ struct MarketOptions {
     std::chrono::milliseconds slowDelay{2000};
     // How long a request's head and body may take to arrive, from its first byte.
     std::chrono::milliseconds requestTimeout{5000};
+    // Catalog items whose price every page shows otherwise: item id and price with two decimals
+    // (as ParsePriceOption gives them). An unknown id makes Start() fail.
+    std::vector<std::pair<std::string, std::string>> prices;
 };
 
 class MarketServer {
@@ -95,7 +102,8 @@ public:
     static constexpr std::size_t kMaxGetBodyBytes = 64 * 1024;
     static constexpr std::size_t kMaxPostBodyBytes = 1 << 20;
 
-    // The server refers to `catalog`, which must outlive it.
+    // The server refers to `catalog`, which must outlive it (with price options, it serves a
+    // copy of its own).
     explicit MarketServer(MarketOptions options, const Catalog& catalog = DefaultCatalog());
     ~MarketServer();
     MarketServer(const MarketServer&) = delete;
@@ -126,6 +134,7 @@ public:
 
 private:
     MarketOptions m_options;
+    std::unique_ptr<Catalog> m_pricedCatalog;  // the copy that carries the price options
     const Catalog& m_catalog;
     std::string m_error;
     std::unique_ptr<Impl> m_impl;

@@ -17,7 +17,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: kelvo-market --state DIR [--port-base N] [--data-file FILE] [--data-stamp STAMP]\n"
-    "                    [--fault ROLE=FAULT]...\n"
+    "                    [--fault ROLE=FAULT]... [--price ITEM-ID=PRICE]...\n"
     "       kelvo-market --version\n"
     "\n"
     "Serves the local marketplace (search, item, mall item and seller-status hosts) and the\n"
@@ -30,7 +30,9 @@ constexpr const char* kUsage =
     "  --data-file FILE    publish FILE as the rules data file (default: the built-in one)\n"
     "  --data-stamp STAMP  its version, 12 digits YYYYMMDDhhmm (default: 201203150000)\n"
     "  --fault ROLE=FAULT  make a role misbehave; ROLE: search, item, mall, status, service;\n"
-    "                      FAULT: slow, drop, chunked, 404, err, gzip, captcha (repeatable)\n";
+    "                      FAULT: slow, drop, chunked, 404, err, gzip, captcha (repeatable)\n"
+    "  --price ID=PRICE    show catalog item ID at PRICE yuan (\"19.9\") on every page\n"
+    "                      (repeatable)\n";
 
 int Usage(const char* error) {
     if (error) std::fprintf(stderr, "kelvo-market: %s\n", error);
@@ -69,6 +71,11 @@ int main(int argc, char** argv) {
             if (!ParseFaultOption(value, role, fault))
                 return Usage(("unknown fault " + std::string(value)).c_str());
             options.faults[static_cast<std::size_t>(role)] |= fault;
+        } else if (arg == "--price") {
+            std::string id, price;
+            if (!ParsePriceOption(value, id, price))
+                return Usage(("--price needs ITEM-ID=PRICE, not " + std::string(value)).c_str());
+            options.prices.emplace_back(std::move(id), std::move(price));
         } else {
             return Usage(("unknown option " + std::string(arg)).c_str());
         }
