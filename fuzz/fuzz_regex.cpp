@@ -1,7 +1,8 @@
 // Fuzzes the pattern engine: any bytes compile, and any compiled pattern searches and replaces
 // in any text without a crash, a hang or a record that points outside the text. Every search also
 // runs on a plain matcher without the matcher's shortcuts, and the two must give the same records;
-// after every search call the capture index must be exact.
+// after every search call the capture index must be exact and no node may have met a state the
+// backtracking protocol rules out.
 //
 // Input: options byte, pattern length byte, pattern, template length byte, template, text.
 //
@@ -54,7 +55,7 @@ Search SearchAll(const kelvo::PatternMatcher& matcher, std::string_view text) {
     for (;;) {
         kelvo::MatchRecord m = matcher.NextMatch(*context);
         search.steps += context->steps;
-        Check(kelvo::regex_detail::CaptureIndexIsExact(*context));
+        Check(!context->broken && kelvo::regex_detail::CaptureIndexIsExact(*context));
         if (!m.IsMatched()) {
             search.complete = !m.BoundReached();
             return search;

@@ -126,6 +126,7 @@ MatchRecord PatternMatcher::NextMatch(SearchContext& c) const {
     c.steps = 0;
     c.depth = 0;
     c.aborted = false;
+    c.broken = false;
 
     while (c.position != stop) {
         int start = c.position;

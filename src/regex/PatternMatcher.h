@@ -71,7 +71,8 @@ struct SearchContext {
     std::int64_t stepLimit = 0;
     std::int64_t steps = 0;
     int depth = 0;
-    bool aborted = false;
+    bool aborted = false;  // a bound ended the search call
+    bool broken = false;   // a fault of the engine ended it (its tests and fuzzer look for this)
 };
 
 // The result of one search: empty when unmatched; else 1, the highest group number g, and the

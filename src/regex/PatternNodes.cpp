@@ -184,8 +184,9 @@ bool AlternationNode::MatchNext(SearchContext& c) const {
     DepthGuard guard(c);
     if (!guard.Ok()) return false;
     const int b = Pop(c);
-    if (c.aborted || b < 0 || b >= m_branches.count) {
-        c.aborted = true;
+    if (c.aborted) return false;
+    if (b < 0 || b >= m_branches.count) {
+        Broken(c);
         return false;
     }
     if (m_branches[b]->MatchNext(c)) {
@@ -556,7 +557,7 @@ bool CaptureMarkNode::Match(SearchContext& c) const {
     if (!Spend(c)) return false;
     if (m_group < 0) return false;
     if (static_cast<std::size_t>(m_group) >= c.captureIndex.size()) {
-        c.aborted = true;  // only a broken invariant gets here: end the search safely
+        Broken(c);
         return false;
     }
     const int e = LatestCapture(c, m_group);
@@ -597,7 +598,7 @@ bool CaptureMarkNode::MatchNext(SearchContext& c) const {
     }
     // Everything matched after this mark has been undone, so its entry is the top one.
     if (e + kCaptureEntry != static_cast<int>(c.captures.size())) {
-        c.aborted = true;  // only a broken invariant gets here: end the search safely
+        Broken(c);
         return false;
     }
     c.captureIndex[m_group] = c.captures[e + kCapPrevious];

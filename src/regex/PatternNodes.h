@@ -95,9 +95,16 @@ private:
 
 inline void Push(SearchContext& c, int v) { c.backtrack.push_back(v); }
 
+// Ends the search when a node meets a state the protocol rules out: a fault of the engine, which
+// its tests and fuzzer look for, never a reason to read outside the stacks.
+inline void Broken(SearchContext& c) {
+    c.broken = true;
+    c.aborted = true;
+}
+
 inline int Pop(SearchContext& c) {
-    if (c.backtrack.empty()) {  // only a broken invariant gets here: end the search safely
-        c.aborted = true;
+    if (c.backtrack.empty()) {
+        Broken(c);
         return 0;
     }
     int v = c.backtrack.back();

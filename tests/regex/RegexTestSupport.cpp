@@ -16,6 +16,7 @@ std::string Matches(const PatternMatcher& matcher, std::string_view text) {
     for (;;) {
         const MatchRecord m = matcher.NextMatch(*context);
         EXPECT_TRUE(regex_detail::CaptureIndexIsExact(*context)) << "after a search call";
+        EXPECT_FALSE(context->broken) << "a node met a state the protocol rules out";
         if (!m.IsMatched()) break;
         if (!out.empty()) out += "; ";
         for (int g = 0; g <= m.MaxGroupNumber(); ++g) {
