@@ -91,23 +91,24 @@ int NextInSet(const Prefilter& p, const unsigned char* t, int pos, int length) {
     return -1;
 }
 
-// The first position at or after `pos` where a match can begin, or -1.
-int NextCandidate(const Prefilter& p, const SearchContext& c, int pos) {
+// The first position from `pos` to before `end` where a match can begin, or -1.
+int NextCandidate(const Prefilter& p, const SearchContext& c, int pos, int end) {
     const unsigned char* t = c.text;
-    const int n = c.length - pos;
+    const int n = end - pos;
     if (n <= 0) return -1;
     const void* hit = nullptr;
     switch (p.kind) {
         case Prefilter::Kind::None:
             return pos;
-        case Prefilter::Kind::Literal:
-            hit = memmem(t + pos, n, p.literal, p.literalLength);
+        case Prefilter::Kind::Literal:  // a literal that starts before `end` may run past it
+            hit = memmem(t + pos, std::min(c.length - pos, n + p.literalLength - 1), p.literal,
+                         p.literalLength);
             break;
         case Prefilter::Kind::Byte:
             hit = std::memchr(t + pos, p.byte, n);
             break;
         case Prefilter::Kind::Set:
-            return NextInSet(p, t, pos, c.length);
+            return NextInSet(p, t, pos, end);
     }
     return hit ? static_cast<int>(static_cast<const unsigned char*>(hit) - t) : -1;
 }
@@ -131,10 +132,20 @@ MatchRecord PatternMatcher::NextMatch(SearchContext& c) const {
     while (c.position != stop) {
         int start = c.position;
         if (program.prefilter.kind != Prefilter::Kind::None) {
-            start = NextCandidate(program.prefilter, c, start);
-            // The bytes skipped were scanned: they cost as any scan does.
-            const int scanned = (start < 0 ? c.length : start) - c.position;
-            if (!regex_detail::SpendScan(c, scanned) || start < 0) break;
+            // The scan for a start costs as any scan does, so it goes only as far as the budget
+            // pays for; a start beyond that is the budget's bound.
+            const std::int64_t remaining = c.stepLimit - c.steps;
+            const int rest = c.length - c.position;
+            const int end =
+                remaining > rest / regex_detail::kScanBytes
+                    ? c.length
+                    : c.position + static_cast<int>(remaining) * regex_detail::kScanBytes;
+            start = NextCandidate(program.prefilter, c, c.position, end);
+            regex_detail::SpendScan(c, (start < 0 ? end : start) - c.position);
+            if (start < 0) {
+                if (end < c.length) c.aborted = true;
+                break;
+            }
         }
         // Setting up an attempt, and building the record after it, costs in proportion to the
         // number of groups.
