@@ -5,9 +5,8 @@
 // - It works on bytes. Page text and patterns are GBK, and a double-byte character is simply two
 //   bytes in a row: "." or a bracket class takes one byte, a literal matches wherever its bytes do.
 // - It never rejects a pattern. Every byte string compiles; a malformed construct is read by a
-// fixed
-//   fallback rule (an unclosed group ends at the end, "x{}" drops the atom, an unknown escape is
-//   the letter itself, and so on). Compile has no error result.
+//   fixed fallback rule (an unclosed group ends at the end, "x{}" drops the atom, an unknown
+//   escape is the letter itself, and so on). Compile has no error result.
 // - Matching is backtracking in a fixed, documented order: the leftmost start wins (rightmost when
 //   matching right to left), and at that start the first match in backtracking order wins.
 // - A compiled matcher is read-only while searching; all search state lives in a SearchContext,
@@ -25,7 +24,9 @@
 //   is another, so the budget bounds the time of any pattern on any text. A search that reaches
 //   a bound reports no match, says so in its record (BoundReached), and ends the context's
 //   search;
-// - Replace returns no text when its result would exceed kMaxReplaceOutput (64 MiB);
+// - Replace returns no text when its result would exceed kMaxReplaceOutput (64 MiB) or a bound
+//   cut one of its searches, and ExtractLastCapture no value when a bound cut its search: a text
+//   searched only in part is no answer;
 // - texts longer than kMaxTextLength are not searched.
 //
 // Stepping after an empty match: the next search starts one step past every empty match, so an
