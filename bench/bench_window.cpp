@@ -1,0 +1,389 @@
+// The desktop program's window against yardsticks measured in the same run, against the bundled
+// local marketplace, offscreen on a fixed 1600x1000 screen (the platform is set here when none is):
+//  - a search typed into the window's address bar, from Enter until the new result view has
+//    painted its rows, beside a whole `kelvo-cli search` process of the same keyword;
+//  - the start of `kelvo` until the end of its first complete paint
+//  (KELVO_EXIT_AFTER_FIRST_PAINT=1,
+//    after the data-file check) beside the same of stock_window, a Qt program made of the stock
+//    widgets of the frame;
+//  - against a marketplace whose status and service hosts answer slowly, the longest single event
+//    dispatch on the GUI thread from Enter until the rows are painted, beside that whole time: the
+//    window must never wait for the network.
+// Ends with the ratios as its last lines:  window/cli=R  start/stock=R  gui-stall/search=R
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSettings>
+#include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string_view>
+
+#include "RatioReporter.h"
+#include "app/ChildFrame.h"
+#include "app/MainFrame.h"
+#include "app/TestApp.h"
+#include "app/TestView.h"
+#include "net/NetInit.h"
+#include "support/ChildProcess.h"
+
+namespace kelvo::bench {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using testing::ChildProcess;
+using testing::RunProcess;
+
+// The keyword the benchmark searches for: "连衣裙" (dress), a category of the local catalog.
+constexpr const char* kKeyword = "\xe8\xbf\x9e\xe8\xa1\xa3\xe8\xa3\x99";
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// One kelvo-market on loopback and the environment that points Kelvo's programs at it.
+struct Market {
+    std::unique_ptr<ChildProcess> process;
+    std::map<std::string, std::string> settings;
+    std::vector<std::string> env;
+
+    bool Start(const std::filesystem::path& root, const std::filesystem::path& dataDir,
+               std::vector<std::string> faults = {}) {
+        std::vector<std::string> command{KELVO_MARKET_PATH, "--state", (root / "state").string()};
+        for (std::string& fault : faults) {
+            command.push_back("--fault");
+            command.push_back(std::move(fault));
+        }
+        process = std::make_unique<ChildProcess>(std::move(command), std::vector<std::string>{});
+        while (settings.size() < 7) {
+            const std::optional<std::string> line = process->ReadLine(30s);
+            if (!line || line->find('=') == std::string::npos) return false;
+            settings[line->substr(0, line->find('='))] = line->substr(line->find('=') + 1);
+            env.push_back(*line);
+        }
+        env.push_back("KELVO_DATA_DIR=" + dataDir.string());
+        return true;
+    }
+
+    Endpoints GetEndpoints() const {
+        return Endpoints::FromSources(
+            [this](std::string_view name) -> std::optional<std::string> {
+                const auto it = settings.find(std::string(name));
+                if (it == settings.end()) return std::nullopt;
+                return it->second;
+            },
+            "");
+    }
+};
+
+// The benchmark's application object: times every event dispatch on the GUI thread, and notes
+// when a paint of the watched viewport went out while its rows were there.
+class TimedApplication final : public QApplication {
+public:
+    TimedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        const bool rowsPaint = event->type() == QEvent::Paint && watched && receiver == watched &&
+                               rowsShown && rowsShown();
+        ++m_depth;
+        const Clock::time_point start = Clock::now();
+        const bool handled = QApplication::notify(receiver, event);
+        longest = std::max(longest, Clock::now() - start);
+        --m_depth;
+        paintedRows = paintedRows || rowsPaint;
+        if (m_depth == 0 && afterDispatch) afterDispatch();
+        return handled;
+    }
+
+    // Runs the event loop until `done()` holds after a dispatch, at most `timeout`.
+    bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+        if (done()) return true;
+        QEventLoop loop;
+        QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+        afterDispatch = [&] {
+            if (done()) loop.quit();
+        };
+        loop.exec();
+        afterDispatch = nullptr;
+        return done();
+    }
+
+    Clock::duration longest{};
+    QPointer<QWidget> watched;
+    std::function<bool()> rowsShown;
+    bool paintedRows = false;
+
+private:
+    std::function<void()> afterDispatch;
+    int m_depth = 0;
+};
+
+struct SearchTiming {
+    bool rows = false;
+    Clock::duration whole{};    // Enter until the rows are painted
+    Clock::duration longest{};  // the longest single dispatch in that time
+};
+
+// The main frame on one marketplace, as the desktop program shows it.
+class Window {
+public:
+    Window(TimedApplication& app, const Market& market, const std::filesystem::path& dataDir)
+        : m_app(app) {
+        SearchSettings settings;
+        settings.dataDirectory = dataDir;
+        m_frame = std::make_unique<app::CMainFrame>(market.GetEndpoints(), std::move(settings));
+        m_frame->NewResultWindow();
+        m_frame->show();
+        m_app.RunUntil([this] { return m_frame->windowHandle()->isExposed(); }, 30s);
+    }
+
+    // Closes the window of the last search (so that Enter opens a new one), types the keyword
+    // into the address bar and presses Enter; runs the event loop until the new view has painted
+    // its rows.
+    SearchTiming Search() {
+        if (m_last) m_frame->CloseResultWindow(m_last);
+        m_last = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+
+        m_frame->AddressBar()->SetText(QString::fromUtf8(kKeyword));
+        QLineEdit* bar = m_frame->AddressBar()->lineEdit();
+        SearchTiming timing;
+        m_app.longest = {};
+        m_app.paintedRows = false;
+        const Clock::time_point start = Clock::now();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(bar, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(bar, &release);
+        app::CTestView* view = m_frame->ActiveView();
+        m_last = m_frame->ActiveChild();
+        m_app.watched = view->viewport();
+        m_app.rowsShown = [view] { return view->GetItemCount() > 0; };
+        m_app.RunUntil(
+            [&] { return m_app.paintedRows || (!view->IsLoading() && view->GetItemCount() == 0); },
+            120s);
+        timing.whole = Clock::now() - start;
+        timing.longest = m_app.longest;
+        timing.rows = m_app.paintedRows;
+        m_app.watched = nullptr;
+        m_app.rowsShown = nullptr;
+        return timing;
+    }
+
+private:
+    TimedApplication& m_app;
+    std::unique_ptr<app::CMainFrame> m_frame;
+    app::CChildFrame* m_last = nullptr;
+};
+
+Window* g_window = nullptr;
+std::vector<std::string> g_env;  // the marketplace's settings and the data directory
+
+void WindowSearch(benchmark::State& state) {
+    for (auto _ : state) {
+        const SearchTiming timing = g_window->Search();
+        if (!timing.rows) {
+            state.SkipWithError("the window's search painted no rows");
+            break;
+        }
+        state.SetIterationTime(Seconds(timing.whole));
+    }
+}
+
+void CliSearch(benchmark::State& state) {
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        const auto r = RunProcess({KELVO_CLI_PATH, "search", kKeyword}, g_env, 60s);
+        state.SetIterationTime(Seconds(Clock::now() - start));
+        if (r.exitCode != 0) {
+            state.SkipWithError("kelvo-cli search failed");
+            break;
+        }
+    }
+}
+
+// Starts `program` and times it from the spawn to its "painted" line; waits for its exit
+// outside the time. Negative when it printed no such line or did not end well.
+double TimeToFirstPaint(const char* program) {
+    std::vector<std::string> env = g_env;
+    env.push_back("KELVO_EXIT_AFTER_FIRST_PAINT=1");
+    const Clock::time_point start = Clock::now();
+    ChildProcess child({program}, env);
+    std::optional<std::string> line;
+    while ((line = child.ReadLine(60s)) && *line != "painted") {
+    }
+    const Clock::duration took = Clock::now() - start;
+    const testing::ProcessResult result = child.Finish(30s);
+    if (!line || result.exitCode != 0) {
+        std::fprintf(stderr, "%s: %s\n", program, result.err.c_str());
+        return -1;
+    }
+    return Seconds(took);
+}
+
+void StartFirstPaint(benchmark::State& state, const char* program) {
+    for (auto _ : state) {
+        const double seconds = TimeToFirstPaint(program);
+        if (seconds < 0) {
+            state.SkipWithError("no first paint");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+
+void KelvoStart(benchmark::State& state) { StartFirstPaint(state, KELVO_PATH); }
+void StockStart(benchmark::State& state) { StartFirstPaint(state, STOCK_WINDOW_PATH); }
+
+// One run of each repetition, every benchmark's repetitions shuffled among the others'.
+BENCHMARK(WindowSearch)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(CliSearch)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(KelvoStart)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(20)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(StockStart)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(20)
+    ->ReportAggregatesOnly(true);
+
+// The offscreen platform with one 1600x1000 screen (Qt's own offscreen screen is 800x800, too
+// small for the frame), unless another platform was asked for; settings in `root`. For this
+// process and the programs it starts.
+void UseOffscreenScreen(const std::filesystem::path& root) {
+    const QString config = QString::fromStdString((root / "screen.json").string());
+    QFile file(config);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(R"({"screens": [{"name": "kelvo-bench", "x": 0, "y": 0, "width": 1600,
+            "height": 1000, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        file.close();
+    }
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == "offscreen")
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toUtf8());
+    const QString settings = QString::fromStdString((root / "config").string());
+    qputenv("XDG_CONFIG_HOME", settings.toUtf8());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings);
+}
+
+}  // namespace
+}  // namespace kelvo::bench
+
+int main(int argc, char** argv) {
+    using namespace kelvo::bench;
+    kelvo::InitNetwork();          // before any thread exists
+    ::setenv("no_proxy", "*", 1);  // the window talks to loopback only
+    for (const char* name :
+         {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        ::unsetenv(name);
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("kelvo-bench-window-" + std::to_string(getpid()));
+    const std::filesystem::path dataDir = root / "data";
+    std::filesystem::create_directories(dataDir);
+    UseOffscreenScreen(root);
+    kelvo::app::CTestApp::SetSettingsNames();
+
+    int status = 1;
+    {
+        Market plain, slow;
+        if (!plain.Start(root / "plain", dataDir) ||
+            !slow.Start(root / "slow", dataDir, {"status=slow", "service=slow"})) {
+            std::fputs("bench_window: kelvo-market did not start\n", stderr);
+            std::filesystem::remove_all(root);
+            return 1;
+        }
+        g_env = plain.env;
+        // The data file is in place before anything is timed, as after the first start.
+        if (RunProcess({KELVO_CLI_PATH, "search", kKeyword}, g_env, 60s).exitCode != 0) {
+            std::fputs("bench_window: kelvo-cli search failed\n", stderr);
+            std::filesystem::remove_all(root);
+            return 1;
+        }
+
+        TimedApplication app(argc, argv);
+        std::vector<SearchTiming> stalls;  // searches on the slow marketplace
+        RatioReporter reporter;
+        {
+            Window window(app, plain, dataDir);
+            g_window = &window;
+            window.Search();  // the first search in a process pays for fonts and pictures
+            std::vector<char*> args(argv, argv + argc);
+            std::string interleave = "--benchmark_enable_random_interleaving=true";
+            if (std::none_of(args.begin(), args.end(), [](const char* a) {
+                    return std::string_view(a).starts_with(
+                        "--benchmark_enable_random_interleaving");
+                }))
+                args.push_back(interleave.data());
+            int count = static_cast<int>(args.size());
+            benchmark::Initialize(&count, args.data());
+            benchmark::RunSpecifiedBenchmarks(&reporter);
+            benchmark::Shutdown();
+            g_window = nullptr;
+        }
+        {
+            Window window(app, slow, dataDir);
+            window.Search();
+            for (int i = 0; i < 3; ++i) {
+                const SearchTiming timing = window.Search();
+                if (!timing.rows) break;
+                stalls.push_back(timing);
+            }
+        }
+        const bool measured =
+            reporter.Median("WindowSearch") > 0 && reporter.Median("CliSearch") > 0 &&
+            reporter.Median("KelvoStart") > 0 && reporter.Median("StockStart") > 0;
+        if (!measured) {
+            std::fputs("bench_window: a benchmark failed or was left out\n", stderr);
+        } else if (stalls.size() < 3) {
+            std::fputs(
+                "bench_window: the window's search on the slow marketplace painted no rows\n",
+                stderr);
+        } else {
+            const auto ratio = [&](const char* a, const char* b) {
+                const double denominator = reporter.Median(b);
+                return denominator > 0 ? reporter.Median(a) / denominator : 0.0;
+            };
+            std::sort(stalls.begin(), stalls.end(), [](const auto& a, const auto& b) {
+                return Seconds(a.longest) / Seconds(a.whole) <
+                       Seconds(b.longest) / Seconds(b.whole);
+            });
+            const SearchTiming& stall = stalls[stalls.size() / 2];
+            std::printf("gui-stall: longest dispatch %.1f ms of a search of %.0f ms\n",
+                        Seconds(stall.longest) * 1e3, Seconds(stall.whole) * 1e3);
+            std::printf("window/cli=%.3f\n", ratio("WindowSearch", "CliSearch"));
+            std::printf("start/stock=%.3f\n", ratio("KelvoStart", "StockStart"));
+            std::printf("gui-stall/search=%.3f\n", Seconds(stall.longest) / Seconds(stall.whole));
+            status = 0;
+        }
+    }
+    std::filesystem::remove_all(root);
+    return status;
+}
