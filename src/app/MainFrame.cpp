@@ -6,14 +6,23 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPainter>
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
 
 #include <algorithm>
 
+#include "ResourceIds.h"
+#include "app/CaptionBar.h"
 #include "app/ChildFrame.h"
+#include "app/FloatWnd.h"
+#include "app/HeaderToolbar.h"
+#include "app/ShellCommands.h"
 #include "app/TestView.h"
+#include "app/TrayIcon.h"
+#include "app/TrueColorToolBar.h"
+#include "art/KelvoArt.h"
 #include "art/QtText.h"
 #include "kelvo/Texts.h"
 #include "listview/GfxListView.h"
@@ -43,12 +52,14 @@ CMainFrame::CMainFrame(Endpoints endpoints, SearchSettings settings, QWidget* pa
       m_viewManager(*m_tabs) {
     setWindowTitle(QStringLiteral("Kelvo"));
     BuildLayout();
+    BuildShell();
     BindShortcuts();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         setGeometry(FrameGeometry(screen->availableGeometry()));
 }
 
 CMainFrame::~CMainFrame() {
+    m_tray->Remove();
     while (!m_children.empty()) CloseResultWindow(m_children.back());
 }
 
@@ -110,6 +121,67 @@ void CMainFrame::BuildLayout() {
     connect(m_tabs, &CMyWindowTab::closeClicked, this, [this](int index) {
         if (CTestView* view = m_viewManager.ViewAt(index)) CloseResultWindow(ChildOf(view));
     });
+}
+
+void CMainFrame::BuildShell() {
+    // No title bar or sizing border of the desktop's: the caption strip lies over the top margin,
+    // the borders are painted in the others, and the frame cannot be resized by its edges.
+    setWindowFlag(Qt::FramelessWindowHint);
+    setContentsMargins(CCaptionBar::kFrameBorder, CCaptionBar::kHeight, CCaptionBar::kFrameBorder,
+                       CCaptionBar::kFrameBorder);
+    m_caption = new CCaptionBar(m_endpoints, this);
+    m_caption->setGeometry(0, 0, width(), CCaptionBar::kHeight);
+
+    m_header = new CHeaderToolbar(m_endpoints);
+    m_header->SetBarRect(QRect(0, 0, 0, 60));
+    m_header->SetGradient(1);
+    m_header->SetColorA(QColor(81, 128, 210));
+    m_header->SetColorB(QColor(81, 128, 210));
+    m_topBars->addWidget(m_header);
+
+    m_toolbar = new CTrueColorToolBar;
+    m_toolbar->LoadTrueColorToolBar(res::kToolbarButtonWidth, res::IDB_TOOLBAR_NORMAL,
+                                    res::IDB_TOOLBAR_HOT, res::IDB_TOOLBAR_DISABLED);
+    m_toolbarPlace->addWidget(m_toolbar);
+    connect(m_toolbar, &CTrueColorToolBar::commandTriggered, this, &CMainFrame::OnCommand);
+
+    m_tray = std::make_unique<CTrayIcon>();
+    m_tray->Create(CTrayIcon::TipText(), art::AppIcon());
+    m_floatWnd = std::make_unique<CFloatWnd>(m_endpoints);
+    m_shell = new CShellCommands(this, m_floatWnd.get(), m_endpoints, this);
+    m_shell->SetTrayIconShown(m_tray->IsEnabled());
+    m_shell->SetIntakeHandler([this](const QString& text) { Intake(text); });
+    connect(m_tray.get(), &CTrayIcon::command, m_shell, &CShellCommands::Run);
+    connect(m_floatWnd.get(), &CFloatWnd::command, m_shell, &CShellCommands::Run);
+    connect(m_floatWnd.get(), &CFloatWnd::linkDropped, this, &CMainFrame::Intake);
+
+    connect(m_caption, &CCaptionBar::closeClicked, this, &QWidget::close);
+    connect(m_caption, &CCaptionBar::maximizeRestoreClicked, this, [this] {
+        if (isMaximized())
+            showNormal();
+        else
+            showMaximized();
+    });
+    connect(m_caption, &CCaptionBar::minimizeClicked, m_shell, &CShellCommands::MinimizeFrame);
+    connect(m_caption, &CCaptionBar::minimizeRequested, this, &QWidget::showMinimized);
+    // The cart comes up with the frame, before the frame itself is shown.
+    m_floatWnd->show();
+}
+
+// A dropped or pasted item link: into the address bar, then the same road as Enter.
+void CMainFrame::Intake(const QString& text) {
+    m_address->SetText(text);
+    Navigate();
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    m_caption->setGeometry(0, 0, width(), CCaptionBar::kHeight);
+}
+
+void CMainFrame::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    CCaptionBar::PaintBorders(painter, size());
 }
 
 void CMainFrame::BindShortcuts() {

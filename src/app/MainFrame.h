@@ -26,8 +26,14 @@
 
 namespace kelvo::app {
 
+class CCaptionBar;
 class CChildFrame;
+class CFloatWnd;
+class CHeaderToolbar;
+class CShellCommands;
 class CTestView;
+class CTrayIcon;
+class CTrueColorToolBar;
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT
@@ -68,15 +74,27 @@ public:
     // at the end of the address row.
     QVBoxLayout* TopBars() const { return m_topBars; }
     QHBoxLayout* ToolbarPlace() const { return m_toolbarPlace; }
+    // The shell: the caption strip, the header bar, the sort toolbar, the tray icon, the floating
+    // cart (owned by the frame, a window of its own) and the commands of their menus.
+    CCaptionBar* Caption() const { return m_caption; }
+    CHeaderToolbar* HeaderBar() const { return m_header; }
+    CTrueColorToolBar* ToolBar() const { return m_toolbar; }
+    CTrayIcon* TrayIcon() const { return m_tray.get(); }
+    CFloatWnd* FloatWnd() const { return m_floatWnd.get(); }
+    CShellCommands* ShellCommands() const { return m_shell; }
 
     // Frame size at 70 % of `screen`, centred.
     static QRect FrameGeometry(const QRect& screen);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void BuildLayout();
+    void BuildShell();
+    void Intake(const QString& text);
     void BindShortcuts();
     CChildFrame* OpenResultWindow(const QString& text, bool ownsQueryKey);
     void Activate(CChildFrame* child);
@@ -100,6 +118,13 @@ private:
 
     std::vector<CChildFrame*> m_children;    // in opening order
     std::vector<CChildFrame*> m_activation;  // least recently active first
+
+    CCaptionBar* m_caption = nullptr;
+    CHeaderToolbar* m_header = nullptr;
+    CTrueColorToolBar* m_toolbar = nullptr;
+    std::unique_ptr<CTrayIcon> m_tray;
+    std::unique_ptr<CFloatWnd> m_floatWnd;
+    CShellCommands* m_shell = nullptr;
 };
 
 }  // namespace kelvo::app

@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QIcon>
+#include <QLayout>
 #include <QPixmap>
 #include <QToolButton>
 
@@ -28,6 +29,8 @@ CTrueColorToolBar::CTrueColorToolBar(QWidget* parent) : QToolBar(parent) {
     setMovable(false);
     setFloatable(false);
     setToolButtonStyle(Qt::ToolButtonIconOnly);
+    // A row of buttons in the address row: no margins of its own around them.
+    layout()->setContentsMargins(0, 0, 0, 0);
     for (const int command : res::kSortToolbarCommands) {
         QAction* action = addAction(QIcon(), QString());
         action->setData(command);

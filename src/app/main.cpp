@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/MainFrame.h"
+#include "app/ShellPlatform.h"
 #include "app/TestApp.h"
 #include "net/NetInit.h"
 
@@ -47,6 +48,7 @@ private:
 
 int main(int argc, char** argv) {
     kelvo::InitNetwork();  // before any thread exists
+    kelvo::app::ChooseQtPlatform();  // before the application object
     kelvo::app::CTestApp app(argc, argv);
     const char* exitAfterPaint = std::getenv("KELVO_EXIT_AFTER_FIRST_PAINT");
     std::unique_ptr<ExitAfterFirstPaint> paintWatch;

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QPixmap>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -83,6 +84,10 @@ int main(int argc, char** argv) {
             .toUtf8());
     file.close();
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toUtf8());
+    // Whatever the frame's list remembers goes to a temporary directory, not the user's.
+    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                       dir.filePath(QStringLiteral("config")));
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
