@@ -1,5 +1,6 @@
 // CGfxListView painting: the empty list's text and every row, cell by cell, with the result list's
 // pictures (see GfxListView.h for what a row shows).
+#include <QApplication>
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
@@ -207,7 +208,11 @@ void CGfxListView::PaintRow(QPainter& p, int row, int top) const {
 
     const unsigned state = m_pModel->State(row);
     const bool focusedRow = GetFocusedItem() == row;
-    const bool selected = (hasFocus() || m_bShowSelectionAlways) &&
+    // A popup menu opened from the list (the row menu) leaves the list its focus, as far as the
+    // look of the selection goes.
+    const bool listFocus = hasFocus() || (QApplication::activePopupWidget() != nullptr &&
+                                          window()->focusWidget() == this);
+    const bool selected = (listFocus || m_bShowSelectionAlways) &&
                           selectionModel()->isRowSelected(row, QModelIndex());
     const bool highlighted = selected || (state & GLIS_DROPHILITED);
     const bool cellFocus = (m_dwStyle & GLS_CELLFOCUS) != 0;

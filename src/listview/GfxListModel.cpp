@@ -252,7 +252,19 @@ bool CGfxListModel::SetColumnFormat(int position, int format) {
     return true;
 }
 
-void CGfxListModel::SortByKeys(std::span<const std::int32_t> keys, bool ascending) {
+namespace {
+
+template <typename Pair>
+std::vector<int> RowsOf(const std::vector<Pair>& pairs) {
+    std::vector<int> order(pairs.size());
+    for (std::size_t i = 0; i < pairs.size(); ++i) order[i] = pairs[i].row;
+    return order;
+}
+
+}  // namespace
+
+std::vector<int> CGfxListModel::OrderByKeys(std::span<const std::int32_t> keys,
+                                            bool ascending) const {
     struct Key {
         std::int32_t key;
         int row;
@@ -266,12 +278,10 @@ void CGfxListModel::SortByKeys(std::span<const std::int32_t> keys, bool ascendin
     else
         std::stable_sort(pairs.begin(), pairs.end(),
                          [](const Key& a, const Key& b) { return a.key > b.key; });
-    std::vector<int> order(pairs.size());
-    for (std::size_t i = 0; i < pairs.size(); ++i) order[i] = pairs[i].row;
-    ApplyOrder(order);
+    return RowsOf(pairs);
 }
 
-void CGfxListModel::SortByText(int cell, bool ascending) {
+std::vector<int> CGfxListModel::OrderByText(int cell, bool ascending) const {
     struct Key {
         std::string_view key;
         int row;
@@ -279,8 +289,7 @@ void CGfxListModel::SortByText(int cell, bool ascending) {
     std::vector<Key> pairs(m_rows.size());
     for (std::size_t r = 0; r < pairs.size(); ++r) {
         std::string_view t = m_rows[r].text.Cell(cell);
-        t = t.substr(0, std::min(t.find('\0'), t.size()));
-        pairs[r] = {t, static_cast<int>(r)};
+        pairs[r] = {t.substr(0, std::min(t.find('\0'), t.size())), static_cast<int>(r)};
     }
     if (ascending)
         std::stable_sort(pairs.begin(), pairs.end(), [](const Key& a, const Key& b) {
@@ -290,40 +299,57 @@ void CGfxListModel::SortByText(int cell, bool ascending) {
         std::stable_sort(pairs.begin(), pairs.end(), [](const Key& a, const Key& b) {
             return CompareNoCase(b.key, a.key) < 0;
         });
-    std::vector<int> order(pairs.size());
-    for (std::size_t i = 0; i < pairs.size(); ++i) order[i] = pairs[i].row;
-    ApplyOrder(order);
+    return RowsOf(pairs);
 }
 
-void CGfxListModel::SortRows(const std::function<bool(int a, int b)>& less) {
+std::vector<int> CGfxListModel::OrderBy(const std::function<bool(int a, int b)>& less) const {
     std::vector<int> order(m_rows.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), less);
-    ApplyOrder(order);
+    return order;
 }
 
-void CGfxListModel::ApplyOrder(const std::vector<int>& order) {
-    if (order.size() != m_rows.size()) return;
+std::vector<int> CGfxListModel::NewRowOf(const std::vector<int>& order) const {
     const int n = RowCount();
+    if (order.size() != m_rows.size()) return {};
     std::vector<int> newRowOf(order.size(), -1);
     for (std::size_t i = 0; i < order.size(); ++i) {
         const int old = order[i];
-        if (old < 0 || old >= n || newRowOf[static_cast<std::size_t>(old)] != -1) return;
+        if (old < 0 || old >= n || newRowOf[static_cast<std::size_t>(old)] != -1) return {};
         newRowOf[static_cast<std::size_t>(old)] = static_cast<int>(i);
     }
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    return newRowOf;
+}
+
+void CGfxListModel::MoveRows(const std::vector<int>& order, const std::vector<int>& newRowOf) {
     std::vector<Row> sorted;
     sorted.reserve(m_rows.size());
     for (int old : order) sorted.push_back(std::move(m_rows[static_cast<std::size_t>(old)]));
     m_rows.swap(sorted);
-    // Selection, the current row and every other persistent index follow their rows.
     const QModelIndexList from = persistentIndexList();
     QModelIndexList to;
     to.reserve(from.size());
     for (const QModelIndex& i : from)
         to.append(index(newRowOf[static_cast<std::size_t>(i.row())], i.column()));
     changePersistentIndexList(from, to);
+}
+
+bool CGfxListModel::ApplyOrder(const std::vector<int>& order) {
+    const std::vector<int> newRowOf = NewRowOf(order);
+    if (newRowOf.size() != m_rows.size()) return false;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    MoveRows(order, newRowOf);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    return true;
+}
+
+bool CGfxListModel::PermuteRows(const std::vector<int>& order) {
+    const std::vector<int> newRowOf = NewRowOf(order);
+    if (newRowOf.size() != m_rows.size()) return false;
+    if (m_rows.empty()) return true;
+    MoveRows(order, newRowOf);
+    if (columnCount() > 0) emit dataChanged(index(0, 0), index(RowCount() - 1, columnCount() - 1));
+    return true;
 }
 
 std::size_t CGfxListModel::TextBlockBytes() const {

@@ -6,8 +6,8 @@
 //
 // A row keeps its texts in one heap block (cell count, cell end offsets, bytes), so a row of 19
 // short texts costs its bytes plus 80 bytes instead of 19 strings. Sorting permutes the rows inside
-// the model: a stable sort of (key, row) pairs built once per sort, then one layout change that
-// carries the selection and the current row along with their rows.
+// the model: a stable sort of (key, row) pairs built once per sort, then the rows move, and
+// persistent indexes (the current row among them) move with them.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -74,14 +74,19 @@ public:
     bool SetColumnFormat(int position, int format);
 
     // --- Order ---
-    // Stable sorts by one 32-bit key per row (keys[r] belongs to the current row r).
-    void SortByKeys(std::span<const std::int32_t> keys, bool ascending);
-    // Stable sorts by the texts of `cell`, compared with CompareNoCase.
-    void SortByText(int cell, bool ascending);
-    // Stable sorts with a comparison of current row indexes.
-    void SortRows(const std::function<bool(int a, int b)>& less);
-    // Puts the rows in the order `order` (order[new row] = current row), a permutation.
-    void ApplyOrder(const std::vector<int>& order);
+    // Orders (order[new row] = current row) of a stable sort: by one 32-bit key per current row,
+    // by the texts of a cell compared with CompareNoCase, or by a comparison of current rows.
+    std::vector<int> OrderByKeys(std::span<const std::int32_t> keys, bool ascending) const;
+    std::vector<int> OrderByText(int cell, bool ascending) const;
+    std::vector<int> OrderBy(const std::function<bool(int a, int b)>& less) const;
+    // Puts the rows in `order` as a layout change: every view and selection model follows.
+    // False (and nothing changes) when `order` is not a permutation of the rows.
+    bool ApplyOrder(const std::vector<int>& order);
+    // Puts the rows in `order` as a change of every row's content, which a tree view handles
+    // without laying out its rows again. Persistent indexes follow their rows; a selection model
+    // must be emptied before and refilled after by the caller (CGfxListView does that), because
+    // a selected range of rows does not stay a range.
+    bool PermuteRows(const std::vector<int>& order);
 
     // Heap bytes the rows' texts occupy (blocks as allocated, without the allocator's own headers).
     std::size_t TextBlockBytes() const;
@@ -104,6 +109,10 @@ private:
         std::uint32_t itemData = 0;
         std::uint32_t state = 0;
     };
+
+    // The current row of each new row, checked; empty when `order` is not a permutation.
+    std::vector<int> NewRowOf(const std::vector<int>& order) const;
+    void MoveRows(const std::vector<int>& order, const std::vector<int>& newRowOf);
 
     std::vector<Row> m_rows;
     std::vector<Column> m_columns;

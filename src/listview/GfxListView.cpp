@@ -221,15 +221,7 @@ void CGfxListView::KeepRowStates(const std::function<void()>& changeColumns) {
     const int focused = GetFocusedItem();
     changeColumns();
     if (GetColumnCount() == 0) return;
-    QItemSelection selection;
-    for (std::size_t i = 0; i < selected.size();) {
-        std::size_t j = i + 1;
-        while (j < selected.size() && selected[j] == selected[j - 1] + 1) ++j;
-        selection.select(m_pModel->index(selected[i], 0),
-                         m_pModel->index(selected[j - 1], GetColumnCount() - 1));
-        i = j;
-    }
-    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    SelectRows(selected);
     if (focused >= 0)
         selectionModel()->setCurrentIndex(m_pModel->index(focused, 0),
                                           QItemSelectionModel::NoUpdate);
@@ -618,6 +610,18 @@ void CGfxListView::scrollContentsBy(int dx, int dy) {
     QTreeView::scrollContentsBy(dx, dy);
 }
 
+void CGfxListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                               const QList<int>& roles) {
+    // A sort changes every row. The rows are painted by drawRow straight from the model, so a
+    // change of more rows than are shown needs nothing but a repaint (Qt would first add up the
+    // rectangle of every changed cell: 1.9 million for 100,000 rows of 19 cells).
+    if (bottomRight.row() - topLeft.row() > VisibleRowCount() + 1) {
+        viewport()->update();
+        return;
+    }
+    QTreeView::dataChanged(topLeft, bottomRight, roles);
+}
+
 // --- Sorting --------------------------------------------------------------------------------
 
 void CGfxListView::OnColumnClick(int position) {
@@ -639,20 +643,52 @@ void CGfxListView::OnColumnClick(int position) {
             const std::string_view text = GetCellText(static_cast<int>(r), position);
             keys[r] = dotNumeric ? ReadDotNumeric(text) : ReadLeadingInt(text);
         }
-        m_pModel->SortByKeys(keys, ascending);
+        ApplyRowOrder(m_pModel->OrderByKeys(keys, ascending));
     } else {
-        m_pModel->SortByText(position, ascending);
+        ApplyRowOrder(m_pModel->OrderByText(position, ascending));
     }
     const int first = GetFirstSelectedItem();
     if (first >= 0) EnsureRowVisible(first);
 }
 
 void CGfxListView::SortRowsByKeys(std::span<const std::int32_t> keys, bool ascending) {
-    m_pModel->SortByKeys(keys, ascending);
+    ApplyRowOrder(m_pModel->OrderByKeys(keys, ascending));
 }
 
 void CGfxListView::SortRows(const std::function<bool(int a, int b)>& less) {
-    m_pModel->SortRows(less);
+    ApplyRowOrder(m_pModel->OrderBy(less));
+}
+
+void CGfxListView::ApplyRowOrder(const std::vector<int>& order) {
+    // The rows change places as a change of every row's content, so the tree view only repaints
+    // (a layout change would make it lay out all rows again). Selected rows are taken out of the
+    // selection model first and selected again at their new places; the current row is a
+    // persistent index and moves with its row.
+    if (order.size() != static_cast<std::size_t>(GetItemCount())) return;
+    const std::vector<int> selected = GetSelectedItems();
+    if (!selected.empty()) selectionModel()->clearSelection();
+    if (!m_pModel->PermuteRows(order)) return;
+    if (selected.empty() || GetColumnCount() == 0) return;
+    std::vector<int> newRowOf(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        newRowOf[static_cast<std::size_t>(order[i])] = static_cast<int>(i);
+    std::vector<int> rows;
+    rows.reserve(selected.size());
+    for (int r : selected) rows.push_back(newRowOf[static_cast<std::size_t>(r)]);
+    SelectRows(std::move(rows));
+}
+
+void CGfxListView::SelectRows(std::vector<int> rows) {
+    std::sort(rows.begin(), rows.end());
+    QItemSelection selection;
+    const int last = GetColumnCount() - 1;
+    for (std::size_t i = 0; i < rows.size();) {
+        std::size_t j = i + 1;
+        while (j < rows.size() && rows[j] == rows[j - 1] + 1) ++j;
+        selection.select(m_pModel->index(rows[i], 0), m_pModel->index(rows[j - 1], last));
+        i = j;
+    }
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
 }  // namespace kelvo

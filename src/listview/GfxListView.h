@@ -225,6 +225,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
 
 private:
     struct PrintLayout {
@@ -240,6 +242,8 @@ private:
     int VisibleRowCount() const;
     void UpdateRowMetrics();
     void KeepRowStates(const std::function<void()>& changeColumns);
+    void ApplyRowOrder(const std::vector<int>& order);
+    void SelectRows(std::vector<int> rows);  // exactly these rows, as few ranges as they make
     void UpdateScrollBarState();
     bool IsCellQueried(int position) const;
     std::uint32_t EditFlagOf(int position) const;

@@ -1,5 +1,6 @@
 // One QApplication for the list's tests, on the offscreen platform with one fixed 1600x1000 screen
 // (Qt's own offscreen screen is 800x800), and the per-user settings in a temporary directory.
+// Built with KELVO_LIST_TEST_DPR=2, the screen is a 3200x2000 one at device pixel ratio 2.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -19,9 +20,17 @@ public:
         const QString dir = QString::fromStdString(m_dir->Path().string());
         const QString config = dir + QStringLiteral("/screen.json");
         QFile file(config);
+#ifndef KELVO_LIST_TEST_DPR
+#define KELVO_LIST_TEST_DPR 1
+#endif
+        const int dpr = KELVO_LIST_TEST_DPR;
         if (file.open(QIODevice::WriteOnly)) {
-            file.write(R"({"screens": [{"name": "kelvo-test", "x": 0, "y": 0, "width": 1600,
-                "height": 1000, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+            file.write(QStringLiteral(R"({"screens": [{"name": "kelvo-test", "x": 0, "y": 0,
+                "width": %1, "height": %2, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": %3}]})")
+                           .arg(1600 * dpr)
+                           .arg(1000 * dpr)
+                           .arg(dpr)
+                           .toUtf8());
             file.close();
         }
         const QByteArray platform = qgetenv("QT_QPA_PLATFORM");

@@ -62,15 +62,24 @@ TEST(ListModel, CellsByNumberGrowAndKeepTheirBytes) {
     EXPECT_EQ(model.TextBlockBytes(), 4 + 6 * 4 + 4u);
 }
 
-TEST(ListModel, OrdersMustBePermutations) {
+TEST(ListModel, OrdersMustBePermutationsAndCarryPersistentIndexes) {
     CGfxListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.InsertColumn(0, {"h", 0, 0});
     for (const char* t : {"a", "b", "c"}) model.InsertRow(model.RowCount(), t, 0);
-    model.ApplyOrder({2, 2, 0});  // not a permutation: nothing changes
-    model.ApplyOrder({0, 1});
+    EXPECT_FALSE(model.ApplyOrder({2, 2, 0}));  // not a permutation: nothing changes
+    EXPECT_FALSE(model.PermuteRows({0, 1}));
     EXPECT_EQ(model.Cell(0, 0), "a");
-    model.ApplyOrder({2, 0, 1});
+    const QPersistentModelIndex a = model.index(0, 0);
+    EXPECT_TRUE(model.ApplyOrder({2, 0, 1}));
     EXPECT_EQ(model.Cell(0, 0), "c");
-    EXPECT_EQ(model.Cell(1, 0), "a");
+    EXPECT_EQ(a.row(), 1);
+    EXPECT_TRUE(model.PermuteRows({1, 2, 0}));
+    EXPECT_EQ(model.Cell(0, 0), "a");
+    EXPECT_EQ(a.row(), 0);
+    EXPECT_EQ(model.OrderByText(0, false), (std::vector<int>{2, 1, 0}));
+    EXPECT_EQ(model.OrderByKeys(std::vector<std::int32_t>{5, 5, 1}, true),
+              (std::vector<int>{2, 0, 1}));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "listview/GfxColumnManager.h"
 #include "listview/GfxHeaderCtrl.h"
+#include "listview/GfxListModel.h"
 #include "listview/GfxListView.h"
 #include "listview/GfxSortKeys.h"
 #include "listview/ResultListFixture.h"
@@ -179,14 +180,21 @@ TEST_F(ListHeaderSortTest, SelectionAndFocusFollowTheirRows) {
     std::vector<std::vector<std::string>> rows;
     for (int i = 0; i < 200; ++i) rows.push_back({std::to_string(1000 + i), std::to_string(i)});
     AddRows(rows);
-    list->SetItemState(10, GLIS_SELECTED, GLIS_SELECTED);
-    list->SetItemState(12, GLIS_SELECTED | GLIS_FOCUSED, GLIS_SELECTED | GLIS_FOCUSED);
+    // One range of three rows (as a shift-click makes it), one more row, the focus on row 12.
+    const CGfxListModel& model = *list->GetListModel();
+    list->selectionModel()->select(
+        QItemSelection(model.index(10, 0), model.index(12, kColumns - 1)),
+        QItemSelectionModel::Select);
+    list->SetItemState(40, GLIS_SELECTED, GLIS_SELECTED);
+    list->SetItemState(12, GLIS_FOCUSED, GLIS_FOCUSED);
     Click(kNumeric);  // descending: row with key i moves to 199 - i
-    EXPECT_EQ(list->GetSelectedItems(), (std::vector<int>{187, 189}));
+    EXPECT_EQ(list->GetSelectedItems(), (std::vector<int>{159, 187, 188, 189}));
+    for (int row : {159, 187, 188, 189})
+        EXPECT_TRUE(list->selectionModel()->isRowSelected(row, QModelIndex())) << row;
     EXPECT_EQ(list->GetFocusedItem(), 187);
     EXPECT_EQ(list->GetCellText(187, kNumeric), "12");
     // The first selected row was scrolled into view.
-    const QRect shown = list->GetRowRect(187);
+    const QRect shown = list->GetRowRect(159);
     EXPECT_GE(shown.top(), 0);
     EXPECT_LE(shown.bottom(), list->viewport()->height());
 

@@ -1,0 +1,241 @@
+// The report list with 100,000 rows from the page generator, offscreen, in three measures:
+//  (a) sort: a header click on a text column (返还) and the owner's integer order on cell 12,
+//      from the call until the shown view has processed the change, keys built inside the timed
+//      region; beside std::stable_sort of (key, row) pairs with the same comparison, keys built
+//      from the same texts inside the timed region. The larger of the two ratios is reported.
+//  (b) paint: one repaint of the owner-drawn list (pictures included) beside a stock QTreeView
+//      over a QStandardItemModel showing the same texts with the default delegate; both
+//      1200x800, device pixel ratio 1, the result view's column widths, 37-pixel rows, the same
+//      top row, medians of 31 after one untimed paint.
+//  (c) memory: heap bytes the list's model holds for the rows beside the GBK bytes of their 19
+//      cells.
+// Last lines, three decimals:  list-sort/floor=R  list-paint/stock=R  list-memory/text=R
+#include <QApplication>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTreeView>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "art/QtText.h"
+#include "listview/GfxHeaderCtrl.h"
+#include "listview/GfxListModel.h"
+#include "listview/GfxListView.h"
+#include "listview/GfxSortKeys.h"
+#include "listview/ResultListFixture.h"
+
+namespace {
+
+using namespace kelvo;
+using Clock = std::chrono::steady_clock;
+using test_support::ResultRow;
+
+constexpr int kRows = 100000;
+constexpr int kRebateColumn = 3;
+constexpr int kPriceNumberCell = 12;
+
+double Seconds(Clock::time_point from) {
+    return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The floor: keys built from the texts, then a stable sort of (key, row) pairs.
+double TextFloor(const std::vector<std::string_view>& texts, bool ascending) {
+    const Clock::time_point start = Clock::now();
+    struct Pair {
+        std::string_view key;
+        int row;
+    };
+    std::vector<Pair> pairs(texts.size());
+    for (std::size_t r = 0; r < texts.size(); ++r) {
+        std::string_view t = texts[r];
+        pairs[r] = {t.substr(0, std::min(t.find('\0'), t.size())), static_cast<int>(r)};
+    }
+    if (ascending)
+        std::stable_sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) {
+            return CompareNoCase(a.key, b.key) < 0;
+        });
+    else
+        std::stable_sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) {
+            return CompareNoCase(b.key, a.key) < 0;
+        });
+    const double s = Seconds(start);
+    if (pairs.empty() || pairs.front().row < 0) std::puts("");
+    return s;
+}
+
+double IntFloor(const std::vector<std::string_view>& texts, bool ascending) {
+    const Clock::time_point start = Clock::now();
+    struct Pair {
+        std::int32_t key;
+        int row;
+    };
+    std::vector<Pair> pairs(texts.size());
+    for (std::size_t r = 0; r < texts.size(); ++r)
+        pairs[r] = {ReadDotNumeric(texts[r]), static_cast<int>(r)};
+    if (ascending)
+        std::stable_sort(pairs.begin(), pairs.end(),
+                         [](const Pair& a, const Pair& b) { return a.key < b.key; });
+    else
+        std::stable_sort(pairs.begin(), pairs.end(),
+                         [](const Pair& a, const Pair& b) { return a.key > b.key; });
+    const double s = Seconds(start);
+    if (pairs.empty() || pairs.front().row < 0) std::puts("");
+    return s;
+}
+
+std::vector<std::string_view> ColumnTexts(const CGfxListView& list, int position) {
+    std::vector<std::string_view> texts(static_cast<std::size_t>(list.GetItemCount()));
+    for (std::size_t r = 0; r < texts.size(); ++r)
+        texts[r] = list.GetCellText(static_cast<int>(r), position);
+    return texts;
+}
+
+// (a) Interleaved: the floor on the list's current order, then the list's own sort.
+double SortRatio(CGfxListView& list) {
+    constexpr int kRuns = 11;
+    std::vector<double> textOurs, textFloor, intOurs, intFloor;
+    bool ascending = false;  // the first header click on a sortable column sorts descending
+    for (int i = 0; i < kRuns; ++i) {
+        textFloor.push_back(TextFloor(ColumnTexts(list, kRebateColumn), ascending));
+        const Clock::time_point start = Clock::now();
+        list.OnColumnClick(kRebateColumn);
+        QApplication::processEvents();
+        textOurs.push_back(Seconds(start));
+        ascending = !ascending;
+    }
+    for (int i = 0; i < kRuns; ++i) {
+        const bool up = i % 2 == 0;
+        intFloor.push_back(IntFloor(ColumnTexts(list, kPriceNumberCell), up));
+        const Clock::time_point start = Clock::now();
+        std::vector<std::int32_t> keys(static_cast<std::size_t>(list.GetItemCount()));
+        for (std::size_t r = 0; r < keys.size(); ++r)
+            keys[r] = ReadDotNumeric(list.GetCellText(static_cast<int>(r), kPriceNumberCell));
+        list.SortRowsByKeys(keys, up);
+        QApplication::processEvents();
+        intOurs.push_back(Seconds(start));
+    }
+    const double text = Median(textOurs) / Median(textFloor);
+    const double integer = Median(intOurs) / Median(intFloor);
+    std::printf("sort text (返还): list %.2f ms, floor %.2f ms, ratio %.3f\n",
+                Median(textOurs) * 1e3, Median(textFloor) * 1e3, text);
+    std::printf("sort integer (cell 12): list %.2f ms, floor %.2f ms, ratio %.3f\n",
+                Median(intOurs) * 1e3, Median(intFloor) * 1e3, integer);
+    return std::max(text, integer);
+}
+
+double RepaintMedian(QAbstractItemView& view) {
+    constexpr int kRuns = 31;
+    view.viewport()->repaint();  // untimed: caches warm
+    std::vector<double> times;
+    for (int i = 0; i < kRuns; ++i) {
+        const Clock::time_point start = Clock::now();
+        view.viewport()->repaint();
+        times.push_back(Seconds(start));
+    }
+    return Median(times);
+}
+
+// (b) The owner-drawn list beside Qt's stock list over the same texts.
+double PaintRatio(CGfxListView& list, const std::vector<ResultRow>& rows) {
+    const int top = kRows / 2;
+    list.resize(1200, 800);
+    QApplication::processEvents();
+    list.scrollTo(list.GetListModel()->index(top, 0), QAbstractItemView::PositionAtTop);
+    QApplication::processEvents();
+
+    QStandardItemModel model(kRows, test_support::kResultColumns);
+    for (int r = 0; r < kRows; ++r) {
+        for (int c = 1; c <= 7; ++c)  // the shown columns; the data columns are hidden
+            model.setItem(r, c,
+                          new QStandardItem(toQString(
+                              rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)])));
+    }
+    auto* first = new QStandardItem();
+    first->setSizeHint(QSize(0, 37));
+    model.setItem(0, 0, first);
+    QTreeView stock;
+    stock.setModel(&model);
+    stock.setUniformRowHeights(true);
+    stock.setRootIsDecorated(false);
+    stock.resize(1200, 800);
+    stock.show();
+    QApplication::processEvents();
+    for (int c = 0; c < test_support::kResultColumns; ++c)
+        stock.setColumnHidden(c, c == 0 || c > 7);
+    const std::array<int, 7> widths = test_support::ResultWidths(stock.viewport()->width());
+    for (int c = 1; c <= 7; ++c) stock.setColumnWidth(c, widths[static_cast<std::size_t>(c - 1)]);
+    stock.scrollTo(model.index(top, 1), QAbstractItemView::PositionAtTop);
+    QApplication::processEvents();
+
+    if (list.viewport()->devicePixelRatioF() != 1.0 || stock.viewport()->devicePixelRatioF() != 1.0)
+        std::fputs("bench_list: the screen's device pixel ratio is not 1\n", stderr);
+    const int ourTop = list.indexAt(QPoint(5, 5)).row();
+    const int stockTop = stock.indexAt(QPoint(5, 5)).row();
+    const int ourHeight = list.visualRect(list.GetListModel()->index(top, 1)).height();
+    const int stockHeight = stock.visualRect(model.index(top, 1)).height();
+    std::printf("paint setup: top rows %d and %d, row heights %d and %d\n", ourTop, stockTop,
+                ourHeight, stockHeight);
+
+    std::vector<double> ours, theirs;
+    for (int round = 0; round < 3; ++round) {  // interleaved rounds of 31
+        ours.push_back(RepaintMedian(list));
+        theirs.push_back(RepaintMedian(stock));
+    }
+    const double a = Median(ours), b = Median(theirs);
+    std::printf("paint: list %.3f ms, stock %.3f ms\n", a * 1e3, b * 1e3);
+    return a / b;
+}
+
+// (c) Heap bytes of the model's rows beside the bytes of their texts.
+double MemoryRatio(const std::vector<ResultRow>& rows) {
+    std::size_t textBytes = 0;
+    for (const ResultRow& row : rows)
+        for (const std::string& cell : row) textBytes += cell.size();
+    const std::size_t before = mallinfo2().uordblks;
+    auto* model = new CGfxListModel;
+    model->AppendRows(rows.size(), test_support::kResultColumns,
+                      [&](std::size_t r, int c) -> std::string_view {
+                          return rows[r][static_cast<std::size_t>(c)];
+                      });
+    const std::size_t after = mallinfo2().uordblks;
+    delete model;
+    const double ratio = static_cast<double>(after - before) / static_cast<double>(textBytes);
+    std::printf("memory: model %.1f MB for %.1f MB of text (%d rows)\n", (after - before) / 1e6,
+                textBytes / 1e6, static_cast<int>(rows.size()));
+    return ratio;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    const std::vector<ResultRow> rows = test_support::GeneratedRows(kRows);
+    const double memory = MemoryRatio(rows);
+
+    CGfxListView list;
+    list.resize(1200, 800);
+    test_support::SetUpResultColumns(list);
+    test_support::AppendRows(list, rows);
+    list.show();
+    QApplication::processEvents();
+    const double sort = SortRatio(list);
+    const double paint = PaintRatio(list, rows);
+
+    std::printf("list-sort/floor=%.3f\n", sort);
+    std::printf("list-paint/stock=%.3f\n", paint);
+    std::printf("list-memory/text=%.3f\n", memory);
+    return 0;
+}
