@@ -135,6 +135,16 @@ void DrawFocusFrame(QPainter& p, const QRect& r) {
     p.restore();
 }
 
+// An image of a cut or highlighted row: its drawn pixels half mixed with `colour`.
+QImage Blended(const QImage& image, const QColor& colour) {
+    QImage out = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&out);
+    p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+    p.setOpacity(0.5);
+    p.fillRect(out.rect(), colour);
+    return out;
+}
+
 }  // namespace
 
 void CGfxListView::paintEvent(QPaintEvent* event) {
@@ -231,9 +241,17 @@ void CGfxListView::PaintRow(QPainter& p, int row, int top) const {
     }
 
     // Row images: the state image at the row's corner, the small image before the label.
+    // Images of a cut row are half mixed with the background colour, of a highlighted row with
+    // the selection colour.
+    auto rowImage = [&](const QImage& image) {
+        if (highlighted) return Blended(image, m_crSelection);
+        if (state & GLIS_CUT)
+            return Blended(image, m_crBk.isValid() ? m_crBk : QColor(255, 255, 255));
+        return image;
+    };
     const int stateImage = static_cast<int>((state & GLIS_STATEIMAGEMASK) >> 12);
     if (stateImage > 0 && stateImage - 1 < m_stateImages.size())
-        p.drawImage(QPoint(rowLeft, top), m_stateImages[stateImage - 1]);
+        p.drawImage(QPoint(rowLeft, top), rowImage(m_stateImages[stateImage - 1]));
 
     ExInfo info;
     if (m_dwStyle & GLS_EXINFO) {
@@ -290,7 +308,7 @@ void CGfxListView::PaintRow(QPainter& p, int row, int top) const {
                 (m_masks.image & ColumnBit(GetColumnId(position)))) {
                 const int image = ReadLeadingInt(text);
                 if (image >= 0 && image < m_cellImages.size())
-                    p.drawImage(textRect.topLeft(), m_cellImages[image]);
+                    p.drawImage(textRect.topLeft(), rowImage(m_cellImages[image]));
             } else {
                 p.setFont(*font);
                 p.setPen(textColour);
@@ -357,7 +375,7 @@ void CGfxListView::PaintRow(QPainter& p, int row, int top) const {
                 (m_masks.image & ColumnBit(GetColumnId(position)))) {
                 const int image = ReadLeadingInt(text);
                 if (image >= 0 && image < m_cellImages.size()) {
-                    const QImage& img = m_cellImages[image];
+                    const QImage img = rowImage(m_cellImages[image]);
                     const QSize size = img.deviceIndependentSize().toSize() - QSize(0, 1);
                     p.drawImage(QRect(textRect.left() + (textRect.width() - size.width()) / 2,
                                       textRect.top() + (textRect.height() - size.height()) / 2,

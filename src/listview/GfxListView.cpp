@@ -16,6 +16,7 @@
 #include "listview/GfxColumnManager.h"
 #include "listview/GfxHeaderCtrl.h"
 #include "listview/GfxListModel.h"
+#include "listview/GfxListTip.h"
 #include "listview/GfxSortKeys.h"
 
 namespace kelvo {
@@ -90,6 +91,8 @@ CGfxListView::CGfxListView(QWidget* parent) : QTreeView(parent) {
     m_fonts[3].setUnderline(true);
 
     m_strEmptyText = std::string(text::kPromptText);
+    m_pTip = new CGfxListTip(this);
+    viewport()->setMouseTracking(true);
 
     connect(m_pHeader, &QHeaderView::sectionClicked, this, &CGfxListView::OnColumnClick);
     connect(m_pModel, &QAbstractItemModel::rowsInserted, this, [this] { UpdateScrollBarState(); });
@@ -479,7 +482,9 @@ void CGfxListView::OpenCellEditor(int row, int position, std::uint32_t editFlag)
     emit cellEditRequested(row, position, editFlag);
 }
 
-void CGfxListView::HideCellTip() {}
+void CGfxListView::HideCellTip() {
+    if (m_pTip && m_pTip->isVisible()) m_pTip->hide();
+}
 
 bool CGfxListView::IsCellQueried(int position) const {
     if (!(m_dwStyle & GLS_EXINFO)) return false;
@@ -552,6 +557,7 @@ void CGfxListView::keyboardSearch(const QString&) {
 }
 
 void CGfxListView::mousePressEvent(QMouseEvent* event) {
+    HideCellTip();
     const QPoint point = event->position().toPoint();
     if (event->button() == Qt::RightButton) {
         int position = -1;
@@ -603,6 +609,37 @@ void CGfxListView::mouseDoubleClickEvent(QMouseEvent* event) {
     int position = -1;
     const int row = HitTestItem(event->position().toPoint(), &position);
     emit listDoubleClicked(row, position);
+}
+
+void CGfxListView::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint global = event->globalPosition().toPoint();
+    if (m_pTip->isVisible() && !m_pTip->InHoverArea(global)) m_pTip->hide();
+    // Only the result list's title column (header position 4) shows its cut-off text in a tip.
+    constexpr int kTipPosition = 4;
+    if ((m_dwStyle & GLS_CELLTIPS) && event->buttons() == Qt::NoButton &&
+        event->modifiers() == Qt::NoModifier && hasFocus() && !m_pTip->isVisible()) {
+        int position = -1;
+        QRect cell;
+        const int row = HitTestCell(event->position().toPoint(), &position, &cell);
+        const bool imageCell = (m_dwStyle & GLS_IMAGECELLS) &&
+                               (m_masks.image & ColumnBit(GetColumnId(position)));
+        if (row >= 0 && position == kTipPosition && !imageCell) {
+            cell.setTop(cell.top() - 1);
+            // The cell's text starts 6 pixels in; the tip draws it one pixel further left.
+            m_pTip->ShowTip(cell, GetCellText(row, position), 6 - 1);
+        }
+    }
+    QTreeView::mouseMoveEvent(event);
+}
+
+bool CGfxListView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Leave) HideCellTip();
+    return QTreeView::viewportEvent(event);
+}
+
+void CGfxListView::focusOutEvent(QFocusEvent* event) {
+    HideCellTip();
+    QTreeView::focusOutEvent(event);
 }
 
 void CGfxListView::scrollContentsBy(int dx, int dy) {

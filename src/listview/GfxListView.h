@@ -38,6 +38,7 @@ namespace kelvo {
 
 class CGfxColumnManager;
 class CGfxHeaderCtrl;
+class CGfxListTip;
 class CGfxListModel;
 
 class CGfxListView : public QTreeView {
@@ -148,6 +149,8 @@ public:
     void SetFocusColumn(int position);
     // The font of the list, its header and its tips; 9 pt, whatever the desktop's font.
     static QFont ListFont();
+    // The cell tip (with GLS_CELLTIPS), hidden while no cut-off title is under the pointer.
+    CGfxListTip* GetCellTip() const { return m_pTip; }
 
     // --- Queries ----------------------------------------------------------------------------
     // Row under a viewport point, or -1; the column position in *position.
@@ -212,7 +215,7 @@ protected:
     virtual int OnExInfoQuery(ExInfo& info);
     // Opens the in-place editor of a cell; the list emits cellEditRequested.
     virtual void OpenCellEditor(int row, int position, std::uint32_t editFlag);
-    // Hides a visible cell tip (with GLS_CELLTIPS: on scrolling and keys); the list has none.
+    // Hides a visible cell tip (with GLS_CELLTIPS: on scrolling, keys, clicks and leaving).
     virtual void HideCellTip();
 
     // QTreeView
@@ -224,6 +227,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                      const QList<int>& roles = QList<int>()) override;
@@ -260,6 +266,7 @@ private:
 
     CGfxListModel* m_pModel = nullptr;
     CGfxHeaderCtrl* m_pHeader = nullptr;
+    CGfxListTip* m_pTip = nullptr;
     std::unique_ptr<CGfxColumnManager> m_pColumnManager;
     ExInfoCallback m_exInfoCallback;
     ColumnMasks m_masks;

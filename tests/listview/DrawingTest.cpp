@@ -16,6 +16,7 @@
 #include "ResourceIds.h"
 #include "art/KelvoArt.h"
 #include "kelvo/Texts.h"
+#include "listview/GfxColumnManager.h"
 #include "listview/GfxHeaderCtrl.h"
 #include "listview/GfxListView.h"
 #include "listview/ResultListFixture.h"
@@ -309,6 +310,46 @@ TEST_F(ResultListTest, AnyTextPaints) {
     // the next cell starts clean after the grid line.
     const QRect title = Cell(1, 4);
     EXPECT_FALSE(InkRows(image, QRect(title.right() - 20, title.top(), 10, 30), kWhite).empty());
+}
+
+}  // namespace
+}  // namespace kelvo
+
+namespace kelvo {
+namespace {
+
+TEST(ListImageCells, ACellOfAnImageColumnShowsTheImageOfItsNumber) {
+    CGfxListView list;
+    list.resize(400, 200);
+    CGfxColumnManager* manager = list.CreateColumnManager();
+    manager->AddColumnDef(0, "name", std::nullopt, 0, 100, 0);
+    manager->AddColumnDef(1, "image", std::nullopt, 0, 100, COLDEF_IMAGE);
+    manager->SetDefaultColumns(std::vector<int>{0, 1});
+    list.ApplyColumnManager();
+    list.SetRowHeight(30);
+    QImage red(10, 12, QImage::Format_RGB32), blue(10, 12, QImage::Format_RGB32);
+    red.fill(QColor(255, 0, 0));
+    blue.fill(QColor(0, 0, 255));
+    list.SetImageList(CGfxListView::kImageListCells, {red, blue});
+    for (const char* number : {"1", "0", "7"}) {
+        const int row = list.InsertItem(list.GetItemCount(), "x");
+        list.SetItemText(row, 1, number);
+    }
+    const QImage image = list.viewport()->grab().toImage();
+    QRect cell;
+    ASSERT_TRUE(list.GetCellRect(0, 1, &cell));
+    // Centred in the cell less 6 pixels a side, one pixel less than its own height.
+    const QPoint centre(cell.left() + 6 + (cell.width() - 12 - 10) / 2 + 5, cell.top() + 15);
+    EXPECT_EQ(image.pixel(centre) & 0xFFFFFF, 0x0000FFu) << "image 1";
+    ASSERT_TRUE(list.GetCellRect(1, 1, &cell));
+    EXPECT_EQ(image.pixel(centre.x(), cell.top() + 15) & 0xFFFFFF, 0xFF0000u) << "image 0";
+    ASSERT_TRUE(list.GetCellRect(2, 1, &cell));
+    EXPECT_EQ(image.pixel(centre.x(), cell.top() + 15) & 0xFFFFFF, 0xD8D8D8u)
+        << "no image 7, and no text either";
+    list.ModifyListStyle(GLS_IMAGECELLS, 0);
+    const QImage text = list.viewport()->grab().toImage();
+    ASSERT_TRUE(list.GetCellRect(0, 1, &cell));
+    EXPECT_NE(text.pixel(centre) & 0xFFFFFF, 0x0000FFu) << "without GLS_IMAGECELLS the text shows";
 }
 
 }  // namespace

@@ -1,0 +1,63 @@
+#include "listview/GfxListTip.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QPainter>
+
+#include "art/QtText.h"
+#include "kelvo/Texts.h"
+#include "listview/GfxListView.h"
+
+namespace kelvo {
+
+CGfxListTip::CGfxListTip(CGfxListView* list)
+    : QWidget(list, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                        Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus |
+                        Qt::NoDropShadowWindowHint),
+      m_pList(list) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
+    setFont(CGfxListView::ListFont());
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::ToolTipBase));
+    palette.setColor(QPalette::WindowText, palette.color(QPalette::ToolTipText));
+    setPalette(palette);
+    resize(0, 0);
+}
+
+bool CGfxListTip::ShowTip(const QRect& cell, std::string_view text, int offset) {
+    if (cell.isEmpty() || text.empty() || isVisible() || !QApplication::focusWidget())
+        return false;
+    const QString shown = toQString(text);
+    if (shown.isEmpty()) return false;
+    // The area the pointer may wander in: the cell, one pixel more on each side.
+    m_rcHover = QRect(-offset - 1, -1, cell.width() + 1, cell.height() + 2);
+    const QRect screen(m_pList->viewport()->mapToGlobal(cell.topLeft()), cell.size());
+    const int textWidth = QFontMetrics(CGfxListView::ListFont()).horizontalAdvance(shown);
+    const int left = screen.left() + offset;
+    const int right = left + textWidth + 3;
+    if (right <= screen.left() + screen.width() - offset) return false;  // the text fits
+    m_text = shown;
+    setGeometry(left, screen.top(), static_cast<int>((textWidth + 3) * 1.2), screen.height());
+    show();
+    raise();
+    update();
+    return true;
+}
+
+bool CGfxListTip::InHoverArea(const QPoint& globalPos) const {
+    return m_rcHover.contains(globalPos - pos());
+}
+
+void CGfxListTip::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setFont(CGfxListView::ListFont());
+    painter.setPen(palette().color(QPalette::WindowText));
+    const int ascent = painter.fontMetrics().ascent();
+    painter.drawText(QPoint(0, ascent), m_text);
+    painter.drawText(QPoint(0, 20 + ascent), toQString(text::kCellTipHint));
+}
+
+}  // namespace kelvo
