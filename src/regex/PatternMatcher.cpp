@@ -129,17 +129,17 @@ MatchRecord PatternMatcher::NextMatch(SearchContext& c) const {
     c.aborted = false;
     c.broken = false;
 
+    using regex_detail::kScanBytes;
+    const int wholeScan = c.length / kScanBytes;  // the steps a scan of the whole text costs
     while (c.position != stop) {
         int start = c.position;
         if (program.prefilter.kind != Prefilter::Kind::None) {
             // The scan for a start costs as any scan does, so it goes only as far as the budget
             // pays for; a start beyond that is the budget's bound.
             const std::int64_t remaining = c.stepLimit - c.steps;
-            const int rest = c.length - c.position;
-            const int end =
-                remaining > rest / regex_detail::kScanBytes
-                    ? c.length
-                    : c.position + static_cast<int>(remaining) * regex_detail::kScanBytes;
+            int end = c.length;
+            if (remaining <= wholeScan && remaining <= (c.length - c.position) / kScanBytes)
+                end = c.position + static_cast<int>(remaining) * kScanBytes;
             start = NextCandidate(program.prefilter, c, c.position, end);
             regex_detail::SpendScan(c, (start < 0 ? end : start) - c.position);
             if (start < 0) {
