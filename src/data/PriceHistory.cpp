@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <thread>
 
 #include "net/CurlSupport.h"
@@ -23,9 +24,18 @@ namespace {
 // How long a call waits for another writer before it records nothing.
 constexpr std::chrono::milliseconds kBusyLimit{5000};
 
+// How large the write-ahead log may grow before its pages go into the database. Whoever opens
+// the store first reads the whole log (about a millisecond a megabyte), and each checkpoint
+// costs a few disk flushes: a search of 44 rows adds about 130 KB to the log of a store of
+// 100,000 records, so this checkpoints about every eighth search.
+constexpr std::uintmax_t kLogLimit = 1u << 20;
+
 // The layout of the store; a file that says it is newer is left alone.
 constexpr int kSchemaVersion = 1;
 
+// price_history holds the records, one per item and day. price_items sums up each item's
+// records (its newest record and its extremes), so that a search reads one row per item however
+// long the item has been watched; both change in the same transactions.
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS price_history("
     " item_id TEXT NOT NULL,"
@@ -36,7 +46,15 @@ constexpr const char* kSchema =
     " shipping_cents INTEGER,"
     " rebate_cents INTEGER,"
     " sales INTEGER,"
-    " PRIMARY KEY(item_id, day)) WITHOUT ROWID";
+    " PRIMARY KEY(item_id, day)) WITHOUT ROWID;"
+    "CREATE TABLE IF NOT EXISTS price_items("
+    " item_id TEXT PRIMARY KEY NOT NULL,"
+    " newest_day TEXT NOT NULL,"
+    " newest_cents INTEGER NOT NULL,"
+    " lowest_cents INTEGER NOT NULL,"
+    " lowest_day TEXT NOT NULL,"
+    " highest_cents INTEGER NOT NULL,"
+    " highest_day TEXT NOT NULL) WITHOUT ROWID";
 
 std::int64_t NowMilliseconds() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -137,6 +155,7 @@ std::shared_ptr<PriceHistory> PriceHistory::ForDataDirectory(
 void PriceHistory::Close() {
     if (m_db) sqlite3_close_v2(m_db);
     m_db = nullptr;
+    m_ready = false;
 }
 
 int PriceHistory::OnBusy(void* self, int attempt) {
@@ -159,7 +178,9 @@ bool PriceHistory::Open(bool create) {
         const int fd = ::open(m_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd >= 0) ::close(fd);
     }
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    // One thread at a time uses the connection (m_mutex): SQLite's own locking is not needed.
+    const int flags =
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     if (sqlite3_open_v2(m_file.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
         net::Trace("price history: cannot open %s: %s", m_file.c_str(),
                    m_db ? sqlite3_errmsg(m_db) : "out of memory");
@@ -172,7 +193,25 @@ bool PriceHistory::Open(bool create) {
         m_inode = st.st_ino;
     }
     sqlite3_busy_handler(m_db, &PriceHistory::OnBusy, this);
+    // The write-ahead log stays when the store closes, and its pages go into the database only
+    // when it has grown past kLogLimit (TrimLog). A kelvo-cli search opens, records and closes
+    // the store: with a log made anew and checkpointed on every close, that costs four disk
+    // flushes, as long as the whole search. What was committed is in the log either way, so a
+    // killed process still loses nothing.
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    int persist = 1;
+    sqlite3_file_control(m_db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    sqlite3_wal_autocheckpoint(m_db, 0);
     return true;
+}
+
+void PriceHistory::TrimLog() {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(m_file.string() + "-wal", error);
+    if (error || size <= kLogLimit) return;
+    // Another connection that still reads may keep the log from emptying; the next search
+    // tries again.
+    sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
 }
 
 void PriceHistory::MoveAside() {
@@ -195,6 +234,39 @@ void PriceHistory::MoveAside() {
                  m_file.c_str(), aside.c_str());
 }
 
+PriceHistory::Outcome PriceHistory::Prepare() {
+    // Small pages: a search touches a page for each of its items, and every touched page goes
+    // into the log whole. (The size counts only while the file is new.) The first statement is
+    // where an unreadable file shows.
+    for (const char* sql :
+         {"PRAGMA page_size=1024", "PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"}) {
+        const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            net::Trace("price history: %s: %s", sql, sqlite3_errmsg(m_db));
+            return IsCorruption(rc) ? Outcome::Corrupt : Outcome::Failed;
+        }
+    }
+    std::int64_t version = 0;
+    {
+        Statement read(m_db, "PRAGMA user_version");
+        const int rc = read.Prepared() == SQLITE_OK ? read.Step() : read.Prepared();
+        if (rc != SQLITE_ROW) return IsCorruption(rc) ? Outcome::Corrupt : Outcome::Failed;
+        version = read.Int(0);
+    }
+    if (version == kSchemaVersion) return Outcome::Done;
+    if (version > kSchemaVersion) {
+        net::Trace("price history: %s has a newer layout; left alone", m_file.c_str());
+        return Outcome::Failed;
+    }
+    const std::string layout = std::string("BEGIN IMMEDIATE;") + kSchema +
+                               ";PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";COMMIT";
+    const int rc = sqlite3_exec(m_db, layout.c_str(), nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return Outcome::Done;
+    net::Trace("price history: layout: %s", sqlite3_errmsg(m_db));
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return IsCorruption(rc) ? Outcome::Corrupt : Outcome::Failed;
+}
+
 bool PriceHistory::WithDatabase(bool create, const std::function<Outcome()>& step) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         std::error_code error;
@@ -204,30 +276,8 @@ bool PriceHistory::WithDatabase(bool create, const std::function<Outcome()>& ste
             return true;
         }
         if (!Open(create)) return false;
-        // The store's settings and layout; the first statement is where an unreadable file
-        // shows.
-        Outcome outcome = Outcome::Done;
-        for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", kSchema}) {
-            const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
-            if (rc != SQLITE_OK) {
-                outcome = IsCorruption(rc) ? Outcome::Corrupt : Outcome::Failed;
-                net::Trace("price history: %s: %s", sql, sqlite3_errmsg(m_db));
-                break;
-            }
-        }
-        if (outcome == Outcome::Done) {
-            Statement version(m_db, "PRAGMA user_version");
-            const int rc = version.Prepared() == SQLITE_OK ? version.Step() : version.Prepared();
-            if (rc == SQLITE_ROW && version.Int(0) > kSchemaVersion) {
-                net::Trace("price history: %s has a newer layout; left alone", m_file.c_str());
-                outcome = Outcome::Failed;
-            } else if (rc == SQLITE_ROW && version.Int(0) < kSchemaVersion) {
-                const std::string set = "PRAGMA user_version=" + std::to_string(kSchemaVersion);
-                sqlite3_exec(m_db, set.c_str(), nullptr, nullptr, nullptr);
-            } else if (rc != SQLITE_ROW) {
-                outcome = IsCorruption(rc) ? Outcome::Corrupt : Outcome::Failed;
-            }
-        }
+        Outcome outcome = m_ready ? Outcome::Done : Prepare();
+        m_ready = outcome == Outcome::Done;
         if (outcome == Outcome::Done) outcome = step();
         if (outcome == Outcome::Done) return true;
         if (outcome == Outcome::Failed) {
@@ -250,79 +300,110 @@ PriceHistory::Outcome PriceHistory::RecordIn(const std::vector<PriceSighting>& s
         net::Trace("price history: begin: %s", sqlite3_errmsg(m_db));
         return IsCorruption(rc) ? Outcome::Corrupt : Outcome::Failed;
     }
-    Statement previous(m_db,
-                       "SELECT day, last_cents FROM price_history WHERE item_id = ?1"
-                       " ORDER BY day DESC LIMIT 1");
-    Statement upsert(m_db,
-                     "INSERT INTO price_history(item_id, day, lowest_cents, highest_cents,"
-                     " last_cents, shipping_cents, rebate_cents, sales)"
-                     " VALUES(?1, ?2, ?3, ?3, ?3, ?4, ?5, ?6)"
-                     " ON CONFLICT(item_id, day) DO UPDATE SET"
-                     " lowest_cents = min(lowest_cents, excluded.lowest_cents),"
-                     " highest_cents = max(highest_cents, excluded.highest_cents),"
-                     " last_cents = excluded.last_cents,"
-                     " shipping_cents = excluded.shipping_cents,"
-                     " rebate_cents = excluded.rebate_cents,"
-                     " sales = excluded.sales");
-    Statement lowest(m_db,
-                     "SELECT lowest_cents, day FROM price_history WHERE item_id = ?1"
-                     " ORDER BY lowest_cents ASC, day DESC LIMIT 1");
-    Statement highest(m_db,
-                      "SELECT highest_cents, day FROM price_history WHERE item_id = ?1"
-                      " ORDER BY highest_cents DESC, day DESC LIMIT 1");
-    rc = SQLITE_OK;
-    for (Statement* s : {&previous, &upsert, &lowest, &highest})
-        if (s->Prepared() != SQLITE_OK) rc = s->Prepared();
-
-    // Every step's result code: SQLITE_ROW and SQLITE_DONE are fine, anything else ends it.
-    auto failed = [&rc](int step) {
-        if (step == SQLITE_ROW || step == SQLITE_DONE) return false;
-        rc = step;
-        return true;
-    };
-    for (std::size_t i = 0; rc == SQLITE_OK && i < sightings.size(); ++i) {
-        previous.Reset();
-        previous.Bind(1, sightings[i].itemId);
-        const int step = previous.Step();
-        if (failed(step)) break;
-        if (step == SQLITE_ROW) {
-            memories[i].previousDay = previous.Text(0);
-            memories[i].previousCents = previous.Int(1);
-        }
-    }
-    for (std::size_t i = 0; rc == SQLITE_OK && i < sightings.size(); ++i) {
-        const PriceSighting& s = sightings[i];
-        upsert.Reset();
-        upsert.Bind(1, s.itemId);
-        upsert.Bind(2, day);
-        upsert.Bind(3, s.priceCents);
-        upsert.Bind(4, s.shippingCents);
-        upsert.Bind(5, s.rebateCents);
-        upsert.Bind(6, s.sales);
-        if (failed(upsert.Step())) break;
-    }
-    for (std::size_t i = 0; rc == SQLITE_OK && i < sightings.size(); ++i) {
-        for (Statement* s : {&lowest, &highest}) {
-            s->Reset();
-            s->Bind(1, sightings[i].itemId);
-            const int step = s->Step();
-            if (failed(step)) break;
-            if (step != SQLITE_ROW) continue;
-            if (s == &lowest) {
-                memories[i].lowestCents = s->Int(0);
-                memories[i].lowestDay = s->Text(1);
-            } else {
-                memories[i].highestCents = s->Int(0);
-                memories[i].highestDay = s->Text(1);
+    // What the store knew of each item before this search, and what it knows after.
+    std::map<std::string_view, PriceMemory> before;
+    std::map<std::string_view, PriceMemory> after;
+    // The statements go before the commit: one still open keeps a read of its own going, and
+    // then no checkpoint can ever take the whole log and let it start over.
+    {
+        Statement read(m_db,
+                       "SELECT newest_day, newest_cents, lowest_cents, lowest_day, highest_cents,"
+                       " highest_day FROM price_items WHERE item_id = ?1");
+        Statement record(m_db,
+                         "INSERT INTO price_history(item_id, day, lowest_cents, highest_cents,"
+                         " last_cents, shipping_cents, rebate_cents, sales)"
+                         " VALUES(?1, ?2, ?3, ?3, ?3, ?4, ?5, ?6)"
+                         " ON CONFLICT(item_id, day) DO UPDATE SET"
+                         " lowest_cents = min(lowest_cents, excluded.lowest_cents),"
+                         " highest_cents = max(highest_cents, excluded.highest_cents),"
+                         " last_cents = excluded.last_cents,"
+                         " shipping_cents = excluded.shipping_cents,"
+                         " rebate_cents = excluded.rebate_cents,"
+                         " sales = excluded.sales");
+        Statement sum(m_db,
+                      "INSERT OR REPLACE INTO price_items(item_id, newest_day, newest_cents,"
+                      " lowest_cents, lowest_day, highest_cents, highest_day)"
+                      " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+        for (Statement* statement : {&read, &record, &sum})
+            if (rc == SQLITE_OK) rc = statement->Prepared();
+        for (std::size_t i = 0; rc == SQLITE_OK && i < sightings.size(); ++i) {
+            const auto [it, added] = before.try_emplace(sightings[i].itemId);
+            if (!added) continue;
+            read.Reset();
+            read.Bind(1, sightings[i].itemId);
+            const int step = read.Step();
+            if (step == SQLITE_ROW) {
+                PriceMemory& m = it->second;
+                m.previousDay = read.Text(0);
+                m.previousCents = read.Int(1);
+                m.lowestCents = read.Int(2);
+                m.lowestDay = read.Text(3);
+                m.highestCents = read.Int(4);
+                m.highestDay = read.Text(5);
+            } else if (step != SQLITE_DONE) {
+                rc = step;
             }
+        }
+        // The new sums: this search's prices over the old ones. Equal extremes keep the latest
+        // day; a day older than the newest record (the clock went back) does not replace it.
+        if (rc == SQLITE_OK) after = before;
+        for (std::size_t i = 0; rc == SQLITE_OK && i < sightings.size(); ++i) {
+            const PriceSighting& s = sightings[i];
+            PriceMemory& m = after[s.itemId];
+            if (m.previousDay.empty() || day >= std::string_view(m.previousDay)) {
+                m.previousDay = std::string(day);
+                m.previousCents = s.priceCents;
+            }
+            if (m.lowestDay.empty() || s.priceCents < m.lowestCents ||
+                (s.priceCents == m.lowestCents && day > std::string_view(m.lowestDay))) {
+                m.lowestCents = s.priceCents;
+                m.lowestDay = std::string(day);
+            }
+            if (m.highestDay.empty() || s.priceCents > m.highestCents ||
+                (s.priceCents == m.highestCents && day > std::string_view(m.highestDay))) {
+                m.highestCents = s.priceCents;
+                m.highestDay = std::string(day);
+            }
+            record.Reset();
+            record.Bind(1, s.itemId);
+            record.Bind(2, day);
+            record.Bind(3, s.priceCents);
+            record.Bind(4, s.shippingCents);
+            record.Bind(5, s.rebateCents);
+            record.Bind(6, s.sales);
+            const int step = record.Step();
+            if (step != SQLITE_DONE) rc = step;
+        }
+        for (auto it = after.begin(); rc == SQLITE_OK && it != after.end(); ++it) {
+            const PriceMemory& m = it->second;
+            sum.Reset();
+            sum.Bind(1, it->first);
+            sum.Bind(2, m.previousDay);
+            sum.Bind(3, m.previousCents);
+            sum.Bind(4, m.lowestCents);
+            sum.Bind(5, m.lowestDay);
+            sum.Bind(6, m.highestCents);
+            sum.Bind(7, m.highestDay);
+            const int step = sum.Step();
+            if (step != SQLITE_DONE) rc = step;
         }
     }
     if (rc == SQLITE_OK) rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK) return Outcome::Done;
-    net::Trace("price history: record: %s", sqlite3_errmsg(m_db));
-    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    memories.clear();
-    return IsCorruption(rc) ? Outcome::Corrupt : Outcome::Failed;
+    if (rc != SQLITE_OK) {
+        net::Trace("price history: record: %s", sqlite3_errmsg(m_db));
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        memories.clear();
+        return IsCorruption(rc) ? Outcome::Corrupt : Outcome::Failed;
+    }
+    // Each listing compares with the newest record from before the search; the extremes take
+    // in every price of this search.
+    for (std::size_t i = 0; i < sightings.size(); ++i) {
+        const PriceMemory& old = before[sightings[i].itemId];
+        memories[i] = after[sightings[i].itemId];
+        memories[i].previousDay = old.previousDay;
+        memories[i].previousCents = old.previousCents;
+    }
+    return Outcome::Done;
 }
 
 std::vector<PriceMemory> PriceHistory::Record(const std::vector<PriceSighting>& sightings,
@@ -333,6 +414,7 @@ std::vector<PriceMemory> PriceHistory::Record(const std::vector<PriceSighting>& 
     const std::lock_guard lock(m_mutex);
     m_stopRequested = &stopRequested;
     const bool done = WithDatabase(true, [&] { return RecordIn(sightings, day, memories); });
+    if (done) TrimLog();
     m_stopRequested = nullptr;
     if (!done) memories.clear();
     return memories;
@@ -390,7 +472,8 @@ std::optional<std::int64_t> PriceHistory::RecordCount() {
 bool PriceHistory::Clear() {
     const std::lock_guard lock(m_mutex);
     return WithDatabase(false, [&] {
-        int rc = sqlite3_exec(m_db, "DELETE FROM price_history", nullptr, nullptr, nullptr);
+        int rc = sqlite3_exec(m_db, "DELETE FROM price_history; DELETE FROM price_items", nullptr,
+                              nullptr, nullptr);
         // Compacting rewrites the file without the deleted pages, and the checkpoint empties the
         // write-ahead log, so the old prices are gone from the disk too. Another reader may keep
         // the log from emptying; the records are deleted all the same.

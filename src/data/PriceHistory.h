@@ -107,6 +107,8 @@ private:
     // missing file is created.
     bool Open(bool create);
     void Close();
+    // The store's settings and layout, once per connection.
+    Outcome Prepare();
     // Closes the database and moves its file aside with a note on stderr, unless another
     // connection already did.
     void MoveAside();
@@ -114,6 +116,9 @@ private:
     // once more on a new one. Without `create`, a store that does not exist (or no longer does)
     // is not created: `step` does not run, m_missing is set, and the result is true.
     bool WithDatabase(bool create, const std::function<Outcome()>& step);
+
+    // Moves the write-ahead log into the database and empties it once it has grown too large.
+    void TrimLog();
 
     Outcome RecordIn(const std::vector<PriceSighting>& sightings, std::string_view day,
                      std::vector<PriceMemory>& memories);
@@ -123,6 +128,7 @@ private:
     std::filesystem::path m_file;
     std::mutex m_mutex;
     sqlite3* m_db = nullptr;
+    bool m_ready = false;        // Prepare() is done on m_db
     std::uint64_t m_device = 0;  // the opened file's identity, to tell whether it was replaced
     std::uint64_t m_inode = 0;
     bool m_missing = false;

@@ -36,7 +36,7 @@ PriceSighting Seen(std::string id, std::int64_t price, std::optional<std::int64_
 std::string QueryText(const std::filesystem::path& file, const char* sql) {
     sqlite3* db = nullptr;
     std::string text = "<cannot open>";
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
         sqlite3_stmt* stmt = nullptr;
         text = "<error>";
         if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK &&
@@ -137,6 +137,20 @@ TEST_F(PriceHistoryTest, TwoWritersAtOnceNeverFailEachOther) {
     EXPECT_EQ(failuresA, 0);
     EXPECT_EQ(failuresB, 0);
     EXPECT_EQ(PriceHistory(m_file).RecordCount(), 2 * kRows * 20);
+}
+
+TEST_F(PriceHistoryTest, TheLogStaysSmallWhenEverySearchOpensTheStoreAnew) {
+    // As kelvo-cli does: open, record, close. The log outlives each connection and must still
+    // go into the database from time to time.
+    for (int search = 0; search < 300; ++search) {
+        std::vector<PriceSighting> sightings;
+        for (int i = 0; i < 44; ++i)
+            sightings.push_back(Seen(std::to_string(10000000 + (search * 44 + i) * 7 % 3000), i));
+        ASSERT_EQ(PriceHistory(m_file).Record(sightings, "2012-03-01").size(), 44u);
+    }
+    std::error_code error;
+    EXPECT_LT(std::filesystem::file_size(m_file.string() + "-wal", error), 4u << 20);
+    EXPECT_EQ(PriceHistory(m_file).RecordCount(), 3000);
 }
 
 TEST_F(PriceHistoryTest, AWriterGivesUpWaitingWhenAskedTo) {
