@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds Kelvo and runs its main job on the bundled local marketplace: kelvo-market plays the
-# marketplace and the Kelvo web service on 127.0.0.1, and kelvo-cli runs one whole search against
-# it (update check, item page, search page, scrape, rebates, seller status, order). Arguments go
-# to `kelvo-cli search`; without a keyword or item link among them (no arguments, or options such
-# as --json alone) the keyword is 连衣裙. The marketplace stops when the search ends. Only the rows
-# go to stdout, so `./run.sh 连衣裙 --json > rows.json` writes clean JSON; the build's output and
-# the marketplace's settings go to stderr.
+# marketplace and the Kelvo web service on 127.0.0.1. With a display (DISPLAY or WAYLAND_DISPLAY)
+# the desktop program `kelvo` opens on it and searches the keyword or item link given (none: an
+# empty window); the marketplace stops when the window closes. Without a display, or with
+# --json, --sort or --csv, kelvo-cli runs one whole search against it instead (update check, item
+# page, search page, scrape, rebates, seller status, order); without a keyword or item link among
+# the arguments the keyword is 连衣裙. Only the rows go to stdout, so
+# `./run.sh 连衣裙 --json > rows.json` writes clean JSON; the build's output and the
+# marketplace's settings go to stderr.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -13,18 +15,25 @@ exec {rows}>&1 1>&2 # the rows keep stdout; everything else goes to stderr
 
 args=("$@")
 keyword=
+window=yes
+[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || window=
 for ((i = 0; i < ${#args[@]}; i++)); do
     case ${args[i]} in
-        --sort) i=$((i + 1)) ;;
+        --sort) i=$((i + 1)); window= ;;
+        --json | --csv) window= ;;
         -*) ;;
         *) keyword=${args[i]} ;;
     esac
 done
-[ -n "$keyword" ] || args=(连衣裙 "${args[@]}")
+if [ -z "$window" ]; then
+    [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] ||
+        echo "run.sh: no display (DISPLAY, WAYLAND_DISPLAY): the search runs in kelvo-cli"
+    [ -n "$keyword" ] || args=(连衣裙 "${args[@]}")
+fi
 
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target kelvo-cli kelvo-market
+cmake --build build --target kelvo-cli kelvo-market ${window:+kelvo}
 
 state="${XDG_STATE_HOME:-${HOME:-/tmp}/.local/state}/kelvo-market"
 mkdir -p "$state"
@@ -43,4 +52,8 @@ for _ in 1 2 3 4 5 6 7; do
 done
 printf '%s\n' "${settings[@]}"
 echo
-env "${settings[@]}" build/tools/cli/kelvo-cli search "${args[@]}" >&"$rows"
+if [ -n "$window" ]; then
+    env "${settings[@]}" build/src/app/kelvo ${keyword:+"$keyword"}
+else
+    env "${settings[@]}" build/tools/cli/kelvo-cli search "${args[@]}" >&"$rows"
+fi
