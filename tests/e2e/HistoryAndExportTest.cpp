@@ -1,0 +1,237 @@
+// The price history and the CSV export, as a user meets them: kelvo-market plays the marketplace,
+// kelvo-cli searches twice with a price changed in between and sees the change, `history` shows
+// and forgets what was remembered, and Python's csv module reads back what `search --csv` wrote.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "data/PriceHistory.h"
+#include "market/Catalog.h"
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
+
+namespace kelvo {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ChildProcess;
+using testing::ProcessResult;
+using testing::RunProcess;
+
+// The value of a string field in one JSON row of kelvo-cli's output ("<missing>" when absent).
+std::string Field(const std::string& row, const std::string& name) {
+    const std::string key = "\"" + name + "\": \"";
+    const std::size_t at = row.find(key);
+    if (at == std::string::npos) return "<missing>";
+    const std::size_t from = at + key.size();
+    std::size_t to = from;
+    while (to < row.size() && (row[to] != '"' || row[to - 1] == '\\')) ++to;
+    return row.substr(from, to - from);
+}
+
+std::vector<std::string> Rows(const std::string& json) {
+    std::vector<std::string> rows;
+    std::size_t at = 0;
+    while ((at = json.find("\n  {", at)) != std::string::npos) {
+        const std::size_t end = json.find('}', at);
+        rows.push_back(json.substr(at, end - at));
+        at = end;
+    }
+    return rows;
+}
+
+std::string RowOf(const std::string& json, const std::string& itemId) {
+    for (const std::string& row : Rows(json))
+        if (Field(row, "itemId") == itemId) return row;
+    return {};
+}
+
+// Cents of a price text with two decimals, and back.
+long Cents(const std::string& price) {
+    const std::size_t dot = price.find('.');
+    return std::stol(price.substr(0, dot)) * 100 + std::stol(price.substr(dot + 1));
+}
+std::string Price(long cents) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld.%02ld", cents / 100, cents % 100);
+    return text;
+}
+
+class HistoryAndExportTest : public ::testing::Test {
+protected:
+    void SetUp() override { std::filesystem::create_directories(m_root / "data"); }
+
+    // (Re)starts the marketplace with `options` and reads the settings it prints. The data
+    // directory, and so the price history, stays.
+    void StartMarket(std::vector<std::string> options = {}) {
+        m_market.reset();
+        std::vector<std::string> argv = {KELVO_MARKET_PATH, "--state", (m_root / "state").string()};
+        argv.insert(argv.end(), options.begin(), options.end());
+        m_market = std::make_unique<ChildProcess>(argv, std::vector<std::string>{});
+        ASSERT_TRUE(m_market->Started());
+        m_env.clear();
+        while (m_env.size() < 7) {
+            const std::optional<std::string> line = m_market->ReadLine(30s);
+            ASSERT_TRUE(line) << "kelvo-market printed no settings";
+            ASSERT_NE(line->find('='), std::string::npos) << *line;
+            m_env.push_back(*line);
+        }
+        m_env.push_back("KELVO_DATA_DIR=" + (m_root / "data").string());
+        for (const char* name :
+             {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+            m_env.push_back(std::string(name) + "=");
+        m_env.push_back("no_proxy=*");
+        m_env.push_back("KELVO_HISTORY=");
+    }
+
+    // Runs kelvo-cli with the marketplace's settings, and `env` over them.
+    ProcessResult Cli(std::vector<std::string> arguments, std::vector<std::string> env = {}) {
+        arguments.insert(arguments.begin(), KELVO_CLI_PATH);
+        for (const std::string& setting : m_env) {
+            const std::string name = setting.substr(0, setting.find('=') + 1);
+            if (std::none_of(env.begin(), env.end(),
+                             [&](const std::string& e) { return e.starts_with(name); }))
+                env.push_back(setting);
+        }
+        return RunProcess(arguments, env, 120s);
+    }
+
+    testing::TempDir m_temp;  // declared first: it goes after the marketplace has stopped
+    const std::filesystem::path& m_root = m_temp.Path();
+    const std::string m_keyword = market::DefaultCatalog().Categories()[0].wordUtf8;
+    std::vector<std::string> m_env;
+    std::unique_ptr<ChildProcess> m_market;
+};
+
+TEST_F(HistoryAndExportTest, ASecondSearchSeesAChangedPrice) {
+    StartMarket();
+    const ProcessResult first = Cli({"search", m_keyword, "--json"});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    const std::vector<std::string> rows = Rows(first.out);
+    ASSERT_GE(rows.size(), 2u);
+    const std::string cheaper = Field(rows[0], "itemId");
+    const std::string dearer = Field(rows[1], "itemId");
+    const std::string cheaperWas = Field(rows[0], "priceNumber");
+    const std::string dearerWas = Field(rows[1], "priceNumber");
+    for (const std::string& row : rows) {
+        EXPECT_EQ(Field(row, "priceTrend"), "0");
+        EXPECT_EQ(Field(row, "previousPrice"), "");  // the store was empty
+        EXPECT_EQ(Field(row, "lowestPrice"), Field(row, "priceNumber"));
+    }
+
+    const std::string cheaperNow = Price(Cents(cheaperWas) - 150);
+    const std::string dearerNow = Price(Cents(dearerWas) + 1000);
+    StartMarket({"--price", cheaper + "=" + cheaperNow, "--price", dearer + "=" + dearerNow});
+    const ProcessResult second = Cli({"search", m_keyword, "--json", "--sort", "page"});
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+
+    const std::string down = RowOf(second.out, cheaper);
+    ASSERT_FALSE(down.empty()) << second.out;
+    EXPECT_EQ(Field(down, "priceNumber"), cheaperNow);
+    EXPECT_EQ(Field(down, "priceTrend"), "-1");
+    EXPECT_EQ(Field(down, "previousPrice"), cheaperWas);
+    EXPECT_EQ(Field(down, "lowestPrice"), cheaperNow);
+    EXPECT_EQ(Field(down, "highestPrice"), cheaperWas);
+    EXPECT_EQ(Field(down, "lowestDay"), Field(down, "previousDay"));  // both today
+
+    const std::string up = RowOf(second.out, dearer);
+    ASSERT_FALSE(up.empty()) << second.out;
+    EXPECT_EQ(Field(up, "priceTrend"), "1");
+    EXPECT_EQ(Field(up, "lowestPrice"), dearerWas);
+    EXPECT_EQ(Field(up, "highestPrice"), dearerNow);
+    int unchanged = 0;
+    for (const std::string& row : Rows(second.out)) unchanged += Field(row, "priceTrend") == "0";
+    EXPECT_GE(unchanged, 1);
+
+    // The store keeps one record for the day with its lowest, highest and last price.
+    const ProcessResult history = Cli({"history", cheaper, "--json"});
+    ASSERT_EQ(history.exitCode, 0) << history.err;
+    EXPECT_EQ(Rows(history.out).size(), 1u) << history.out;
+    EXPECT_NE(history.out.find("\"lowest\": \"" + cheaperNow + "\""), std::string::npos)
+        << history.out;
+    EXPECT_NE(history.out.find("\"highest\": \"" + cheaperWas + "\""), std::string::npos);
+    EXPECT_NE(history.out.find("\"last\": \"" + cheaperNow + "\""), std::string::npos);
+    const ProcessResult table = Cli({"history", cheaper});
+    ASSERT_EQ(table.exitCode, 0) << table.err;
+    EXPECT_NE(table.out.find(cheaperNow), std::string::npos) << table.out;
+
+    // Forgetting everything.
+    const ProcessResult clear = Cli({"history", "--clear"});
+    ASSERT_EQ(clear.exitCode, 0) << clear.err;
+    const ProcessResult after = Cli({"history", cheaper, "--json"});
+    ASSERT_EQ(after.exitCode, 0) << after.err;
+    EXPECT_EQ(after.out, "{\"itemId\": \"" + cheaper + "\", \"records\": []}\n");
+}
+
+TEST_F(HistoryAndExportTest, RecordingOffLeavesNoStore) {
+    StartMarket();
+    const ProcessResult r = Cli({"search", m_keyword, "--json"}, {"KELVO_HISTORY=off"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<std::string> rows = Rows(r.out);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(Field(rows[0], "priceTrend"), "<missing>");
+    EXPECT_NE(Field(rows[0], "paidPrice"), "");  // the paid price does not need the history
+    EXPECT_FALSE(std::filesystem::exists(m_root / "data" / kPriceHistoryFileName));
+
+    for (const std::vector<std::string>& wrong : {std::vector<std::string>{"history"},
+                                                  {"history", "--clear", "12345678"},
+                                                  {"history", "--clear", "--json"},
+                                                  {"search", m_keyword, "--json", "--csv"},
+                                                  {"search", m_keyword, "--sort", "cheapest"}})
+        EXPECT_EQ(Cli(wrong).exitCode, 2) << wrong.back();
+}
+
+TEST_F(HistoryAndExportTest, CsvReadsBackAsTheSameRows) {
+    StartMarket();
+    const ProcessResult json = Cli({"search", m_keyword, "--json", "--sort", "paid"});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    const ProcessResult csv = Cli({"search", m_keyword, "--csv", "--sort", "paid"});
+    ASSERT_EQ(csv.exitCode, 0) << csv.err;
+    ASSERT_TRUE(csv.out.starts_with("\xEF\xBB\xBF")) << "no byte-order mark";
+    std::ofstream(m_root / "rows.json", std::ios::binary) << json.out;
+    std::ofstream(m_root / "rows.csv", std::ios::binary) << csv.out;
+
+    // Python reads the CSV as spreadsheet programs do (UTF-8 behind a byte-order mark, RFC 4180
+    // quoting) and compares every cell with the JSON of the same search; the history's fields
+    // differ between the two runs and are only checked for presence.
+    const char* script = R"(
+import csv, json, sys
+rows = json.load(open(sys.argv[1], encoding='utf-8'))['rows']
+raw = open(sys.argv[2], 'rb').read()
+assert raw.startswith(b'\xef\xbb\xbf') and raw.endswith(b'\r\n'), raw[-10:]
+with open(sys.argv[2], encoding='utf-8-sig', newline='') as f:
+    records = list(csv.reader(f))
+header, body = records[0], records[1:]
+cells = list(rows[0].keys())[:20]
+assert header[:20] == cells, header
+assert 'priceTrend' in header and 'lowestPrice' in header, header
+assert len(body) == len(rows), (len(body), len(rows))
+paid = []
+for row, record in zip(rows, body):
+    assert len(record) == len(header), record
+    for i, name in enumerate(cells):
+        assert record[i] == row[name], (name, record[i], row[name])
+    paid.append(float(record[header.index('paidPrice')]))
+assert paid == sorted(paid), paid
+multiline = sum('\r\n' in r[header.index('priceText')] for r in body)
+commas = sum(',' in r[header.index('title')] for r in body)
+print(len(body), multiline, commas)
+)";
+    const ProcessResult python =
+        RunProcess({"/usr/bin/python3", "-c", script, (m_root / "rows.json").string(),
+                    (m_root / "rows.csv").string()},
+                   {}, 60s);
+    ASSERT_EQ(python.exitCode, 0) << python.err;
+    int count = 0, multiline = 0, commas = 0;
+    ASSERT_EQ(std::sscanf(python.out.c_str(), "%d %d %d", &count, &multiline, &commas), 3)
+        << python.out;
+    EXPECT_GT(count, 10);
+    EXPECT_GT(multiline, 0);  // two-line cells came back as one field each
+    EXPECT_GT(commas, 0);     // titles with commas too
+}
+
+}  // namespace
+}  // namespace kelvo
