@@ -3,8 +3,11 @@
 // beside one `curl` process fetching the same search page from it. Then, in-process against a
 // marketplace whose status service answers slowly, the longest single task the owner's thread
 // runs during a search beside the whole search: the window must never wait for the network.
-// Last, title-to-keyword of a hostile item title of 200,000 characters beside the whole search.
+// Then, title-to-keyword of a hostile item title of 200,000 characters beside the whole search.
+// Last, recording one search of 44 rows into a price history of 100,000 records, in-process,
+// beside the whole search (printed as 1 + that share: what recording adds to a search).
 // Ends with the ratios as its last lines:  search/curl=R  owner-stall/search=R  longtitle/search=R
+// history/search=R
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -17,11 +20,16 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "RatioReporter.h"
 #include "data/DataFile.h"
+#include "data/PriceHistory.h"
+#include "market/PageGenerator.h"
 #include "net/TextCodec.h"
+#include "search/PaidPrice.h"
 #include "search/ResultSearch.h"
+#include "search/SearchHistory.h"
 #include "search/TitleToKeyword.h"
 #include "support/ChildProcess.h"
 
@@ -191,6 +199,51 @@ double OwnerStallShare(const Market& market) {
     return std::chrono::duration<double>(channel->longest) / std::chrono::duration<double>(whole);
 }
 
+// The median time, in milliseconds (the unit of the Search benchmark), to record the 44 rows of one
+// search into a price history that already holds 100,000 records (1,000 items over 100 days, among
+// them the rows' own items), each time through a store opened anew as a kelvo-cli process opens it;
+// negative when recording failed.
+double HistoryRecordMilliseconds() {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("kelvo-bench-history-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path file = dir / kPriceHistoryFileName;
+    const market::PageGenerator generator;
+    ResultSet page = ScrapeSearchPage(generator.RenderSearchPage(2012, 44), "");
+    FillPaidPrices(page.rows);
+    std::vector<PriceSighting> items;
+    std::set<std::string> ids;  // a listing may occur twice on a page; the history keys items
+    for (const ItemRecord& row : page.rows) {
+        std::optional<PriceSighting> s = SightingOf(row);
+        if (s && ids.insert(s->itemId).second) items.push_back(*s);
+    }
+    while (items.size() < 1000)
+        items.push_back({std::to_string(900000000 + items.size()), 1990, 0, std::nullopt, 5});
+    const std::time_t firstDay = 1325419200;  // 2012-01-01 12:00 UTC
+    double result = -1;
+    {
+        PriceHistory history(file);
+        for (int day = 0; day < 100; ++day) {
+            for (PriceSighting& s : items) s.priceCents += day % 3 - 1;
+            if (history.Record(items, HistoryDay(firstDay + day * 86400)).empty()) day = 100;
+        }
+        if (history.RecordCount() == 100000) result = 0;
+    }
+    std::vector<double> times;
+    for (int search = 0; result == 0 && search < 21; ++search) {
+        const std::string day = HistoryDay(firstDay + (100 + search) * 86400);
+        const Clock::time_point start = Clock::now();
+        PriceHistory history(file);
+        const bool recorded = RecordRowHistory(history, page.rows, day).size() == page.rows.size();
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        if (!recorded) result = -1;
+    }
+    std::filesystem::remove_all(dir);
+    if (result < 0 || times.empty()) return -1;
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
 }  // namespace
 }  // namespace kelvo::bench
 
@@ -223,5 +276,11 @@ int main(int argc, char** argv) {
     const double search = reporter.Median("Search");
     std::printf("longtitle/search=%.3f\n",
                 search > 0 ? reporter.Median("LongTitle") / search : 0.0);
+    const double record = HistoryRecordMilliseconds();
+    if (record < 0) {
+        std::fputs("bench_search: the price history recorded nothing\n", stderr);
+        return 1;
+    }
+    std::printf("history/search=%.3f\n", search > 0 ? 1 + record / search : 0.0);
     return 0;
 }
