@@ -222,7 +222,10 @@ double TimeToFirstPaint(const char* program) {
     std::vector<std::string> env = g_env;
     env.push_back("KELVO_EXIT_AFTER_FIRST_PAINT=1");
     const Clock::time_point start = Clock::now();
-    ChildProcess child({program}, env);
+    std::vector<std::string> command{program};
+    // Kelvo starts its own window, never handing off to a Kelvo the user has open.
+    if (std::string_view(program) == KELVO_PATH) command.push_back("--new-instance");
+    ChildProcess child(std::move(command), env);
     std::optional<std::string> line;
     while ((line = child.ReadLine(60s)) && *line != "painted") {
     }

@@ -273,6 +273,8 @@ void CCaptionBar::ShowWindowMenu(QPoint globalPos) {
     menu.addSeparator();
     QAction* close = menu.addAction(toQString(text::kWindowMenuClose));
     menu.setDefaultAction(close);
+    menu.addSeparator();
+    QAction* about = menu.addAction(toQString(text::kWindowMenuAbout));
     QAction* chosen = menu.exec(globalPos);
     if (!chosen) return;
     if (chosen == restore || chosen == maximize)
@@ -281,6 +283,8 @@ void CCaptionBar::ShowWindowMenu(QPoint globalPos) {
         emit minimizeRequested();
     else if (chosen == close)
         emit closeClicked();
+    else if (chosen == about)
+        emit aboutRequested();
 }
 
 }  // namespace kelvo::app

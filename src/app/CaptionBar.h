@@ -75,6 +75,7 @@ signals:
     void maximizeRestoreClicked();  // hit code 9, or a double-click on the caption
     void minimizeClicked();         // hit code 8: minimize, and show the floating cart
     void minimizeRequested();       // "最小化" of the window menu: minimize only
+    void aboutRequested();          // "关于" of the window menu: the about box
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "ResourceIds.h"
+#include "app/AboutDlg.h"
 #include "app/CaptionBar.h"
 #include "app/ChildFrame.h"
 #include "app/FloatWnd.h"
@@ -164,6 +165,7 @@ void CMainFrame::BuildShell() {
     });
     connect(m_caption, &CCaptionBar::minimizeClicked, m_shell, &CShellCommands::MinimizeFrame);
     connect(m_caption, &CCaptionBar::minimizeRequested, this, &QWidget::showMinimized);
+    connect(m_caption, &CCaptionBar::aboutRequested, this, [this] { OnCommand(kAppAbout); });
     // The cart comes up with the frame, before the frame itself is shown.
     m_floatWnd->show();
 }
@@ -212,6 +214,7 @@ void CMainFrame::BindShortcuts() {
         const int command = sorts[i];
         bind(QKeySequence(Qt::CTRL | (Qt::Key_1 + i)), [this, command] { OnCommand(command); });
     }
+    bind(QKeySequence(Qt::Key_F1), [this] { OnCommand(kAppAbout); });
 }
 
 void CMainFrame::FocusAddressBar() {
@@ -318,6 +321,11 @@ void CMainFrame::UpdateStatus() {
 }
 
 void CMainFrame::OnCommand(int command) {
+    if (command == kAppAbout) {
+        CAboutDlg about(this);
+        about.exec();
+        return;
+    }
     CTestView* view = ActiveView();
     if (!view) return;
     switch (command) {

@@ -45,6 +45,7 @@ public:
         kSortPrice = 32774,
         kSortSales = 32775,
         kSortRebate = 32776,
+        kAppAbout = 57664,  // the about box (F1)
     };
 
     CMainFrame(Endpoints endpoints, SearchSettings settings, QWidget* parent = nullptr);
@@ -58,7 +59,8 @@ public:
     // Ends a result window's search, drops its key and tab, and brings the window that was active
     // before it forward.
     void CloseResultWindow(CChildFrame* child);
-    // Runs one of the toolbar's sort commands on the active result view (nothing without one).
+    // Runs one of the toolbar's sort commands on the active result view (nothing without one), or
+    // opens the about box.
     void OnCommand(int command);
 
     CXTFlatComboBox* AddressBar() const { return m_address; }

@@ -9,6 +9,7 @@
 
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
+#include "app/SingleInstance.h"
 #include "data/DataDirectory.h"
 #include "data/DataUpdate.h"
 
@@ -31,6 +32,21 @@ void CTestApp::SetSettingsNames() {
 }
 
 bool CTestApp::InitInstance() {
+    QStringList args = arguments().mid(1);
+    const bool newInstance = args.removeAll(QStringLiteral("--new-instance")) > 0;
+    const QString query = args.join(QLatin1Char(' '));
+    if (!newInstance) {
+        // A Kelvo of the same user and settings takes the text; otherwise this one listens. When
+        // two start at once, the one that loses the name hands its text to the winner.
+        m_instance = std::make_unique<CSingleInstance>(CurrentSingleInstanceKey());
+        for (int attempt = 0; attempt < 2 && !m_instance->Listen(); ++attempt) {
+            if (m_instance->HandOff(query)) {
+                m_handedOff = true;
+                return false;
+            }
+        }
+    }
+
     const std::filesystem::path dataDirectory = EnsureDataDirectory();
     if (dataDirectory.empty()) {
         std::fputs("kelvo: cannot create the data directory\n", stderr);
@@ -47,11 +63,23 @@ bool CTestApp::InitInstance() {
     m_frame->NewResultWindow();  // the first, empty result window: the address bar's hint
     m_frame->show();
 
-    const QStringList args = arguments();
-    const QString query = args.size() > 1 ? args.mid(1).join(QLatin1Char(' ')) : QString();
     if (!query.isEmpty()) {
         m_frame->AddressBar()->SetText(query);
         m_frame->Navigate();
+    }
+    if (m_instance) {
+        // A later start's text, also one that came while this one was starting: search it and
+        // bring the window forward.
+        m_instance->SetHandler([frame = m_frame.get()](const QString& text) {
+            if (!text.isEmpty()) {
+                frame->AddressBar()->SetText(text);
+                frame->Navigate();
+            }
+            frame->setWindowState(frame->windowState() & ~Qt::WindowMinimized);
+            frame->show();
+            frame->raise();
+            frame->activateWindow();
+        });
     }
     return true;
 }

@@ -12,6 +12,7 @@
 namespace kelvo::app {
 
 class CMainFrame;
+class CSingleInstance;
 
 class CTestApp : public QApplication {
     Q_OBJECT
@@ -22,7 +23,10 @@ public:
 
     // Start-up: the update check, the frame with its first, empty result window, and the search
     // named on the command line (a keyword or an item link), if any. False when it cannot start.
+    // With another Kelvo of the same settings running, it hands the text to that one instead and
+    // returns false with HandedOff() true; `--new-instance` skips that check.
     bool InitInstance();
+    bool HandedOff() const { return m_handedOff; }
     CMainFrame* MainFrame() const { return m_frame.get(); }
 
     // Sets the names the settings are stored under; also for tests.
@@ -30,7 +34,9 @@ public:
 
 private:
     QTranslator m_qtTranslations;
+    std::unique_ptr<CSingleInstance> m_instance;
     std::unique_ptr<CMainFrame> m_frame;
+    bool m_handedOff = false;
 };
 
 }  // namespace kelvo::app

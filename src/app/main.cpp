@@ -1,4 +1,5 @@
-// kelvo: the desktop program. `kelvo [KEYWORD | ITEM-LINK]` opens the window with that search.
+// kelvo: the desktop program. `kelvo [--new-instance] [KEYWORD | ITEM-LINK]` opens the window with
+// that search, or hands it to the Kelvo already running with the same settings.
 #include <QMetaObject>
 #include <QWidget>
 
@@ -54,6 +55,6 @@ int main(int argc, char** argv) {
     std::unique_ptr<ExitAfterFirstPaint> paintWatch;
     if (exitAfterPaint && std::strcmp(exitAfterPaint, "1") == 0)
         paintWatch = std::make_unique<ExitAfterFirstPaint>(app);
-    if (!app.InitInstance()) return EXIT_FAILURE;
+    if (!app.InitInstance()) return app.HandedOff() ? EXIT_SUCCESS : EXIT_FAILURE;
     return app.exec();
 }

@@ -1,0 +1,44 @@
+// CAboutDlg: the about box's layout.
+#include "app/AboutDlg.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "art/KelvoArt.h"
+#include "art/QtText.h"
+#include "kelvo/Texts.h"
+#include "kelvo/Version.h"
+
+namespace kelvo::app {
+
+CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
+    setModal(true);
+    setWindowTitle(toQString(text::kAboutCaption));
+    const QIcon icon = art::AppIcon();
+    setWindowIcon(icon);
+
+    auto* picture = new QLabel(this);
+    picture->setPixmap(icon.pixmap(32, 32));
+    m_product = new QLabel(toQString(text::kAboutProductLine), this);
+    m_version =
+        new QLabel(toQString(text::kAboutVersionPrefix) + QString::fromLatin1(kVersion), this);
+    m_version->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_ok = new QPushButton(toQString(text::kAboutOk), this);
+    m_ok->setDefault(true);
+    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* lines = new QVBoxLayout;
+    lines->addWidget(m_product);
+    lines->addWidget(m_version);
+    auto* row = new QHBoxLayout;
+    row->addWidget(picture, 0, Qt::AlignTop);
+    row->addLayout(lines, 1);
+    row->addWidget(m_ok, 0, Qt::AlignTop);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(row);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+}  // namespace kelvo::app

@@ -1,0 +1,32 @@
+// CAboutDlg: the about box (dialog 100, command 57664), modal over the frame: the application icon,
+// the product line, the version of this build and an OK button. F1 on the frame and "关于" in the
+// menu of the caption's application icon open it.
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+namespace kelvo::app {
+
+class CAboutDlg : public QDialog {
+    Q_OBJECT
+
+public:
+    static constexpr int kDialogId = 100;
+    static constexpr int kCommand = 57664;
+
+    explicit CAboutDlg(QWidget* parent = nullptr);
+
+    QLabel* ProductLine() const { return m_product; }
+    QLabel* VersionLine() const { return m_version; }
+    QPushButton* OkButton() const { return m_ok; }
+
+private:
+    QLabel* m_product = nullptr;
+    QLabel* m_version = nullptr;
+    QPushButton* m_ok = nullptr;
+};
+
+}  // namespace kelvo::app
