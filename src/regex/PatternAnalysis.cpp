@@ -157,7 +157,126 @@ FirstBytes First(const PatternNode* n) {
     }
 }
 
+// Whether `n` matches the empty string at every position, whatever the text, the direction and
+// the captures: it consumes nothing on some way through and tests nothing. Anything that looks at
+// the text or at captures (anchors, back-references, conditionals, recursion, look-arounds) or
+// may consume (literals, classes) answers no, so the answer is yes only when it is certain.
+bool AlwaysMatchesEmpty(const PatternNode* n) {
+    switch (n->Kind()) {
+        case NodeKind::Empty:
+            return true;
+        case NodeKind::CaptureMark:
+            return static_cast<const CaptureMarkNode*>(n)->Group() >= 0;
+        case NodeKind::Sequence: {
+            const NodeList& children = static_cast<const SequenceNode*>(n)->Children();
+            for (int i = 0; i < children.count; ++i) {
+                if (!AlwaysMatchesEmpty(children[i])) return false;
+            }
+            return true;
+        }
+        case NodeKind::Alternation: {
+            // A branch that always matches empty is reached whenever the earlier ones fail.
+            const NodeList& branches = static_cast<const AlternationNode*>(n)->Branches();
+            if (branches.count == 0) return true;
+            for (int i = 0; i < branches.count; ++i) {
+                if (AlwaysMatchesEmpty(branches[i])) return true;
+            }
+            return false;
+        }
+        case NodeKind::RepeatExact:
+        case NodeKind::RepeatGreedy:
+        case NodeKind::RepeatLazy:
+        case NodeKind::RepeatPossessive:
+            return static_cast<const RepeatNode*>(n)->Min() == 0;  // zero iterations always do
+        case NodeKind::AtomicGroup:
+            return AlwaysMatchesEmpty(static_cast<const AtomicGroupNode*>(n)->Child());
+        default:
+            return false;
+    }
+}
+
+// Marks the negative look-arounds under `n` that can never succeed (see MarkFailingLookarounds).
+void MarkFailing(PatternNode* n) {
+    switch (n->Kind()) {
+        case NodeKind::Sequence: {
+            const NodeList& children = static_cast<SequenceNode*>(n)->Children();
+            for (int i = 0; i < children.count; ++i) MarkFailing(children[i]);
+            break;
+        }
+        case NodeKind::Alternation: {
+            const NodeList& branches = static_cast<AlternationNode*>(n)->Branches();
+            for (int i = 0; i < branches.count; ++i) MarkFailing(branches[i]);
+            break;
+        }
+        case NodeKind::RepeatExact:
+        case NodeKind::RepeatGreedy:
+        case NodeKind::RepeatLazy:
+        case NodeKind::RepeatPossessive:
+            MarkFailing(static_cast<RepeatNode*>(n)->Child());
+            break;
+        case NodeKind::Lookaround: {
+            auto* look = static_cast<LookaroundNode*>(n);
+            MarkFailing(look->Child());
+            if (!look->Positive() && AlwaysMatchesEmpty(look->Child())) look->SetAlwaysFails();
+            break;
+        }
+        case NodeKind::AtomicGroup:
+            MarkFailing(static_cast<AtomicGroupNode*>(n)->Child());
+            break;
+        case NodeKind::Conditional: {
+            auto* cond = static_cast<ConditionalNode*>(n);
+            for (PatternNode* part : {cond->Assertion(), cond->Yes(), cond->No()}) {
+                if (part) MarkFailing(part);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+// Whether every way through `n` passes a look-around marked to fail, so `n` never matches.
+bool MustFail(const PatternNode* n) {
+    switch (n->Kind()) {
+        case NodeKind::Sequence: {
+            const NodeList& children = static_cast<const SequenceNode*>(n)->Children();
+            for (int i = 0; i < children.count; ++i) {
+                if (MustFail(children[i])) return true;
+            }
+            return false;
+        }
+        case NodeKind::Alternation: {
+            const NodeList& branches = static_cast<const AlternationNode*>(n)->Branches();
+            if (branches.count == 0) return false;
+            for (int i = 0; i < branches.count; ++i) {
+                if (!MustFail(branches[i])) return false;
+            }
+            return true;
+        }
+        case NodeKind::RepeatExact:
+        case NodeKind::RepeatGreedy:
+        case NodeKind::RepeatLazy:
+        case NodeKind::RepeatPossessive: {
+            const auto* repeat = static_cast<const RepeatNode*>(n);
+            return repeat->Min() > 0 && MustFail(repeat->Child());
+        }
+        case NodeKind::Lookaround: {
+            const auto* look = static_cast<const LookaroundNode*>(n);
+            return look->AlwaysFails() || (look->Positive() && MustFail(look->Child()));
+        }
+        case NodeKind::AtomicGroup:
+            return MustFail(static_cast<const AtomicGroupNode*>(n)->Child());
+        default:
+            return false;
+    }
+}
+
 }  // namespace
+
+bool MarkFailingLookarounds(PatternNode* top) {
+    MarkFailing(top);
+    return MustFail(top);
+}
 
 void AssignRepeatShortcuts(PatternNode* top, bool followLiterals) {
     AssignShortcuts(top, nullptr, followLiterals);

@@ -104,6 +104,7 @@ void CompilePattern(Program& program, const unsigned char* pattern, int length, 
     if (shortcuts) {
         AssignRepeatShortcuts(program.top, parsed.recursions.empty());
         if (!(options & RightToLeft)) BuildPrefilter(program);
+        program.cannotMatch = MarkFailingLookarounds(program.top);
     }
     parsed.Clear();
 }

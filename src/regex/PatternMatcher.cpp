@@ -128,6 +128,10 @@ MatchRecord PatternMatcher::NextMatch(SearchContext& c) const {
     c.depth = 0;
     c.aborted = false;
     c.broken = false;
+    if (program.cannotMatch) {  // a definite no-match, not a search cut short
+        c.position = stop;
+        return record;
+    }
 
     using regex_detail::kScanBytes;
     const int wholeScan = c.length / kScanBytes;  // the steps a scan of the whole text costs

@@ -454,7 +454,7 @@ bool RepeatPossessiveNode::MatchNext(SearchContext& c) const { return UndoCommit
 // ---- Groups -------------------------------------------------------------------------------
 
 bool LookaroundNode::Match(SearchContext& c) const {
-    if (!Spend(c)) return false;
+    if (!Spend(c) || m_alwaysFails) return false;
     DepthGuard guard(c);
     if (!guard.Ok()) return false;
     const int start = c.position;

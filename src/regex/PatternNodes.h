@@ -372,11 +372,17 @@ public:
     void Dump(std::string& out) const override;
 
     PatternNode* Child() const { return m_child; }
+    bool Positive() const { return m_positive; }
+    // Makes the node fail at once: a negative look-around whose body matches the empty string
+    // everywhere can never succeed, so trying the body is wasted work.
+    void SetAlwaysFails() { m_alwaysFails = true; }
+    bool AlwaysFails() const { return m_alwaysFails; }
 
 private:
     PatternNode* m_child;
     bool m_positive;
     bool m_behind;
+    bool m_alwaysFails = false;
 };
 
 class CaptureMarkNode final : public PatternNode {

@@ -33,6 +33,8 @@ struct Program {
     // Named groups in order of appearance, with their numbers (for "${name}" templates).
     std::vector<std::pair<std::string_view, int>> namedGroups;
     Prefilter prefilter;
+    // Every way through the pattern passes a node that always fails: no search can match.
+    bool cannotMatch = false;
 };
 
 // Names of groups compare byte by byte with ASCII letters folded to upper case.

@@ -124,6 +124,22 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"(?<2>a)(?<>b)\\k<>", 0, "abb", "0,3 -1,-1 1,2"},
         MatchCase{"x(?R+1)", 0, "x", "0,1"}));
 
+// A negative look-around whose body matches the empty string everywhere never succeeds; a
+// pattern that must pass one never matches. Bodies that test the text or consume stay as they are.
+INSTANTIATE_TEST_SUITE_P(
+    FailingLookarounds, MatchTest,
+    testing::Values(
+        MatchCase{"(.)*(?!())", 0, "abc", ""}, MatchCase{"a(?!)", 0, "aa", ""},
+        MatchCase{"(?<!)b", 0, "ab", ""}, MatchCase{"a(?!)", RightToLeft, "aa", ""},
+        MatchCase{"(?!(?:a|))x", 0, "x", ""}, MatchCase{"(?!a*+)x", 0, "x", ""},
+        MatchCase{"(?!(?>a?))x", 0, "x", ""}, MatchCase{"(?:(?!()))+a", 0, "a", ""},
+        MatchCase{"(?=(?!()))a", 0, "a", ""}, MatchCase{"x|(?!())", 0, "axb", "1,2 -1,-1"},
+        MatchCase{"(?!())?a", 0, "ba", "1,2 -1,-1"}, MatchCase{"(?!())*a", 0, "a", "0,1 -1,-1"},
+        MatchCase{"(?:a(?!)|b)", 0, "ab", "1,2"}, MatchCase{"(?(?!())a|b)", 0, "ab", "1,2 -1,-1"},
+        MatchCase{"(?!(?=a))", 0, "ab", "1,1; 2,2"}, MatchCase{"(?!\\b)", 0, "ab", "1,1"},
+        MatchCase{"(?!a+)b", 0, "b", "0,1"}, MatchCase{"(.)*(?!x)", 0, "ax", "0,2 1,2; 2,2 -1,-1"},
+        MatchCase{"a(?!b)", 0, "abac", "2,3"}));
+
 INSTANTIATE_TEST_SUITE_P(RightToLeft, MatchTest,
                          testing::Values(MatchCase{"a+", RightToLeft, "aab", "0,2"},
                                          MatchCase{"\\d", RightToLeft, "12", "1,2; 0,1"},
@@ -171,6 +187,26 @@ TEST(MatchTest, RecordHoldsEveryGroup) {
     EXPECT_EQ(m.Values(), (std::vector<int>{1, 3, 1, 3, 1, 2, -1, -1, 2, 3}));
     EXPECT_EQ(m.Group("zab", 3), "b");
     EXPECT_EQ(m.GroupStart(4), -1);
+}
+
+// A pattern that can never match says so at once: a definite no-match, not a search cut short by
+// its budget, so Replace gives the text back and a search ends without reaching a bound.
+TEST(MatchTest, PatternThatCannotMatchEndsAtOnce) {
+    PatternMatcher matcher("(.)*(?!())", 0);
+    matcher.SetStepLimit(1000);
+    const std::string text(5000, 'a');
+    std::unique_ptr<SearchContext> context = matcher.PrepareSearch(text);
+    ASSERT_TRUE(context);
+    const MatchRecord m = matcher.NextMatch(*context);
+    EXPECT_FALSE(m.IsMatched());
+    EXPECT_FALSE(m.BoundReached());
+    EXPECT_EQ(matcher.Replace(text, "x"), text);
+    EXPECT_EQ(ExtractLastCapture(text, "(a)(?!)", 1000), "");
+    // The same search through a look-ahead that can succeed still reaches the bound.
+    PatternMatcher open("(.)*(?!a)", 0);
+    open.SetStepLimit(1000);
+    context = open.PrepareSearch(text);
+    EXPECT_TRUE(open.NextMatch(*context).BoundReached());
 }
 
 // ExtractLastCapture is how the rest of the program reads single values.
