@@ -2,12 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <fstream>
+
+#include "base/Files.h"
 
 namespace kelvo {
 
@@ -25,29 +25,12 @@ std::string_view BuiltInDataFile() {
     return {data_detail::kBuiltInData, data_detail::kBuiltInDataSize};
 }
 
-bool ReplaceFileContents(const std::filesystem::path& path, std::string_view bytes) {
-    std::string temp = (path.parent_path() / (path.filename().string() + ".XXXXXX")).string();
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) return false;
-    bool ok = fchmod(fd, 0644) == 0;  // an ordinary file, not mkstemp's private one
-    for (std::size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        ok = n > 0;
-        if (ok) done += static_cast<std::size_t>(n);
-    }
-    ok = fsync(fd) == 0 && ok;
-    ok = close(fd) == 0 && ok;
-    if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) unlink(temp.c_str());
-    return ok;
-}
-
 std::vector<std::string> ReadDataFileLines(const std::filesystem::path& dataDir) {
     const std::filesystem::path path = DataFilePath(dataDir);
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         const DataDirectoryLock writing(dataDir, DataDirectoryLock::Mode::Shared);
-        if (!ReplaceFileContents(path, BuiltInDataFile())) return {};
+        if (!base::ReplaceFileContents(path, BuiltInDataFile())) return {};
         in.open(path, std::ios::binary);
         if (!in) return {};
     }

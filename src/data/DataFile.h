@@ -19,10 +19,6 @@ std::filesystem::path DataFilePath(const std::filesystem::path& dataDir);
 // The built-in copy, byte for byte.
 std::string_view BuiltInDataFile();
 
-// Writes `bytes` to `path` through a temporary file in the same directory renamed over it, so a
-// failure never leaves half a file. False when it could not be written.
-bool ReplaceFileContents(const std::filesystem::path& path, std::string_view bytes);
-
 // The lines of "kelvo.dat" in `dataDir`, each without its line feed (a carriage return stays).
 // When the file cannot be opened the built-in copy is written there first. Empty when neither
 // works.
@@ -52,8 +48,9 @@ private:
     bool m_held = false;
 };
 
-// True for the name of a temporary copy that ReplaceFileContents or the update's download
-// makes in the data directory: "kelvo.dat." or "kelvo.tmp." and six letters or digits.
+// True for the name of a temporary copy that writing the built-in copy (base::AtomicFile) or the
+// update's download makes in the data directory: "kelvo.dat." or "kelvo.tmp." and six letters or
+// digits.
 bool IsDataTempCopyName(std::string_view name);
 
 }  // namespace kelvo

@@ -8,6 +8,8 @@
 #include <ctime>
 #include <fstream>
 
+#include "base/AsciiText.h"
+#include "base/Files.h"
 #include "data/DataFile.h"
 #include "net/FileDownload.h"
 
@@ -17,18 +19,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Leading white space, an optional sign, then decimal digits; 0 without digits.
+// Leading white space, an optional sign, then decimal digits; 0 without digits. Digits far
+// beyond any stamp (18 of them) are passed over rather than overflow.
 long long StampValue(const std::string& text) {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    long long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        if (value > 99'999'999'999'999'999) break;  // far beyond any stamp: stop before overflow
-        value = value * 10 + (text[i] - '0');
-    }
-    return negative ? -value : value;
+    return base::LeadingIntegerPrefix(text, 100'000'000'000'000'000);
 }
 
 // Removes the temporary copies an earlier run left in the data directory when it was killed
@@ -59,7 +53,7 @@ std::string GetDataFileStamp(const std::filesystem::path& dataDir) {
     const std::filesystem::path path = DataFilePath(dataDir);
     if (!std::ifstream(path, std::ios::binary)) {
         const DataDirectoryLock writing(dataDir, DataDirectoryLock::Mode::Shared);
-        ReplaceFileContents(path, BuiltInDataFile());
+        base::ReplaceFileContents(path, BuiltInDataFile());
     }
     struct stat info;
     if (stat(path.c_str(), &info) != 0) return "0";

@@ -1,6 +1,7 @@
 // CurlSupport: libcurl set-up, handle defaults, wire escaping and the trace.
 #include "net/CurlSupport.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -63,6 +64,25 @@ CurlEasyPtr NewEasy(const char* protocols) {
     ok = ok && curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L) == CURLE_OK;
 #endif
     return ok ? std::move(easy) : nullptr;
+}
+
+bool SetTransfer(CURL* e, const TransferSettings& settings) {
+    bool ok = curl_easy_setopt(e, CURLOPT_URL, settings.url) == CURLE_OK &&
+              curl_easy_setopt(e, CURLOPT_USERAGENT, settings.userAgent) == CURLE_OK &&
+              curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, settings.maxRedirects > 0 ? 1L : 0L) ==
+                  CURLE_OK &&
+              curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
+                               static_cast<long>(settings.connectTimeout.count())) == CURLE_OK &&
+              curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, settings.onBody) == CURLE_OK &&
+              curl_easy_setopt(e, CURLOPT_WRITEDATA, settings.bodyData) == CURLE_OK;
+    if (ok && settings.maxRedirects > 0)
+        ok = curl_easy_setopt(e, CURLOPT_MAXREDIRS, settings.maxRedirects) == CURLE_OK;
+    if (ok && settings.timeout) {
+        const long timeout = static_cast<long>(std::max<long long>(settings.timeout->count(), 1));
+        ok = curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, timeout) == CURLE_OK;
+    }
+    if (ok && settings.proxy) ok = curl_easy_setopt(e, CURLOPT_PROXY, settings.proxy) == CURLE_OK;
+    return ok;
 }
 
 CURLcode RunTransfer(CURLM* multi, CURL* easy, std::chrono::milliseconds stallTimeout,

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -51,6 +52,24 @@ bool AppendHeader(CurlListPtr& list, const char* line);
 // given protocols only (also for redirects), the path exactly as given (no dot-segment removal),
 // no content decoding, resolver threads not waited for at clean-up. Null on failure.
 CurlEasyPtr NewEasy(const char* protocols);
+
+// What every transfer of HttpSession, DownloadController and DownloadToFile sets on its handle.
+struct TransferSettings {
+    const char* url = nullptr;  // escaped for the wire
+    const char* userAgent = nullptr;
+    long maxRedirects = 0;  // how many redirects are followed; 0: none
+    std::chrono::milliseconds connectTimeout{0};
+    // The bound of the whole transfer (at least 1 ms: libcurl takes 0 as no bound). Unset: the
+    // caller sets it before each attempt.
+    std::optional<std::chrono::milliseconds> timeout;
+    // Null: the proxy of the environment. Empty: no proxy. Otherwise the proxy's URL.
+    const char* proxy = nullptr;
+    curl_write_callback onBody = nullptr;
+    void* bodyData = nullptr;
+};
+
+// Sets `settings` on `easy`; false when libcurl refuses one of them.
+bool SetTransfer(CURL* easy, const TransferSettings& settings);
 
 // Escapes what libcurl would refuse or misread in a URL: bytes of 0x80 and above, control bytes,
 // space, '"', '<', '>' and '#' become "%XX"; '%' and everything else stays as it is.

@@ -14,6 +14,8 @@
 #include <new>
 #include <system_error>
 
+#include "base/AsciiText.h"
+#include "base/Files.h"
 #include "net/CurlSupport.h"
 #include "net/NetInit.h"
 
@@ -89,42 +91,18 @@ bool IsHttpUrl(std::string_view url) {
     return StartsWithIgnoreCase(url, "http://") || StartsWithIgnoreCase(url, "https://");
 }
 
+// A header line or value without the HTTP white space around it: spaces and tabs before it,
+// spaces, tabs and the line's CR LF after it. Other control bytes (a vertical tab, a form feed)
+// belong to the value.
 std::string_view TrimSpace(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() &&
-           (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
-        s.remove_suffix(1);
-    }
-    return s;
+    return base::TrimAsciiRight(base::TrimAsciiLeft(s, " \t"), " \t\r\n");
 }
 
-// The Content-Length text read as a number: its leading decimal digits, 0 when there are
-// none. Saturates just above `limit`, so that a huge number never overflows.
+// A status code or the Content-Length text read as a number: its leading decimal digits, 0 when
+// there are none. Above `limit` it reads as `limit + 1`, so that a huge number never overflows.
 std::size_t LeadingNumber(std::string_view text, std::size_t limit) {
-    std::size_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') break;
-        value = value * 10 + static_cast<std::size_t>(c - '0');
-        if (value > limit) return limit + 1;
-    }
-    return value;
+    return static_cast<std::size_t>(base::LeadingDigits(text, limit));
 }
-
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    ~UniqueFd() { Reset(-1); }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    void Reset(int fd) {
-        if (m_fd >= 0) ::close(m_fd);
-        m_fd = fd;
-    }
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd = -1;
-};
 
 // A new temporary file without a name: it is unlinked at once, so nothing is left behind
 // whatever happens to the transfer.
@@ -273,13 +251,17 @@ private:
         m_easy = net::NewEasy("http,https");
         if (!m_easy) return false;
         CURL* e = m_easy.get();
+        net::TransferSettings settings;
+        settings.url = m_wireUrl.c_str();
+        settings.userAgent = m_options.userAgent.c_str();
+        settings.maxRedirects = kMaxRedirects;
+        settings.connectTimeout = m_options.connectTimeout;
+        // No bound of the whole transfer here: PerformWithRetry gives each attempt what is left.
+        settings.proxy = m_options.proxy ? m_options.proxy->c_str() : nullptr;
+        settings.onBody = &BodyThunk;
+        settings.bodyData = this;
         bool ok =
-            curl_easy_setopt(e, CURLOPT_URL, m_wireUrl.c_str()) == CURLE_OK &&
-            curl_easy_setopt(e, CURLOPT_USERAGENT, m_options.userAgent.c_str()) == CURLE_OK &&
-            curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
-            curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK &&
-            curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
-                             static_cast<long>(m_options.connectTimeout.count())) == CURLE_OK &&
+            net::SetTransfer(e, settings) &&
             curl_easy_setopt(e, CURLOPT_BUFFERSIZE, static_cast<long>(kPieceSize)) == CURLE_OK &&
             curl_easy_setopt(e, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC)) == CURLE_OK &&
             // A page that comes compressed although nothing was asked for is decoded; the request
@@ -289,12 +271,7 @@ private:
             net::AppendHeader(m_headersOut, "Accept-Encoding:") &&
             curl_easy_setopt(e, CURLOPT_HTTPHEADER, m_headersOut.get()) == CURLE_OK &&
             curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &HeaderThunk) == CURLE_OK &&
-            curl_easy_setopt(e, CURLOPT_HEADERDATA, this) == CURLE_OK &&
-            curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &BodyThunk) == CURLE_OK &&
-            curl_easy_setopt(e, CURLOPT_WRITEDATA, this) == CURLE_OK;
-        if (ok && m_options.proxy) {
-            ok = curl_easy_setopt(e, CURLOPT_PROXY, m_options.proxy->c_str()) == CURLE_OK;
-        }
+            curl_easy_setopt(e, CURLOPT_HEADERDATA, this) == CURLE_OK;
         return ok;
     }
 
@@ -328,7 +305,8 @@ private:
     bool WaitUnlessStopped(std::chrono::milliseconds duration) {
         auto deadline = std::chrono::steady_clock::now() + duration;
         while (!Stopped()) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            // Rounded up: the wait never ends before the deadline.
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) return true;
             int wait = static_cast<int>(std::min<long long>(left.count(), 200));
@@ -455,7 +433,7 @@ private:
             }
             case Phase::Unknown: {
                 if (m_fileLength + n > m_options.maxLength) return FailHead(FetchFailure::TooLarge);
-                if (!WriteToFile(data, n)) return FailHead(FetchFailure::Local);
+                if (!base::WriteAll(m_file.Get(), {data, n})) return FailHead(FetchFailure::Local);
                 m_fileLength += n;
                 Deliver(DownloadMessage::Progress, [&] {
                     m_controller.OnDownloadProgress(m_url, static_cast<int>(m_fileLength), 0);
@@ -470,17 +448,6 @@ private:
             }
         }
         return 0;
-    }
-
-    bool WriteToFile(const char* data, std::size_t n) {
-        while (n > 0) {
-            ssize_t written = ::write(m_file.Get(), data, n);
-            if (written < 0 && errno == EINTR) continue;
-            if (written <= 0) return false;
-            data += written;
-            n -= static_cast<std::size_t>(written);
-        }
-        return true;
     }
 
     // When the reply came through redirects, the owner decides whether it is what was asked.
@@ -539,7 +506,7 @@ private:
     std::unique_ptr<char[]> m_block;
     std::size_t m_length = 0;
     std::size_t m_received = 0;
-    UniqueFd m_file;
+    base::UniqueFd m_file;
     std::size_t m_fileLength = 0;
 };
 

@@ -6,28 +6,22 @@
 #include <map>
 #include <sstream>
 
+#include "base/AsciiText.h"
+
 namespace kelvo {
 namespace {
-
-constexpr std::string_view kWhiteSpace = " \t\r\n\f\v";
-
-std::string_view Trim(std::string_view s) {
-    std::size_t first = s.find_first_not_of(kWhiteSpace);
-    if (first == std::string_view::npos) return {};
-    std::size_t last = s.find_last_not_of(kWhiteSpace);
-    return s.substr(first, last - first + 1);
-}
 
 std::map<std::string, std::string, std::less<>> ParseSettings(std::string_view text) {
     std::map<std::string, std::string, std::less<>> values;
     while (!text.empty()) {
         std::size_t end = text.find('\n');
-        std::string_view line = Trim(text.substr(0, end));
+        std::string_view line = base::TrimAscii(text.substr(0, end));
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
         if (line.empty() || line.front() == '#') continue;
         std::size_t eq = line.find('=');
         if (eq == std::string_view::npos) continue;
-        values[std::string(Trim(line.substr(0, eq)))] = std::string(Trim(line.substr(eq + 1)));
+        values[std::string(base::TrimAscii(line.substr(0, eq)))] =
+            std::string(base::TrimAscii(line.substr(eq + 1)));
     }
     return values;
 }
@@ -48,7 +42,7 @@ Endpoints Endpoints::FromSources(
     Endpoints e;
     auto read = [&](std::string_view name, std::string& field) {
         if (std::optional<std::string> v = lookup(name)) {
-            field = std::string(Trim(*v));
+            field = std::string(base::TrimAscii(*v));
         } else if (auto it = settings.find(name); it != settings.end()) {
             field = it->second;
         }

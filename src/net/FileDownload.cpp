@@ -1,14 +1,9 @@
 // DownloadToFile over libcurl, with the same stall bound as every other transfer.
 #include "net/FileDownload.h"
 
-#include <algorithm>
-
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <string>
 
+#include "base/Files.h"
 #include "net/CurlSupport.h"
 
 namespace kelvo {
@@ -29,13 +24,9 @@ size_t OnData(char* data, size_t size, size_t count, void* user) {
         spool->failed = true;
         return 0;
     }
-    for (size_t done = 0; done < n;) {
-        const ssize_t w = write(spool->fd, data + done, n - done);
-        if (w <= 0) {
-            spool->failed = true;
-            return 0;
-        }
-        done += static_cast<size_t>(w);
+    if (!base::WriteAll(spool->fd, {data, n})) {
+        spool->failed = true;
+        return 0;
     }
     spool->written += n;
     return n;
@@ -46,12 +37,11 @@ size_t OnData(char* data, size_t size, size_t count, void* user) {
 bool DownloadToFile(std::string_view url, const std::filesystem::path& path,
                     const HttpOptions& options) {
     if (!url.starts_with("http://") && !url.starts_with("https://")) return false;
-    std::string temp = path.string() + ".XXXXXX";
+    base::AtomicFile file(path);
+    if (!file.IsOpen()) return false;
     Spool spool;
     spool.limit = options.maxReplyBytes;
-    spool.fd = mkstemp(temp.data());
-    if (spool.fd < 0) return false;
-    fchmod(spool.fd, 0644);  // an ordinary file, not mkstemp's private one
+    spool.fd = file.Fd();
 
     bool ok = false;
     try {
@@ -60,21 +50,16 @@ bool DownloadToFile(std::string_view url, const std::filesystem::path& path,
         net::CurlMultiPtr multi(curl_multi_init());
         if (easy && multi) {
             CURL* e = easy.get();
-            bool set =
-                curl_easy_setopt(e, CURLOPT_URL, wire.c_str()) == CURLE_OK &&
-                curl_easy_setopt(e, CURLOPT_USERAGENT, "MSIE 6.0") == CURLE_OK &&
-                curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
-                curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L) == CURLE_OK &&
-                curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
-                                 static_cast<long>(options.connectTimeout.count())) == CURLE_OK &&
-                curl_easy_setopt(e, CURLOPT_TIMEOUT_MS,
-                                 static_cast<long>(std::max<long long>(options.deadline.count(),
-                                                                       1))) == CURLE_OK &&
-                curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnData) == CURLE_OK &&
-                curl_easy_setopt(e, CURLOPT_WRITEDATA, &spool) == CURLE_OK;
-            if (set && options.proxy)
-                set = curl_easy_setopt(e, CURLOPT_PROXY, options.proxy->c_str()) == CURLE_OK;
-            if (set) {
+            net::TransferSettings settings;
+            settings.url = wire.c_str();
+            settings.userAgent = "MSIE 6.0";
+            settings.maxRedirects = 10;
+            settings.connectTimeout = options.connectTimeout;
+            settings.timeout = options.deadline;
+            settings.proxy = options.proxy ? options.proxy->c_str() : nullptr;
+            settings.onBody = &OnData;
+            settings.bodyData = &spool;
+            if (net::SetTransfer(e, settings)) {
                 const CURLcode rc =
                     net::RunTransfer(multi.get(), e, options.stallTimeout, options.stopRequested);
                 long status = 0;
@@ -90,11 +75,7 @@ bool DownloadToFile(std::string_view url, const std::filesystem::path& path,
     } catch (...) {
         ok = false;
     }
-    ok = fsync(spool.fd) == 0 && ok;
-    ok = close(spool.fd) == 0 && ok;
-    if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) unlink(temp.c_str());
-    return ok;
+    return ok && file.Commit();  // otherwise the temporary file goes with `file`
 }
 
 }  // namespace kelvo

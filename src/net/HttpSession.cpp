@@ -81,24 +81,22 @@ std::string Send(const Request& request, std::string_view body, std::string_view
         net::CurlEasyPtr easy = net::NewEasy("http");
         if (!easy) return {};
         CURL* e = easy.get();
+        net::TransferSettings settings;
+        settings.url = url.c_str();
+        settings.userAgent = request.userAgent;
+        settings.maxRedirects = 0;  // a redirect is no answer
+        settings.connectTimeout = options.connectTimeout;
+        settings.timeout = options.deadline;
+        settings.proxy = options.proxy ? options.proxy->c_str() : nullptr;
+        settings.onBody = &OnData;
+        settings.bodyData = &reply;
         bool ok =
-            curl_easy_setopt(e, CURLOPT_URL, url.c_str()) == CURLE_OK &&
-            curl_easy_setopt(e, CURLOPT_USERAGENT, request.userAgent) == CURLE_OK &&
+            net::SetTransfer(e, settings) &&
             curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK &&
             curl_easy_setopt(e, CURLOPT_POSTFIELDS, body.empty() ? "" : body.data()) == CURLE_OK &&
             curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
                              static_cast<curl_off_t>(body.size())) == CURLE_OK &&
-            curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, request.method) == CURLE_OK &&
-            curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
-            curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
-                             static_cast<long>(options.connectTimeout.count())) == CURLE_OK &&
-            curl_easy_setopt(e, CURLOPT_TIMEOUT_MS,
-                             static_cast<long>(std::max<long long>(options.deadline.count(), 1))) ==
-                CURLE_OK &&
-            curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnData) == CURLE_OK &&
-            curl_easy_setopt(e, CURLOPT_WRITEDATA, &reply) == CURLE_OK;
-        if (ok && options.proxy)
-            ok = curl_easy_setopt(e, CURLOPT_PROXY, options.proxy->c_str()) == CURLE_OK;
+            curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, request.method) == CURLE_OK;
         if (!ok) return {};
 
         net::CurlMultiPtr multi(curl_multi_init());

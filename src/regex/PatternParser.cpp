@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/AsciiText.h"
 #include "regex/PatternLexer.h"
 
 namespace kelvo::regex_detail {
@@ -25,32 +26,16 @@ bool IsSpace(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
 
 // A name made only of digits (white space around allowed) is a group number.
 bool NumericName(std::string_view name, int& number) {
-    std::size_t i = 0;
-    while (i < name.size() && IsSpace(name[i])) ++i;
-    const std::size_t first = i;
-    long value = 0;
-    while (i < name.size() && name[i] >= '0' && name[i] <= '9') {
-        if (value < kNumberCap) value = value * 10 + (name[i] - '0');
-        ++i;
-    }
-    if (i == first) return false;
-    while (i < name.size() && IsSpace(name[i])) ++i;
-    if (i != name.size()) return false;
-    number = static_cast<int>(value);
+    const std::string_view digits = base::TrimAscii(name);
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), base::IsAsciiDigit))
+        return false;
+    number = static_cast<int>(base::LeadingIntegerPrefix(digits, kNumberCap));
     return true;
 }
 
 // `text` read as a number: leading white space, a sign, digits (0 without digits), kept in range.
 int LeadingNumber(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && IsSpace(text[i])) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        if (value < kNumberCap) value = value * 10 + (text[i] - '0');
-    }
-    return static_cast<int>(negative ? -value : value);
+    return static_cast<int>(base::LeadingIntegerPrefix(text, kNumberCap));
 }
 
 // The predefined classes, in the order of the parser's cache.

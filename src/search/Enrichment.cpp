@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "base/AsciiText.h"
 #include "kelvo/Texts.h"
 #include "net/TextCodec.h"
 #include "search/GbkText.h"
@@ -11,19 +12,6 @@
 namespace kelvo {
 
 namespace {
-
-bool IsSplitSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-std::string_view TrimLeft(std::string_view s) {
-    while (!s.empty() && IsSplitSpace(s.front())) s.remove_prefix(1);
-    return s;
-}
-
-std::string_view Trim(std::string_view s) {
-    s = TrimLeft(s);
-    while (!s.empty() && IsSplitSpace(s.back())) s.remove_suffix(1);
-    return s;
-}
 
 // The service's way of saying it has nothing.
 bool CarriesNothing(std::string_view reply) {
@@ -33,7 +21,7 @@ bool CarriesNothing(std::string_view reply) {
 // The leading decimal number of a text, as the C library reads one ("25.00", " 10.5x"); 0 when
 // there is none. Independent of the process locale, which the desktop program may change.
 double LeadingDecimal(std::string_view s) {
-    s = TrimLeft(s);
+    s = base::TrimAsciiLeft(s);
     bool negative = false;
     if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
         negative = s.front() == '-';
@@ -57,7 +45,7 @@ std::string FormatAmount(float amount) {
 int SplitText(std::string_view text, std::string_view sep, std::vector<std::string>& pieces,
               bool keepEmpty) {
     pieces.clear();
-    std::string_view rest = Trim(text);
+    std::string_view rest = base::TrimAscii(text);
     if (rest.empty()) return 0;
     if (sep.empty()) {
         pieces.emplace_back(rest);
@@ -65,7 +53,7 @@ int SplitText(std::string_view text, std::string_view sep, std::vector<std::stri
     }
     for (int at = GbkFind(rest, sep); at >= 0; at = GbkFind(rest, sep)) {
         if (at > 0 || keepEmpty) pieces.emplace_back(rest.substr(0, at));
-        rest = TrimLeft(rest.substr(at + sep.size()));
+        rest = base::TrimAsciiLeft(rest.substr(at + sep.size()));
     }
     if (!rest.empty() || keepEmpty) pieces.emplace_back(rest);
     return static_cast<int>(pieces.size());

@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstring>
 
+#include "base/AsciiText.h"
+
 namespace kelvo {
 
 int GbkFind(std::string_view text, std::string_view needle, int from) {
@@ -43,19 +45,7 @@ std::string_view Cut(std::string_view text, std::int64_t start, std::int64_t len
 }
 
 int LeadingNumber(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    long long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > INT_MAX) value = static_cast<long long>(INT_MAX) + 1;  // saturate below
-    }
-    if (negative) value = -value;
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return static_cast<int>(value);
+    return static_cast<int>(base::LeadingInteger(text, INT_MIN, INT_MAX));
 }
 
 }  // namespace kelvo

@@ -2,22 +2,11 @@
 
 #include <algorithm>
 
+#include "base/AsciiText.h"
 #include "regex/PatternMatcher.h"
 #include "search/GbkText.h"
 
 namespace kelvo {
-
-namespace {
-
-bool IsTrimSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-std::string Trim(std::string_view s) {
-    while (!s.empty() && IsTrimSpace(s.back())) s.remove_suffix(1);
-    while (!s.empty() && IsTrimSpace(s.front())) s.remove_prefix(1);
-    return std::string(s);
-}
-
-}  // namespace
 
 std::string ItemIdOf(std::string_view text) { return ExtractLastCapture(text, "id=([0-9]{8,12})"); }
 
@@ -32,7 +21,7 @@ std::string ItemLinkOf(std::string_view text) {
     if (start < 0) return {};
     std::string_view link = text.substr(static_cast<std::size_t>(start));
     std::size_t end = 0;
-    while (end < link.size() && !IsTrimSpace(link[end])) ++end;
+    while (end < link.size() && !base::IsAsciiSpace(link[end])) ++end;
     return std::string(link.substr(0, end));
 }
 
@@ -46,7 +35,7 @@ SearchQuery ClassifyQuery(std::string_view addressBarText) {
         q.link = ItemLinkOf(addressBarText);
     } else {
         q.kind = SearchQuery::Kind::Keyword;
-        q.queryKey = Trim(addressBarText);
+        q.queryKey = base::TrimAscii(addressBarText);
         q.keyword = addressBarText;
     }
     return q;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "MarketTestSupport.h"
+#include "base/Files.h"
 #include "data/DataFile.h"
 #include "market/MarketReplies.h"
 #include "market/MarketText.h"
@@ -310,7 +311,7 @@ TEST_F(MarketServerTest, ServicePublishesTheDataFileAndItsStamp) {
     TempDir files;
     const std::string newer = "0kelvo\r\n1[0-9]+\r\n";
     const auto path = files.Path() / "newer.dat";
-    ASSERT_TRUE(ReplaceFileContents(path, newer));
+    ASSERT_TRUE(base::ReplaceFileContents(path, newer));
     MarketOptions options;
     options.dataFile = path;
     options.dataStamp = "203001011200";
