@@ -1,9 +1,10 @@
 // The scraper's pattern workload on a 44-listing search page: Kelvo's engine against PCRE2's
 // interpreter and JIT and a memmem floor, compiled per listing block as the scraper does and once
-// per page. All five must extract the same fields. Then the step budget: a pattern that can never
-// match and backtracks through captures and a look-around at every start ("(.)*(?!())") runs until
-// its budget ends the search, against the same shape that matches in one pass ("(.)*(?!x)"), on
-// the same 100 KB of page text. Ends with summary lines of median ratios:
+// per page. All five must extract the same fields. Then a pattern that can never match because
+// its look-around can never succeed ("(.)*(?!())", which once backtracked through captures and the
+// look-around at every start until its step budget ended the search), against the same shape that
+// matches in one pass ("(.)*(?!x)"), on the same 100 KB of page text. Ends with summary lines of
+// median ratios:
 //   per-block: kelvo/pcre2jit=R kelvo/pcre2=R kelvo/memmem=R
 //   precompiled: kelvo/pcre2jit=R kelvo/pcre2=R kelvo/memmem=R
 //   lookaround/plain=R
@@ -96,15 +97,17 @@ bool AllAgree() {
     return agree;
 }
 
-// The two budget searches must do what their names say: one ended by its bound, one finding the
-// whole text in one match (and the empty match at its end).
+// The two searches must do what their names say: the look-around that can never succeed ends
+// without a match and without needing its bound; the plain one finds the whole text in one match
+// (and the empty match at its end).
 bool BudgetSearchesBehave() {
     int bounded = 0;
     int plain = 0;
-    const bool cut = SearchAll(PatternMatcher(kBoundedPattern, NoOptions), bounded).BoundReached();
+    const bool ended =
+        !SearchAll(PatternMatcher(kBoundedPattern, NoOptions), bounded).BoundReached();
     const bool finished =
         !SearchAll(PatternMatcher(kPlainPattern, NoOptions), plain).BoundReached();
-    return cut && bounded == 0 && finished && plain == 2;
+    return ended && bounded == 0 && finished && plain == 2;
 }
 
 }  // namespace
@@ -117,7 +120,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!BudgetSearchesBehave()) {
-        std::fputs("bench_engine: the budget searches do not end as expected\n", stderr);
+        std::fputs("bench_engine: the look-around searches do not end as expected\n", stderr);
         return 1;
     }
     RatioReporter reporter;
