@@ -139,9 +139,11 @@ TEST_F(HttpSessionTest, OnlyStatus200Counts) {
 
 TEST_F(HttpSessionTest, RefusedConnectionGivesEmptyAtOnce) {
     testing::RefusingPort refusing;
+    HttpOptions patient = Quick();
+    patient.connectTimeout = patient.deadline = 60s;  // a refusal must not wait for these
     auto elapsed = Timed(
-        [&] { EXPECT_EQ(HttpSession::PostForm("a", refusing.HostPort(), "/p", Quick()), ""); });
-    EXPECT_LT(elapsed, 1000ms);
+        [&] { EXPECT_EQ(HttpSession::PostForm("a", refusing.HostPort(), "/p", patient), ""); });
+    EXPECT_LT(elapsed, 20s);
 }
 
 TEST_F(HttpSessionTest, ConnectionThatIsNeverAcceptedEndsWithinTheConnectTimeOut) {
