@@ -28,8 +28,7 @@ CGfxListTip::CGfxListTip(CGfxListView* list)
 }
 
 bool CGfxListTip::ShowTip(const QRect& cell, std::string_view text, int offset) {
-    if (cell.isEmpty() || text.empty() || isVisible() || !QApplication::focusWidget())
-        return false;
+    if (cell.isEmpty() || text.empty() || isVisible() || !QApplication::focusWidget()) return false;
     const QString shown = toQString(text);
     if (shown.isEmpty()) return false;
     // The area the pointer may wander in: the cell, one pixel more on each side.

@@ -12,9 +12,12 @@
 
 #include <algorithm>
 
+#include "art/QtText.h"
 #include "kelvo/Texts.h"
 #include "listview/GfxColumnManager.h"
 #include "listview/GfxHeaderCtrl.h"
+#include "listview/GfxInCombo.h"
+#include "listview/GfxInEdit.h"
 #include "listview/GfxListModel.h"
 #include "listview/GfxListTip.h"
 #include "listview/GfxSortKeys.h"
@@ -479,7 +482,165 @@ int CGfxListView::SendExInfo(ExInfo& info) {
 int CGfxListView::OnExInfoQuery(ExInfo&) { return 0; }
 
 void CGfxListView::OpenCellEditor(int row, int position, std::uint32_t editFlag) {
+    if (editFlag == COLDEF_EDIT)
+        OpenTextEditor(row, position, m_bEditByClick);
+    else if (editFlag == COLDEF_COMBO || editFlag == COLDEF_COMBOEDIT)
+        OpenComboEditor(row, position, editFlag == COLDEF_COMBOEDIT, m_bEditByClick);
     emit cellEditRequested(row, position, editFlag);
+}
+
+bool CGfxListView::EditorRect(int row, int position, bool keepRight, QRect* rect) {
+    if (row < 0 || row >= GetItemCount()) return false;
+    EnsureRowVisible(row);
+    if (!EnsureColumnVisible(position)) return false;
+    QRect cell;
+    if (!GetCellRect(row, position, &cell)) return false;
+    // The cell less 6 pixels each side (the drop-down keeps the right edge), one pixel lower,
+    // down to the row's bottom less the band and 2 pixels, within the viewport.
+    const int left = cell.left() + 6;
+    int right = keepRight ? cell.left() + cell.width() : cell.left() + cell.width() - 6;
+    right = std::min(right, viewport()->width());
+    const int top = cell.top() + 1;
+    const int bottom = GetRowRect(row).top() + RowStride() - m_nAutoPreviewHeight - 2;
+    *rect = QRect(left, top, std::max(right - left, 1), std::max(bottom - top, 1));
+    return true;
+}
+
+void CGfxListView::ApplyCellFormat(int row, int position, QWidget* editor) {
+    if (!(m_dwStyle & GLS_EXINFO)) return;
+    ExInfo info;
+    info.code = NTEX_CELLFORMAT;
+    info.ctrlId = GetCtrlId();
+    info.row = row;
+    info.columnId = GetColumnId(position);
+    info.itemData = GetItemData(row);
+    if (!SendExInfo(info)) return;
+    if (info.flags & EXF_FONT)
+        editor->setFont(info.font);
+    else if (info.flags & EXF_BOLD)
+        editor->setFont(m_fonts[1]);
+    else if (info.flags & EXF_ITALIC)
+        editor->setFont(m_fonts[2]);
+    else if (info.flags & EXF_UNDERLINE)
+        editor->setFont(m_fonts[3]);
+    if (info.flags & EXF_TEXTCOLOR) {
+        QPalette palette = editor->palette();
+        palette.setColor(QPalette::Text, info.textColor);
+        palette.setColor(QPalette::ButtonText, info.textColor);
+        editor->setPalette(palette);
+    }
+}
+
+bool CGfxListView::OpenTextEditor(int row, int position, bool byClick) {
+    QRect rect;
+    if (!EditorRect(row, position, false, &rect)) return false;
+    if (m_pEditor) m_pEditor->hide();
+    const auto& columns = m_pModel->Columns();
+    const int format = position < static_cast<int>(columns.size())
+                           ? columns[static_cast<std::size_t>(position)].format & 3
+                           : 0;
+    const Qt::Alignment alignment = format == 1   ? Qt::AlignRight
+                                    : format == 2 ? Qt::AlignHCenter
+                                                  : Qt::AlignLeft;
+    auto* editor = new CGfxInEdit(this, row, position, toQString(GetCellText(row, position)), rect,
+                                  alignment, byClick);
+    ApplyCellFormat(row, position, editor);
+    m_pEditor = editor;
+    editor->show();
+    editor->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+bool CGfxListView::OpenComboEditor(int row, int position, bool editable, bool byClick) {
+    if (row < 0 || row >= GetItemCount() || GetColumnId(position) < 0) return false;
+    ExInfo info;
+    info.code = NTEX_COMBOITEMS;
+    info.ctrlId = GetCtrlId();
+    info.row = row;
+    info.columnId = GetColumnId(position);
+    info.itemData = GetItemData(row);
+    info.text = std::string(GetCellText(row, position));
+    if (!SendExInfo(info)) return false;  // no items, no drop-down
+    QRect rect;
+    if (!EditorRect(row, position, true, &rect)) return false;
+    auto* editor = new CGfxInCombo(this, row, position, toQString(GetCellText(row, position)),
+                                   info.items, rect, editable, byClick);
+    ApplyCellFormat(row, position, editor);
+    m_pEditor = editor;
+    editor->show();
+    editor->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void CGfxListView::OnEndLabelEdit(int row, int position, const std::optional<std::string>& text) {
+    if (!text) return;
+    std::vector<int> rows{row};
+    const std::vector<int> selected = GetSelectedItems();
+    const bool several = (m_dwStyle & GLS_MULTIEDIT) && selected.size() > 1;
+    if (several) rows = selected;
+    for (const int r : rows) {
+        ExInfo info;
+        info.code = NTEX_SETVALUE;
+        info.ctrlId = GetCtrlId();
+        info.row = r;
+        info.columnId = GetColumnId(position);
+        info.itemData = GetItemData(r);
+        info.text = *text;
+        // The owner may rewrite the value; one that does not answer keeps the committed text.
+        SetItemText(r, position, SendExInfo(info) ? std::string_view(info.text) : *text);
+    }
+    if (several) setFocus(Qt::OtherFocusReason);
+}
+
+void CGfxListView::OnEditorNavigate(int code, int row, int position) {
+    const int rows = GetItemCount(), columns = GetColumnCount();
+    if (code == 0 || code == 1) {
+        const ColumnMasks& m = m_masks;
+        const auto editable = [&](int p) {
+            return ((m.edit | m.combo | m.comboEdit) & ColumnBit(GetColumnId(p))) != 0;
+        };
+        int r = row, p = position;
+        for (;;) {
+            if (code == 0) {
+                if (++p >= columns) {
+                    p = 0;
+                    if (++r >= rows) return;
+                }
+            } else if (--p < 0) {
+                p = columns - 1;
+                if (--r < 0) return;
+            }
+            if (editable(p)) break;
+        }
+        m_nFocusColumn = p;
+        const std::vector<int> selected = GetSelectedItems();
+        if (selected.size() == 1 && selected[0] != r) ClearSelection();
+        SetItemState(r, GLIS_SELECTED | GLIS_FOCUSED, GLIS_SELECTED | GLIS_FOCUSED);
+        viewport()->update();
+        m_bEditByClick = true;
+        OpenCellEditor(r, p, EditFlagOf(p));
+        m_bEditByClick = false;
+        return;
+    }
+    const int focused = GetFocusedItem();
+    if (code == 2 || code == 3) {
+        const int old = m_nFocusColumn;
+        m_nFocusColumn =
+            std::clamp(m_nFocusColumn + (code == 2 ? -1 : 1), 0, std::max(columns - 1, 0));
+        if (focused >= 0) {
+            RepaintCell(focused, old);
+            RepaintCell(focused, m_nFocusColumn);
+        }
+        EnsureColumnVisible(m_nFocusColumn);
+        return;
+    }
+    if (code == 4 || code == 5) {
+        const int target = focused + (code == 4 ? -1 : 1);
+        if (focused < 0 || target < 0 || target >= rows) return;
+        if (GetSelectedItems().size() == 1) SetItemState(focused, 0, GLIS_SELECTED | GLIS_FOCUSED);
+        SetItemState(target, GLIS_SELECTED | GLIS_FOCUSED, GLIS_SELECTED | GLIS_FOCUSED);
+        EnsureRowVisible(target);
+    }
 }
 
 void CGfxListView::HideCellTip() {
@@ -598,7 +759,9 @@ void CGfxListView::OnClick(const QPoint& point, Qt::KeyboardModifiers modifiers)
             (modifiers & Qt::ControlModifier) ? GLIS_FOCUSED : GLIS_FOCUSED | GLIS_SELECTED;
         SetItemState(row, state, state);
     } else if (const std::uint32_t flag = EditFlagOf(position)) {
+        m_bEditByClick = true;
         OpenCellEditor(row, position, flag);
+        m_bEditByClick = false;
     }
 }
 
@@ -621,8 +784,8 @@ void CGfxListView::mouseMoveEvent(QMouseEvent* event) {
         int position = -1;
         QRect cell;
         const int row = HitTestCell(event->position().toPoint(), &position, &cell);
-        const bool imageCell = (m_dwStyle & GLS_IMAGECELLS) &&
-                               (m_masks.image & ColumnBit(GetColumnId(position)));
+        const bool imageCell =
+            (m_dwStyle & GLS_IMAGECELLS) && (m_masks.image & ColumnBit(GetColumnId(position)));
         if (row >= 0 && position == kTipPosition && !imageCell) {
             cell.setTop(cell.top() - 1);
             // The cell's text starts 6 pixels in; the tip draws it one pixel further left.
@@ -675,12 +838,7 @@ void CGfxListView::OnColumnClick(int position) {
     const std::uint32_t bit = ColumnBit(id);
     const bool dotNumeric = (m_masks.dotNumeric & bit) != 0;
     if (dotNumeric || (m_masks.numeric & bit)) {
-        std::vector<std::int32_t> keys(static_cast<std::size_t>(GetItemCount()));
-        for (std::size_t r = 0; r < keys.size(); ++r) {
-            const std::string_view text = GetCellText(static_cast<int>(r), position);
-            keys[r] = dotNumeric ? ReadDotNumeric(text) : ReadLeadingInt(text);
-        }
-        ApplyRowOrder(m_pModel->OrderByKeys(keys, ascending));
+        ApplyRowOrder(m_pModel->OrderByKeys(m_pModel->NumberKeys(position, dotNumeric), ascending));
     } else {
         ApplyRowOrder(m_pModel->OrderByText(position, ascending));
     }
@@ -690,6 +848,10 @@ void CGfxListView::OnColumnClick(int position) {
 
 void CGfxListView::SortRowsByKeys(std::span<const std::int32_t> keys, bool ascending) {
     ApplyRowOrder(m_pModel->OrderByKeys(keys, ascending));
+}
+
+void CGfxListView::SortRowsByNumber(int position, bool dotNumeric, bool ascending) {
+    ApplyRowOrder(m_pModel->OrderByKeys(m_pModel->NumberKeys(position, dotNumeric), ascending));
 }
 
 void CGfxListView::SortRows(const std::function<bool(int a, int b)>& less) {

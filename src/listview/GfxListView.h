@@ -20,11 +20,13 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QPointer>
 #include <QTreeView>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -171,12 +173,30 @@ public:
     // Stable sorts by one 32-bit key per current row (the owner's orders); selection and focus
     // follow their rows, the header is left alone.
     void SortRowsByKeys(std::span<const std::int32_t> keys, bool ascending);
+    // The same with the keys read from the texts at `position`: the leading integer, after
+    // removing every '.' when `dotNumeric` (so "25.00" is 2500).
+    void SortRowsByNumber(int position, bool dotNumeric, bool ascending);
     // Stable sorts with a comparison of current row indexes.
     void SortRows(const std::function<bool(int a, int b)>& less);
 
     // --- Owner queries ----------------------------------------------------------------------
     // Asks the owner: the ExInfo callback when one is registered, else OnExInfoQuery.
     int SendExInfo(ExInfo& info);
+
+    // --- In-place editors ------------------------------------------------------------------
+    // Opens the text editor or the drop-down over a cell (scrolled into view); the drop-down only
+    // when the owner gives its items (NTEX_COMBOITEMS). False when none opens.
+    bool OpenTextEditor(int row, int position, bool byClick);
+    bool OpenComboEditor(int row, int position, bool editable, bool byClick);
+    // The open editor (a CGfxInEdit or CGfxInCombo), null when none is open.
+    QWidget* GetCellEditor() const { return m_pEditor.data(); }
+    // An editor closed: `text` (GBK) is its new text, none when it was cancelled or unchanged.
+    // The owner is asked NTEX_SETVALUE for the row (with GLS_MULTIEDIT for every selected row)
+    // and may rewrite the text; a text the owner does not answer is kept as it was committed.
+    void OnEndLabelEdit(int row, int position, const std::optional<std::string>& text);
+    // Navigation out of an editor at (row, position): 0 the next editable cell, 1 the previous
+    // one, 2 and 3 the focus column left and right, 4 and 5 the row above and below.
+    void OnEditorNavigate(int code, int row, int position);
 
     // --- Printing ---------------------------------------------------------------------------
     struct PrintSettings {
@@ -209,11 +229,13 @@ signals:
     // The focus cell of an editable column was clicked again or Enter was pressed on it;
     // `editFlag` is COLDEF_EDIT, COLDEF_COMBO or COLDEF_COMBOEDIT.
     void cellEditRequested(int row, int position, std::uint32_t editFlag);
+    // A double-click on an open drop-down editor: the list's control id.
+    void editorDoubleClicked(int ctrlId);
 
 protected:
     // The owner query when no callback is registered: for a subclass. Answers 0 (not handled).
     virtual int OnExInfoQuery(ExInfo& info);
-    // Opens the in-place editor of a cell; the list emits cellEditRequested.
+    // Opens the in-place editor of a cell, then emits cellEditRequested.
     virtual void OpenCellEditor(int row, int position, std::uint32_t editFlag);
     // Hides a visible cell tip (with GLS_CELLTIPS: on scrolling, keys, clicks and leaving).
     virtual void HideCellTip();
@@ -254,6 +276,8 @@ private:
     bool IsCellQueried(int position) const;
     std::uint32_t EditFlagOf(int position) const;
     void RepaintCell(int row, int position);
+    bool EditorRect(int row, int position, bool keepRight, QRect* rect);
+    void ApplyCellFormat(int row, int position, QWidget* editor);
     void OnClick(const QPoint& point, Qt::KeyboardModifiers modifiers);
     QColor RowTextBkColor() const;
     const QImage& Picture(int id, qreal ratio) const;
@@ -267,6 +291,8 @@ private:
     CGfxListModel* m_pModel = nullptr;
     CGfxHeaderCtrl* m_pHeader = nullptr;
     CGfxListTip* m_pTip = nullptr;
+    QPointer<QWidget> m_pEditor;
+    bool m_bEditByClick = false;
     std::unique_ptr<CGfxColumnManager> m_pColumnManager;
     ExInfoCallback m_exInfoCallback;
     ColumnMasks m_masks;
