@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 
+#include <optional>
+
 #include <array>
 #include <vector>
 
@@ -12,6 +14,8 @@
 #include "art/QtText.h"
 #include "kelvo/Texts.h"
 #include "listview/GfxColumnManager.h"
+#include "listview/GfxPopupMenu.h"
+#include "ResourceIds.h"
 #include "search/ItemActions.h"
 #include "search/ResultOrder.h"
 
@@ -269,7 +273,7 @@ void CTestView::OpenRow(int row, int position, bool doubleClick) {
 
 void CTestView::ShowRowMenu(int row, int position, const QPoint& globalPos) {
     if (row < 0) return;
-    QMenu menu(this);
+    CGfxPopupMenu menu(this);
     menu.setFont(ListFont());
     const bool seller = position == kSellerColumn;
     QAction* open = menu.addAction(toQString(seller ? text::kMenuContactSeller : text::kMenuOpen));
@@ -281,6 +285,22 @@ void CTestView::ShowRowMenu(int row, int position, const QPoint& globalPos) {
     smart->setData(kCmdSmartOrder);
     price->setData(kCmdPriceOrder);
     sales->setData(kCmdSalesOrder);
+    // The menu toolbar's images (none of them is one of these commands); the view handles all
+    // five commands.
+    menu.LoadToolBarImages(res::IDB_MENU_TOOLBAR);
+    menu.ConvertToOwnerDraw(&menu);
+    CGfxPopupMenu::UpdateMenuUI(&menu, [](int command) -> std::optional<bool> {
+        switch (command) {
+            case kCmdOpen:
+            case kCmdContactSeller:
+            case kCmdSmartOrder:
+            case kCmdPriceOrder:
+            case kCmdSalesOrder:
+                return true;
+            default:
+                return std::nullopt;
+        }
+    });
     const QAction* chosen = menu.exec(globalPos + QPoint(0, 2));
     if (!chosen) return;
     switch (chosen->data().toInt()) {
