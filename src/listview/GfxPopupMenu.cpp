@@ -93,6 +93,15 @@ public:
                             box.top() + (box.height() - size.height()) / 2);
             painter->drawPixmap(at, pixmap);
         }
+        if (item->menuItemType == QStyleOptionMenuItem::SubMenu) {
+            // The sub-menu's arrow in the 15 pixels kept free at the right.
+            QStyleOption arrow = *item;
+            arrow.rect = QRect(r.right() - 13, r.top() + (r.height() - 9) / 2, 9, 9);
+            arrow.palette.setColor(
+                QPalette::ButtonText,
+                pal.color(selected ? QPalette::HighlightedText : QPalette::WindowText));
+            proxy()->drawPrimitive(PE_IndicatorArrowRight, &arrow, painter, widget);
+        }
         painter->setFont(ItemFont(*item));
         textArea.adjust(2, 0, -15, 0);
         const auto drawText = [&](const QRect& area, const QColor& colour) {
