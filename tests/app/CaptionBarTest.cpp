@@ -244,6 +244,7 @@ TEST_F(CaptionBarTest, DraggingTheCaptionMovesTheFrame) {
 TEST_F(CaptionBarTest, IconOpensTheWindowMenu) {
     QSignalSpy close(caption, &CCaptionBar::closeClicked);
     QSignalSpy minimize(caption, &CCaptionBar::minimizeRequested);
+    QSignalSpy about(caption, &CCaptionBar::aboutRequested);
     QStringList texts;
     QList<bool> enabled;
     QString bold;
@@ -266,13 +267,16 @@ TEST_F(CaptionBarTest, IconOpensTheWindowMenu) {
     choose(4);
     Mouse(QEvent::MouseButtonPress, Centre(CCaptionBar::kIcon));
     EXPECT_EQ(texts, (QStringList{U8("还原(&R)"), U8("最小化(&N)"), U8("最大化(&X)"), QString(),
-                                  U8("关闭(&C)")}));
-    EXPECT_EQ(enabled, (QList<bool>{false, true, true, true, true}));
+                                  U8("关闭(&C)"), QString(), U8("关于")}));
+    EXPECT_EQ(enabled, (QList<bool>{false, true, true, true, true, true, true}));
     EXPECT_EQ(bold, U8("关闭(&C)"));
     EXPECT_EQ(close.count(), 1);
     choose(1);
     Mouse(QEvent::MouseButtonPress, Centre(CCaptionBar::kIcon));
     EXPECT_EQ(minimize.count(), 1);
+    choose(6);
+    Mouse(QEvent::MouseButtonPress, Centre(CCaptionBar::kIcon));
+    EXPECT_EQ(about.count(), 1);
 }
 
 }  // namespace
