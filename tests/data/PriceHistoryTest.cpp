@@ -171,7 +171,7 @@ TEST_F(PriceHistoryTest, AWriterGivesUpWaitingWhenAskedTo) {
 }
 
 TEST_F(PriceHistoryTest, AWriterKilledInTheMiddleLosesNothingItCommitted) {
-    constexpr int kRows = 20000;
+    constexpr int kRows = 60000;
     testing::ChildProcess writer(
         {KELVO_HISTORY_WRITER_PATH, m_file.string(), std::to_string(kRows)}, {});
     ASSERT_TRUE(writer.Started());
@@ -180,7 +180,17 @@ TEST_F(PriceHistoryTest, AWriterKilledInTheMiddleLosesNothingItCommitted) {
         ASSERT_TRUE(line) << "the writer stopped early";
         committed = std::atoi(line->c_str() + std::string_view("committed ").size());
     }
-    // The fourth search is being written now.
+    // Search 3 emptied the log on its way out (it holds megabytes). The kill comes as soon as
+    // search 4 writes pages into it: in the middle of its transaction.
+    const std::string log = m_file.string() + "-wal";
+    auto logSize = [&] {
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(log, error);
+        return error ? 0 : size;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (logSize() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    ASSERT_GT(logSize(), 0u) << "search 4 never wrote";
     ASSERT_EQ(::kill(writer.Pid(), SIGKILL), 0);
     writer.Finish(30s);
 
@@ -194,7 +204,8 @@ TEST_F(PriceHistoryTest, AWriterKilledInTheMiddleLosesNothingItCommitted) {
     EXPECT_GE(*count, 3 * kRows);
     for (std::int64_t search : {1, 2, 3}) {
         for (int i : {0, kRows / 2, kRows - 1}) {
-            const auto records = history.Records(std::to_string(search * 10000000 + i));
+            const auto records =
+                history.Records(std::to_string(10000000 + std::int64_t{i} * 1000 + search));
             ASSERT_TRUE(records);
             ASSERT_EQ(records->size(), 1u);
             EXPECT_EQ(records->at(0).lastCents, search * 100 + i);
