@@ -118,10 +118,7 @@ double SortRatio(CGfxListView& list) {
         const bool up = i % 2 == 0;
         intFloor.push_back(IntFloor(ColumnTexts(list, kPriceNumberCell), up));
         const Clock::time_point start = Clock::now();
-        std::vector<std::int32_t> keys(static_cast<std::size_t>(list.GetItemCount()));
-        for (std::size_t r = 0; r < keys.size(); ++r)
-            keys[r] = ReadDotNumeric(list.GetCellText(static_cast<int>(r), kPriceNumberCell));
-        list.SortRowsByKeys(keys, up);
+        list.SortRowsByNumber(kPriceNumberCell, true, up);  // the owner's price order
         QApplication::processEvents();
         intOurs.push_back(Seconds(start));
     }

@@ -77,6 +77,8 @@ public:
     // Orders (order[new row] = current row) of a stable sort: by one 32-bit key per current row,
     // by the texts of a cell compared with CompareNoCase, or by a comparison of current rows.
     std::vector<int> OrderByKeys(std::span<const std::int32_t> keys, bool ascending) const;
+    // The sort keys of a cell's texts: ReadDotNumeric or ReadLeadingInt of each row's text.
+    std::vector<std::int32_t> NumberKeys(int cell, bool dotNumeric) const;
     std::vector<int> OrderByText(int cell, bool ascending) const;
     std::vector<int> OrderBy(const std::function<bool(int a, int b)>& less) const;
     // Puts the rows in `order` as a layout change: every view and selection model follows.
@@ -99,6 +101,7 @@ private:
         int CellCount() const;
         std::string_view Cell(int cell) const;
         std::size_t BlockBytes() const;
+        const char* Block() const { return m_block.get(); }
 
     private:
         std::unique_ptr<char[]> m_block;  // uint32 count, uint32 end[count], the bytes
@@ -112,6 +115,11 @@ private:
 
     // The current row of each new row, checked; empty when `order` is not a permutation.
     std::vector<int> NewRowOf(const std::vector<int>& order) const;
+    // Asks the processor for the start of row `row`'s block ahead of reading it: rows lie all
+    // over the heap once they have been sorted, and sorts read one cell of every row.
+    void PrefetchRow(std::size_t row) const {
+        if (row < m_rows.size()) __builtin_prefetch(m_rows[row].text.Block());
+    }
     void MoveRows(const std::vector<int>& order, const std::vector<int>& newRowOf);
 
     std::vector<Row> m_rows;

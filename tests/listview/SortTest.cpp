@@ -144,6 +144,19 @@ TEST_F(ListHeaderSortTest, IntegerAndDotNumericColumns) {
     EXPECT_EQ(Column(kNumeric), (Texts{"100", "12.50", "9.8", "9.99", "abc"}));
 }
 
+TEST_F(ListHeaderSortTest, TheOwnersNumberOrderReadsPricesWithoutTheirDots) {
+    AddRows({{"a", "", "9.80"},
+             {"b", "", "12.00"},
+             {"c", "", "100.00"},
+             {"d", "", "9.8"},
+             {"e", "", ""}});
+    list->SortRowsByNumber(kDotNumeric, true, true);
+    EXPECT_EQ(Column(kText), (Texts{"e", "d", "a", "b", "c"}));
+    list->SortRowsByNumber(kDotNumeric, false, false);  // 100, 12, 9, 9 (stable), 0
+    EXPECT_EQ(Column(kText), (Texts{"c", "b", "d", "a", "e"}));
+    EXPECT_EQ(list->GetHeaderCtrl()->GetSortColumn(), -1) << "the header is not involved";
+}
+
 TEST_F(ListHeaderSortTest, NonNumbersInAnIntegerColumnKeepTheirOrder) {
     AddRows({{"1", "x"}, {"2", "y"}, {"3", ""}, {"4", "-"}});
     Click(kNumeric);
