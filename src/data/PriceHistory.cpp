@@ -161,6 +161,7 @@ void PriceHistory::Close() {
 int PriceHistory::OnBusy(void* self, int attempt) {
     auto* history = static_cast<PriceHistory*>(self);
     const std::int64_t now = NowMilliseconds();
+    if (history->m_noWaiting) return 0;
     if (attempt == 0) history->m_busySince = now;
     if (history->m_stopRequested && *history->m_stopRequested && (*history->m_stopRequested)())
         return 0;
@@ -209,9 +210,11 @@ void PriceHistory::TrimLog() {
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(m_file.string() + "-wal", error);
     if (error || size <= kLogLimit) return;
-    // Another connection that still reads may keep the log from emptying; the next search
-    // tries again.
+    // Never waited for: another connection that reads or writes may keep the log from
+    // emptying, and the next search tries again.
+    m_noWaiting = true;
     sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    m_noWaiting = false;
 }
 
 void PriceHistory::MoveAside() {

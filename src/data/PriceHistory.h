@@ -135,6 +135,7 @@ private:
     // While a call waits for another writer: when the wait began, and whether to give up.
     std::int64_t m_busySince = 0;
     const std::function<bool()>* m_stopRequested = nullptr;
+    bool m_noWaiting = false;  // another connection's lock ends the call at once
 };
 
 }  // namespace kelvo
