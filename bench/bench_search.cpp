@@ -26,12 +26,12 @@
 #include "data/DataFile.h"
 #include "data/PriceHistory.h"
 #include "market/PageGenerator.h"
-#include "net/TextCodec.h"
 #include "search/PaidPrice.h"
 #include "search/ResultSearch.h"
 #include "search/SearchHistory.h"
 #include "search/TitleToKeyword.h"
 #include "support/ChildProcess.h"
+#include "text/TextCodec.h"
 
 namespace kelvo::bench {
 namespace {

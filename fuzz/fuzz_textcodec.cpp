@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "net/TextCodec.h"
+#include "text/TextCodec.h"
 
 namespace {
 

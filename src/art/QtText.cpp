@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "net/TextCodec.h"
+#include "text/TextCodec.h"
 
 namespace kelvo {
 

@@ -6,8 +6,8 @@
 
 #include "base/AsciiText.h"
 #include "kelvo/Texts.h"
-#include "net/TextCodec.h"
 #include "search/GbkText.h"
+#include "text/TextCodec.h"
 
 namespace kelvo {
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "net/TextCodec.h"
+#include "text/TextCodec.h"
 
 namespace kelvo {
 

@@ -9,12 +9,12 @@
 #include <thread>
 
 #include "kelvo/Texts.h"
-#include "net/TextCodec.h"
 #include "regex/PatternMatcher.h"
 #include "search/GbkText.h"
 #include "search/PaidPrice.h"
 #include "search/SearchHistory.h"
 #include "search/TitleToKeyword.h"
+#include "text/TextCodec.h"
 
 namespace kelvo {
 

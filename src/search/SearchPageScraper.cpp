@@ -5,10 +5,10 @@
 #include <cstdio>
 
 #include "kelvo/Texts.h"
-#include "net/TextCodec.h"
 #include "regex/PatternMatcher.h"
 #include "search/Enrichment.h"
 #include "search/GbkText.h"
+#include "text/TextCodec.h"
 
 namespace kelvo {
 

@@ -7,9 +7,9 @@
 
 #include "data/DataFile.h"
 #include "kelvo/Texts.h"
-#include "net/TextCodec.h"
 #include "regex/PatternMatcher.h"
 #include "search/GbkText.h"
+#include "text/TextCodec.h"
 
 namespace kelvo {
 

@@ -1,6 +1,6 @@
 // TextCodec: GBK <-> UTF-8 over glibc iconv with the replacement rule of TextCodec.h, URL escaping
 // and the query-text decoder.
-#include "net/TextCodec.h"
+#include "text/TextCodec.h"
 
 #include <iconv.h>
 

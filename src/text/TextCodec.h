@@ -17,12 +17,12 @@
 //     UTF-8 in: a well-formed sequence that GBK cannot hold becomes one '?'; every byte that does
 //               not start a well-formed sequence (overlong forms, encoded surrogates, values above
 //               U+10FFFF, stray or cut continuation bytes) becomes one '?' by itself.
-// - The Part pivots through UTF-16. iconv converts GBK <-> UTF-8 directly; that is the same
-//   result, because every GBK character lies in the Basic Multilingual Plane. The one place where
-//   UTF-16 is observable, the unit count of DecodeQueryText's three-byte test, is computed exactly
-//   as UTF-16 counts it (a four-byte UTF-8 sequence is two units).
-// - The Part's fifth function (copying a string into a new zero-terminated buffer) has no place
-//   here: std::string carries its own length and storage.
+// - The conversions behave as if they went through UTF-16. iconv converts GBK <-> UTF-8 directly,
+//   which gives the same result because every GBK character lies in the Basic Multilingual Plane.
+//   The one place where UTF-16 is observable, the unit count of DecodeQueryText's three-byte test,
+//   is computed exactly as UTF-16 counts it (a four-byte UTF-8 sequence is two units).
+// - There is no function that copies a text into a new zero-terminated buffer: std::string carries
+//   its own length and storage.
 //
 // Length limits:
 // - Utf8PercentEscape: the escaped text is at most kMaxEscapedLength (5119) bytes. A longer one

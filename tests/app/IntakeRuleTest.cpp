@@ -10,7 +10,7 @@
 
 #include "ShellTestSupport.h"
 #include "app/IntakeRule.h"
-#include "net/TextCodec.h"
+#include "text/TextCodec.h"
 
 namespace kelvo::app::test {
 namespace {

@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "net/TextCodec.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
+#include "text/TextCodec.h"
 
 namespace kelvo {
 namespace {

@@ -7,8 +7,8 @@
 #include "listview/GfxColumnManager.h"
 #include "listview/GfxListView.h"
 #include "market/PageGenerator.h"
-#include "net/TextCodec.h"
 #include "search/SearchPageScraper.h"
+#include "text/TextCodec.h"
 
 namespace kelvo::test_support {
 

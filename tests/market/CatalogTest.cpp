@@ -10,7 +10,7 @@
 #include <string>
 
 #include "market/MarketText.h"
-#include "net/TextCodec.h"
+#include "text/TextCodec.h"
 
 namespace kelvo::market {
 namespace {

@@ -14,7 +14,7 @@
 #include "market/MarketText.h"
 #include "net/Endpoints.h"
 #include "net/HttpSession.h"
-#include "net/TextCodec.h"
+#include "text/TextCodec.h"
 
 namespace kelvo::market {
 namespace {

@@ -23,8 +23,8 @@
 #include "market/MarketText.h"
 #include "market/PageGenerator.h"
 #include "net/HttpSession.h"
-#include "net/TextCodec.h"
 #include "search/SearchPageScraper.h"
+#include "text/TextCodec.h"
 
 namespace kelvo::market {
 namespace {

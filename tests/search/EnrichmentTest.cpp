@@ -1,9 +1,9 @@
 // The enrichment: splitting replies, merging them into rows, and the three requests on the wire.
 #include <gtest/gtest.h>
 
-#include "net/TextCodec.h"
 #include "search/Enrichment.h"
 #include "support/RawHttpServer.h"
+#include "text/TextCodec.h"
 
 namespace kelvo {
 namespace {

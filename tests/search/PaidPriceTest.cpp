@@ -1,9 +1,9 @@
 // The price the buyer pays: price + shipping - cash-back, exact to the cent, and its order.
 #include <gtest/gtest.h>
 
-#include "net/TextCodec.h"
 #include "search/PaidPrice.h"
 #include "search/ResultOrder.h"
+#include "text/TextCodec.h"
 
 namespace kelvo {
 namespace {

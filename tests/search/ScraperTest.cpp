@@ -9,9 +9,9 @@
 #include <random>
 #include <string>
 
-#include "net/TextCodec.h"
 #include "regex/PatternMatcher.h"
 #include "search/SearchPageScraper.h"
+#include "text/TextCodec.h"
 
 // Every allocation of this test program goes through these, so that a test can see how many
 // bytes a call holds at its peak.

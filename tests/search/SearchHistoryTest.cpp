@@ -5,10 +5,10 @@
 #include <ctime>
 #include <mutex>
 
-#include "net/TextCodec.h"
 #include "search/ResultSearch.h"
 #include "support/RawHttpServer.h"
 #include "support/TempDir.h"
+#include "text/TextCodec.h"
 
 namespace kelvo {
 namespace {

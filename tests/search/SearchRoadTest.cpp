@@ -8,10 +8,10 @@
 #include <set>
 #include <thread>
 
-#include "net/TextCodec.h"
 #include "search/ResultSearch.h"
 #include "support/RawHttpServer.h"
 #include "support/TempDir.h"
+#include "text/TextCodec.h"
 
 namespace kelvo {
 namespace {

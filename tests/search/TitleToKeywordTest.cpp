@@ -9,9 +9,9 @@
 #include <sstream>
 
 #include "data/DataFile.h"
-#include "net/TextCodec.h"
 #include "search/TitleToKeyword.h"
 #include "support/TempDir.h"
+#include "text/TextCodec.h"
 
 namespace kelvo {
 namespace {

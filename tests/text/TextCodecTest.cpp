@@ -1,5 +1,5 @@
 // Tests of the code-page conversions and URL escaping.
-#include "net/TextCodec.h"
+#include "text/TextCodec.h"
 
 #include <gtest/gtest.h>
 

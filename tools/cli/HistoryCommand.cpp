@@ -8,8 +8,8 @@
 #include "Commands.h"
 #include "data/DataDirectory.h"
 #include "data/PriceHistory.h"
-#include "net/TextCodec.h"
 #include "search/PaidPrice.h"
+#include "text/TextCodec.h"
 
 namespace kelvo::cli {
 

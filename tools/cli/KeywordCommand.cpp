@@ -5,8 +5,8 @@
 
 #include "Commands.h"
 #include "data/DataDirectory.h"
-#include "net/TextCodec.h"
 #include "search/TitleToKeyword.h"
+#include "text/TextCodec.h"
 
 namespace kelvo::cli {
 

@@ -8,9 +8,9 @@
 #include "Commands.h"
 #include "InputFile.h"
 #include "RowPrinter.h"
-#include "net/TextCodec.h"
 #include "search/PaidPrice.h"
 #include "search/SearchPageScraper.h"
+#include "text/TextCodec.h"
 
 namespace kelvo::cli {
 

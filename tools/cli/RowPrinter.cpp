@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "net/TextCodec.h"
 #include "search/CsvText.h"
+#include "text/TextCodec.h"
 
 namespace kelvo::cli {
 

@@ -13,9 +13,9 @@
 #include "data/DataDirectory.h"
 #include "data/DataUpdate.h"
 #include "data/PriceHistory.h"
-#include "net/TextCodec.h"
 #include "search/ResultOrder.h"
 #include "search/ResultSearch.h"
+#include "text/TextCodec.h"
 
 namespace kelvo::cli {
 

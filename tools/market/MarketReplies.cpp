@@ -7,7 +7,7 @@
 
 #include "market/MarketText.h"
 #include "net/HttpSession.h"
-#include "net/TextCodec.h"
+#include "text/TextCodec.h"
 
 namespace kelvo::market {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "net/TextCodec.h"
+#include "text/TextCodec.h"
 
 namespace kelvo::market {
 
