@@ -27,8 +27,8 @@ constexpr std::chrono::milliseconds kBusyLimit{5000};
 // How large the write-ahead log may grow before its pages go into the database. Whoever opens
 // the store first reads the whole log (about a millisecond a megabyte), and each checkpoint
 // costs a few disk flushes: a search of 44 rows adds about 130 KB to the log of a store of
-// 100,000 records, so this checkpoints about every eighth search.
-constexpr std::uintmax_t kLogLimit = 1u << 20;
+// 100,000 records, so this checkpoints about every fourth search.
+constexpr std::uintmax_t kLogLimit = 512u << 10;
 
 // The layout of the store; a file that says it is newer is left alone.
 constexpr int kSchemaVersion = 1;
@@ -323,10 +323,14 @@ PriceHistory::Outcome PriceHistory::RecordIn(const std::vector<PriceSighting>& s
                          " shipping_cents = excluded.shipping_cents,"
                          " rebate_cents = excluded.rebate_cents,"
                          " sales = excluded.sales");
-        Statement sum(m_db,
-                      "INSERT OR REPLACE INTO price_items(item_id, newest_day, newest_cents,"
-                      " lowest_cents, lowest_day, highest_cents, highest_day)"
-                      " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+        Statement sum(
+            m_db,
+            "INSERT INTO price_items(item_id, newest_day, newest_cents,"
+            " lowest_cents, lowest_day, highest_cents, highest_day)"
+            " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT(item_id) DO UPDATE SET"
+            " newest_day = excluded.newest_day, newest_cents = excluded.newest_cents,"
+            " lowest_cents = excluded.lowest_cents, lowest_day = excluded.lowest_day,"
+            " highest_cents = excluded.highest_cents, highest_day = excluded.highest_day");
         for (Statement* statement : {&read, &record, &sum})
             if (rc == SQLITE_OK) rc = statement->Prepared();
         for (std::size_t i = 0; rc == SQLITE_OK && i < sightings.size(); ++i) {
