@@ -281,8 +281,8 @@ void CGfxListView::ApplyColumns(std::vector<ColumnSpec> columns, const ColumnMas
     m_masks.image = masks.image;
     std::vector<CGfxListModel::Column> modelColumns;
     modelColumns.reserve(columns.size());
-    for (ColumnSpec& spec : columns)
-        modelColumns.push_back({std::move(spec.heading), spec.format, spec.id});
+    for (ColumnSpec& column : columns)
+        modelColumns.push_back({std::move(column.heading), column.format, column.id});
     KeepRowStates([&] {
         m_pModel->ReplaceColumns(std::move(modelColumns));
         for (std::size_t i = 0; i < columns.size(); ++i)
