@@ -98,17 +98,19 @@ void Enrich(ResultRow& row, std::size_t index) {
 // going), so the columns always fill it.
 class WidthKeeper : public QObject {
 public:
-    explicit WidthKeeper(CGfxListView& list) : QObject(&list), m_list(list) {
-        list.viewport()->installEventFilter(this);
+    explicit WidthKeeper(CGfxListView& list)
+        : QObject(&list), m_list(list), m_viewport(list.viewport()) {
+        m_viewport->installEventFilter(this);
     }
+    // Compares with the viewport it was given, never asking the list, which may be going away.
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_list.viewport() && event->type() == QEvent::Resize)
-            ApplyResultWidths(m_list);
+        if (watched == m_viewport && event->type() == QEvent::Resize) ApplyResultWidths(m_list);
         return false;
     }
 
 private:
     CGfxListView& m_list;
+    QObject* m_viewport;
 };
 
 }  // namespace

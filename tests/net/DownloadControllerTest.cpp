@@ -559,6 +559,8 @@ TEST_F(DownloadControllerTest, ClosingTheOwnerDuringTheRetryBackOffReturnsPrompt
 class FlakyLauncher : public RecordingController {
 public:
     using RecordingController::RecordingController;
+    // Its workers write niceSeen after their transfer: join them before it goes.
+    ~FlakyLauncher() override { StopAllDownloads(); }
     bool failNext = false;
     std::atomic<int> niceSeen{-100};
 
