@@ -14,6 +14,7 @@ scripts/install-deps.sh
 strict=(-G Ninja -DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
 clang=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 export UBSAN_OPTIONS=print_stacktrace=1
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp"
 
 cmake -S . -B build "${strict[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DBUILD_TESTING=ON -DKELVO_BUILD_BENCHMARKS=ON

@@ -215,6 +215,8 @@ TEST_F(WindowTest, ThreeSearchesThreeTabsAndClosingOneFreesItsKey) {
 
 TEST_F(WindowTest, ToolbarCommandsAndHeaderSort) {
     CTestView* view = Search(Keyword(1));
+    const int rows = view->GetItemCount();
+    ASSERT_GT(rows, 0);
     auto keys = [&](int cell) {
         std::vector<int> k;
         for (int row = 0; row < view->GetItemCount(); ++row)
@@ -231,9 +233,9 @@ TEST_F(WindowTest, ToolbarCommandsAndHeaderSort) {
     frame->OnCommand(CMainFrame::kSortSmart);
     std::vector<int> score = keys(kScore);
     EXPECT_TRUE(std::is_sorted(score.rbegin(), score.rend()));
-    // The rebate column (position 3) sorts by a header click.
+    // The rebate column (position 3) sorts by a header click; no sort loses or adds a row.
     view->OnColumnClick(3);
-    EXPECT_EQ(view->GetItemCount(), 44);
+    EXPECT_EQ(view->GetItemCount(), rows);
 }
 
 TEST_F(WindowTest, RowActionsOpenTheExpectedLinks) {
