@@ -37,8 +37,8 @@ namespace kelvo::bench {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::ChildProcess;
-using testing::RunProcess;
+using test_support::ChildProcess;
+using test_support::RunProcess;
 
 // The keyword the benchmark searches for: "连衣裙" (dress), a category of the local catalog.
 constexpr const char* kKeyword = "\xe8\xbf\x9e\xe8\xa1\xa3\xe8\xa3\x99";

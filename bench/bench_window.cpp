@@ -46,8 +46,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-using testing::ChildProcess;
-using testing::RunProcess;
+using test_support::ChildProcess;
+using test_support::RunProcess;
 
 // The keyword the benchmark searches for: "连衣裙" (dress), a category of the local catalog.
 constexpr const char* kKeyword = "\xe8\xbf\x9e\xe8\xa1\xa3\xe8\xa3\x99";
@@ -230,7 +230,7 @@ double TimeToFirstPaint(const char* program) {
     while ((line = child.ReadLine(60s)) && *line != "painted") {
     }
     const Clock::duration took = Clock::now() - start;
-    const testing::ProcessResult result = child.Finish(30s);
+    const test_support::ProcessResult result = child.Finish(30s);
     if (!line || result.exitCode != 0) {
         std::fprintf(stderr, "%s: %s\n", program, result.err.c_str());
         return -1;

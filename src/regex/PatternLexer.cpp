@@ -1,6 +1,8 @@
 // The pattern lexer; see PatternLexer.h.
 #include "regex/PatternLexer.h"
 
+#include "base/AsciiText.h"
+
 namespace kelvo::regex_detail {
 
 namespace {
@@ -11,8 +13,6 @@ int HexDigit(unsigned char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
-
-bool IsSpace(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
 
 }  // namespace
 
@@ -65,7 +65,7 @@ bool PatternLexer::LexOne(PatternToken& token) {
         return true;
     }
 
-    if (m_freeSpacing && IsSpace(b)) {
+    if (m_freeSpacing && base::IsAsciiSpace(static_cast<char>(b))) {
         ++m_pos;
         return false;
     }

@@ -22,8 +22,6 @@ constexpr long kNumberCap = 100000000;  // digits beyond this do not make a numb
 
 bool IsDigitToken(const PatternToken& t) { return !t.meta && t.byte >= '0' && t.byte <= '9'; }
 
-bool IsSpace(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
-
 // A name made only of digits (white space around allowed) is a group number.
 bool NumericName(std::string_view name, int& number) {
     const std::string_view digits = base::TrimAscii(name);
@@ -321,7 +319,7 @@ private:
     static void ReadBraces(std::string_view text, int& min, int& max) {
         std::size_t i = 0;
         auto skipSpace = [&] {
-            while (i < text.size() && IsSpace(text[i])) ++i;
+            while (i < text.size() && base::IsAsciiSpace(text[i])) ++i;
         };
         auto readNumber = [&](int& value) {
             int digits = 0;

@@ -63,7 +63,7 @@ protected:
         return title;
     }
 
-    kelvo::testing::RawHttpServer server{kelvo::testing::RawReply::Http(404, "")};
+    kelvo::test_support::RawHttpServer server{kelvo::test_support::RawReply::Http(404, "")};
     QTemporaryDir data;
     std::unique_ptr<CMainFrame> frame;
 };

@@ -35,7 +35,7 @@ using namespace std::chrono_literals;
 
 class FrameShellTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { kelvo::testing::ClearProxyEnvironment(); }
+    static void SetUpTestSuite() { kelvo::test_support::ClearProxyEnvironment(); }
 
     void SetUp() override {
         CTestApp::SetSettingsNames();
@@ -71,7 +71,7 @@ protected:
         return targets;
     }
 
-    kelvo::testing::RawHttpServer server{kelvo::testing::RawReply::Http(404, "")};
+    kelvo::test_support::RawHttpServer server{kelvo::test_support::RawReply::Http(404, "")};
     QTemporaryDir data;
     Endpoints endpoints = TestEndpoints();
     std::unique_ptr<CMainFrame> frame;

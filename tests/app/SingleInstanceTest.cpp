@@ -16,6 +16,7 @@
 #include "support/ChildProcess.h"
 #include "support/OffscreenApplication.h"
 #include "support/RawHttpServer.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
 namespace kelvo::app {
@@ -23,7 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const bool kApplication = testing::UseOffscreenApplication();
+const bool kApplication = test_support::UseOffscreenApplication();
 
 // Whether something listens on `key` within a generous bound.
 bool WaitForListener(const QString& key) {
@@ -138,8 +139,8 @@ TEST(SingleInstanceTest, ListenerDropsBadMessagesAndAnswersOnceItHasAHandler) {
 }
 
 struct KelvoEnvironment {
-    testing::TempDir config;
-    testing::TempDir data;
+    test_support::TempDir config;
+    test_support::TempDir data;
     std::vector<std::string> Env(const std::string& host) const {
         return {"KELVO_DATA_DIR=" + data.Path().string(),
                 "XDG_CONFIG_HOME=" + config.Path().string(),
@@ -152,21 +153,17 @@ struct KelvoEnvironment {
     }
     // The key a `kelvo` started with Env(host) uses.
     QString Key(const std::string& host) const {
-        std::vector<std::pair<QByteArray, QByteArray>> saved;
+        test_support::ScopedEnvironment environment;
         for (const std::string& entry : Env(host)) {
             const auto eq = entry.find('=');
-            const QByteArray name = QByteArray::fromStdString(entry.substr(0, eq));
-            saved.emplace_back(name, qgetenv(name.constData()));
-            qputenv(name.constData(), QByteArray::fromStdString(entry.substr(eq + 1)));
+            environment.Set(entry.substr(0, eq), entry.substr(eq + 1));
         }
-        QString key = CurrentSingleInstanceKey();
-        for (const auto& [name, value] : saved) qputenv(name.constData(), value);
-        return key;
+        return CurrentSingleInstanceKey();
     }
 };
 
-bool SearchedFor(const testing::RawHttpServer& server, const std::string& keyword) {
-    for (const testing::RawRequest& request : server.Requests())
+bool SearchedFor(const test_support::RawHttpServer& server, const std::string& keyword) {
+    for (const test_support::RawRequest& request : server.Requests())
         if (request.target.find(keyword) != std::string::npos) return true;
     return false;
 }
@@ -174,30 +171,30 @@ bool SearchedFor(const testing::RawHttpServer& server, const std::string& keywor
 // Two `kelvo` with the same settings: the second hands its keyword to the first, which searches
 // it, and exits at once. A third with another data directory starts on its own.
 TEST(SingleInstanceTest, SecondKelvoHandsItsSearchToTheFirst) {
-    testing::RawHttpServer market(testing::RawReply::Http(200, "<html></html>"));
+    test_support::RawHttpServer market(test_support::RawReply::Http(200, "<html></html>"));
     const std::string host = market.HostPort();
     KelvoEnvironment first;
 
-    testing::ChildProcess primary({KELVO_PATH}, first.Env(host));
+    test_support::ChildProcess primary({KELVO_PATH}, first.Env(host));
     ASSERT_TRUE(primary.Started());
     ASSERT_TRUE(WaitForListener(first.Key(host)));
 
-    const testing::ProcessResult second =
-        testing::RunProcess({KELVO_PATH, "handoffkeyword"}, first.Env(host), 60s);
+    const test_support::ProcessResult second =
+        test_support::RunProcess({KELVO_PATH, "handoffkeyword"}, first.Env(host), 60s);
     EXPECT_EQ(second.exitCode, 0) << second.err;
     EXPECT_TRUE(QTest::qWaitFor([&] { return SearchedFor(market, "handoffkeyword"); }, 30000));
 
     KelvoEnvironment other;
-    testing::ChildProcess third({KELVO_PATH, "thirdkeyword"}, other.Env(host));
+    test_support::ChildProcess third({KELVO_PATH, "thirdkeyword"}, other.Env(host));
     ASSERT_TRUE(third.Started());
     EXPECT_TRUE(WaitForListener(other.Key(host)));
     EXPECT_TRUE(QTest::qWaitFor([&] { return SearchedFor(market, "thirdkeyword"); }, 30000));
 
     // --new-instance never hands off: it starts its own window beside the first.
-    testing::ChildProcess own({KELVO_PATH, "--new-instance", "ownkeyword"}, first.Env(host));
+    test_support::ChildProcess own({KELVO_PATH, "--new-instance", "ownkeyword"}, first.Env(host));
     ASSERT_TRUE(own.Started());
     EXPECT_TRUE(QTest::qWaitFor([&] { return SearchedFor(market, "ownkeyword"); }, 30000));
-    const testing::ProcessResult ownEnd = own.Stop(10s);
+    const test_support::ProcessResult ownEnd = own.Stop(10s);
     EXPECT_NE(ownEnd.exitCode, 0);  // still running until stopped: it did not hand off and exit
 
     primary.Stop(10s);

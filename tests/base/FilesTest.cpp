@@ -140,7 +140,7 @@ TEST(WriteAll, FailsOnADescriptorThatCannotBeWritten) {
 }
 
 TEST(AtomicFile, CommitReplacesTheFileWholeAndLeavesNothingElse) {
-    testing::TempDir dir;
+    test_support::TempDir dir;
     const fs::path path = dir.Path() / "kelvo.dat";
     WriteFile(path, "old contents, longer than the new ones");
     {
@@ -159,7 +159,7 @@ TEST(AtomicFile, CommitReplacesTheFileWholeAndLeavesNothingElse) {
 }
 
 TEST(AtomicFile, WithoutCommitTheOldFileStays) {
-    testing::TempDir dir;
+    test_support::TempDir dir;
     const fs::path path = dir.Path() / "kelvo.dat";
     WriteFile(path, "old");
     {
@@ -176,7 +176,7 @@ TEST(AtomicFile, WithoutCommitTheOldFileStays) {
 }
 
 TEST(AtomicFile, FailuresLeaveTheOldStateAndNoTemporaryFile) {
-    testing::TempDir dir;
+    test_support::TempDir dir;
     // No such directory: nothing is made.
     AtomicFile nowhere(dir.Path() / "missing" / "kelvo.dat");
     EXPECT_FALSE(nowhere.IsOpen());

@@ -17,8 +17,8 @@ namespace kelvo {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::ProcessResult;
-using testing::RunProcess;
+using test_support::ProcessResult;
+using test_support::RunProcess;
 
 ProcessResult Cli(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), KELVO_CLI_PATH);
@@ -27,7 +27,7 @@ ProcessResult Cli(std::vector<std::string> arguments) {
 
 class ParseInputTest : public ::testing::Test {
 protected:
-    testing::TempDir m_temp;
+    test_support::TempDir m_temp;
     const std::filesystem::path& m_dir = m_temp.Path();
 };
 

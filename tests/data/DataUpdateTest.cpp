@@ -20,9 +20,9 @@ namespace kelvo {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::RawHttpServer;
-using testing::RawReply;
-using testing::RawRequest;
+using test_support::RawHttpServer;
+using test_support::RawReply;
+using test_support::RawRequest;
 
 std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -47,7 +47,7 @@ bool EndsWithin(std::chrono::seconds bound, std::function<void()> check) {
 class DataUpdateTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::ClearProxyEnvironment();
+        test_support::ClearProxyEnvironment();
         m_server = std::make_unique<RawHttpServer>([this](const RawRequest& r) {
             if (r.target == "/down/version.php") return version;
             if (r.target == "/down/kelvo.dat") return file;
@@ -69,8 +69,8 @@ protected:
     RawReply file = RawReply::Http(200, "0new rules\r\n");
     Endpoints endpoints;
     HttpOptions http;
-    testing::TempWorkingDirectory m_elsewhere;  // the current directory, which stays empty
-    testing::TempDir m_dataDir;
+    test_support::TempWorkingDirectory m_elsewhere;  // the current directory, which stays empty
+    test_support::TempDir m_dataDir;
     const std::filesystem::path& dir = m_dataDir.Path();
     std::unique_ptr<RawHttpServer> m_server;
 };
@@ -152,7 +152,7 @@ TEST_F(DataUpdateTest, ACopyAnotherRunIsWritingStays) {
 // The program waits for the check before its window opens: a service that takes no connection
 // is given up after the check's own 3 s, not the 30 s of a page transfer.
 TEST_F(DataUpdateTest, UnreachableServiceIsGivenUpSoon) {
-    testing::FullBacklogListener listener;
+    test_support::FullBacklogListener listener;
     ASSERT_TRUE(listener.IsFull());
     endpoints.serviceHost = listener.HostPort();
     int result = -1;
@@ -177,7 +177,7 @@ TEST_F(DataUpdateTest, OneBoundCoversTheWholeCheck) {
 
     // A version query that uses up the bound leaves no time for a download at all.
     version.delayBefore = 0ms;
-    version.bytes = testing::HttpResponseBytes(200, StampIn(2));
+    version.bytes = test_support::HttpResponseBytes(200, StampIn(2));
     version.pieceSize = 1;
     version.pieceDelay = 100ms;  // a trickle that outlasts the bound
     EXPECT_TRUE(EndsWithin(20s, [&] { result = CheckDataFileUpdate(dir, endpoints, http); }));

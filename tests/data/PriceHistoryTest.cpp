@@ -14,6 +14,7 @@
 
 #include "data/PriceHistory.h"
 #include "support/ChildProcess.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
 namespace kelvo {
@@ -50,7 +51,7 @@ std::string QueryText(const std::filesystem::path& file, const char* sql) {
 
 class PriceHistoryTest : public ::testing::Test {
 protected:
-    testing::TempDir m_dir;
+    test_support::TempDir m_dir;
     const std::filesystem::path m_file = m_dir.Path() / kPriceHistoryFileName;
 };
 
@@ -172,7 +173,7 @@ TEST_F(PriceHistoryTest, AWriterGivesUpWaitingWhenAskedTo) {
 
 TEST_F(PriceHistoryTest, AWriterKilledInTheMiddleLosesNothingItCommitted) {
     constexpr int kRows = 60000;
-    testing::ChildProcess writer(
+    test_support::ChildProcess writer(
         {KELVO_HISTORY_WRITER_PATH, m_file.string(), std::to_string(kRows)}, {});
     ASSERT_TRUE(writer.Started());
     for (int committed = 0; committed < 3;) {
@@ -280,13 +281,13 @@ TEST_F(PriceHistoryTest, ClearLeavesNoRecordOnDisk) {
 }
 
 TEST_F(PriceHistoryTest, OffInTheEnvironmentMeansNoStore) {
-    ::setenv("KELVO_HISTORY", "off", 1);
+    test_support::ScopedEnvironment environment;
+    environment.Set("KELVO_HISTORY", "off");
     EXPECT_EQ(PriceHistory::ForDataDirectory(m_dir.Path()), nullptr);
-    ::setenv("KELVO_HISTORY", "on", 1);
+    environment.Set("KELVO_HISTORY", "on");
     const auto history = PriceHistory::ForDataDirectory(m_dir.Path());
     ASSERT_NE(history, nullptr);
     EXPECT_EQ(history->File(), m_file);
-    ::unsetenv("KELVO_HISTORY");
 }
 
 TEST(HistoryDayTest, LocalCalendarDate) {

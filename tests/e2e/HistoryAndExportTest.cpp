@@ -17,9 +17,9 @@ namespace kelvo {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::ChildProcess;
-using testing::ProcessResult;
-using testing::RunProcess;
+using test_support::ChildProcess;
+using test_support::ProcessResult;
+using test_support::RunProcess;
 
 // The value of a string field in one JSON row of kelvo-cli's output ("<missing>" when absent).
 std::string Field(const std::string& row, const std::string& name) {
@@ -99,7 +99,7 @@ protected:
         return RunProcess(arguments, env, 120s);
     }
 
-    testing::TempDir m_temp;  // declared first: it goes after the marketplace has stopped
+    test_support::TempDir m_temp;  // declared first: it goes after the marketplace has stopped
     const std::filesystem::path& m_root = m_temp.Path();
     const std::string m_keyword = market::DefaultCatalog().Categories()[0].wordUtf8;
     std::vector<std::string> m_env;

@@ -21,9 +21,9 @@ namespace kelvo {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::ChildProcess;
-using testing::ProcessResult;
-using testing::RunProcess;
+using test_support::ChildProcess;
+using test_support::ProcessResult;
+using test_support::RunProcess;
 
 // One JSON row of kelvo-cli's output: the value of a field (the values hold no escaped quotes
 // in these tests' data).
@@ -90,7 +90,7 @@ protected:
         return "http://" + m_settings[hostSetting] + "/item.htm?id=" + item.id;
     }
 
-    testing::TempDir m_temp;  // declared first: it goes after the marketplace has stopped
+    test_support::TempDir m_temp;  // declared first: it goes after the marketplace has stopped
     const std::filesystem::path& m_root = m_temp.Path();
     const market::Catalog& catalog = market::DefaultCatalog();
     std::map<std::string, std::string> m_settings;

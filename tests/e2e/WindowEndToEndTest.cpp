@@ -30,9 +30,9 @@ namespace kelvo::app {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::ChildProcess;
+using test_support::ChildProcess;
 
-const bool kApplication = testing::UseOffscreenApplication();
+const bool kApplication = test_support::UseOffscreenApplication();
 
 QString Utf8(const char* text) { return QString::fromUtf8(text); }
 
@@ -73,7 +73,7 @@ protected:
         for (const char* name :
              {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
             ::unsetenv(name);
-        s_root = std::make_unique<testing::TempDir>();
+        s_root = std::make_unique<test_support::TempDir>();
         std::filesystem::create_directories(s_root->Path() / "data");
         s_market = std::make_unique<Market>(s_root->Path() / "plain");
         CTestApp::SetSettingsNames();
@@ -118,7 +118,7 @@ protected:
         return QString::fromStdString(market::DefaultCatalog().Categories()[category].wordUtf8);
     }
 
-    static inline std::unique_ptr<testing::TempDir> s_root;
+    static inline std::unique_ptr<test_support::TempDir> s_root;
     static inline std::unique_ptr<Market> s_market;
     std::unique_ptr<CMainFrame> frame;
     std::vector<QString> opened;
@@ -279,7 +279,7 @@ TEST_F(WindowTest, AnyAddressBarTextHasAClearOutcome) {
 }
 
 TEST(WindowCloseTest, ClosingAWindowDuringItsSearchReturnsAndNothingArrivesAfter) {
-    testing::TempDir root;
+    test_support::TempDir root;
     Market market(root.Path(), {"--fault", "status=slow"});
     ASSERT_TRUE(market.Ready());
     SearchSettings settings;
@@ -311,7 +311,7 @@ struct WindowFault {
 };
 
 TEST(WindowFaultTest, EveryFaultEndsClearly) {
-    testing::TempDir root;
+    test_support::TempDir root;
     const WindowFault faults[] = {
         {"search=slow", false, true, {}},
         {"search=drop", false, false, text::kFailUnreachable},

@@ -9,7 +9,7 @@
 
 namespace {
 
-[[maybe_unused]] const bool kApplication = kelvo::testing::UseOffscreenApplication(
+[[maybe_unused]] const bool kApplication = kelvo::test_support::UseOffscreenApplication(
     {1600 * KELVO_LIST_TEST_DPR, 1000 * KELVO_LIST_TEST_DPR, KELVO_LIST_TEST_DPR});
 
 }  // namespace

@@ -70,7 +70,7 @@ protected:
         return lines;
     }
 
-    testing::TempDir dir;
+    test_support::TempDir dir;
     std::unique_ptr<CGfxListView> list;
 };
 

@@ -20,9 +20,9 @@
 namespace kelvo::market {
 namespace {
 
-using kelvo::testing::ChildProcess;
-using kelvo::testing::ProcessResult;
-using testing::TempDir;
+using kelvo::test_support::ChildProcess;
+using kelvo::test_support::ProcessResult;
+using test_support::TempDir;
 
 // A running kelvo-market whose standard output the test reads.
 ChildProcess StartMarket(std::vector<std::string> args) {
@@ -66,10 +66,10 @@ TEST(MarketProgram, PrintsItsSettingsServesThemOnLoopbackAndStopsOnSigterm) {
     EXPECT_TRUE(std::filesystem::exists(state.Path() / "sub"));
     const std::string itemHost = settings["KELVO_ITEM_HOST"];
     const int itemPort = std::stoi(itemHost.substr(itemHost.find(':') + 1));
-    EXPECT_NE(testing::Get(itemPort, "/item.htm?id=" + item.id).body.find("7654.30"),
+    EXPECT_NE(test_support::Get(itemPort, "/item.htm?id=" + item.id).body.find("7654.30"),
               std::string::npos);
 
-    std::vector<std::string> listening = testing::ListeningSockets(market.Pid());
+    std::vector<std::string> listening = test_support::ListeningSockets(market.Pid());
     EXPECT_EQ(listening.size(), 5u);
     for (const std::string& socket : listening)
         EXPECT_TRUE(socket.starts_with("127.0.0.1:")) << socket;
@@ -78,8 +78,8 @@ TEST(MarketProgram, PrintsItsSettingsServesThemOnLoopbackAndStopsOnSigterm) {
 }
 
 TEST(MarketProgram, PrintsItsVersion) {
-    const ProcessResult result = kelvo::testing::RunProcess({KELVO_MARKET_BINARY, "--version"}, {},
-                                                            std::chrono::seconds(30));
+    const ProcessResult result = kelvo::test_support::RunProcess({KELVO_MARKET_BINARY, "--version"},
+                                                                 {}, std::chrono::seconds(30));
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out, std::string("kelvo-market ") + kVersion + "\n");
 }

@@ -19,7 +19,7 @@
 namespace kelvo::market {
 namespace {
 
-using testing::Split;
+using test_support::Split;
 
 std::string G(std::string_view utf8) { return Utf8ToGbk(utf8); }
 

@@ -29,13 +29,13 @@
 namespace kelvo::market {
 namespace {
 
-using testing::Exchange;
-using testing::Get;
-using testing::GetRequest;
-using testing::HostLine;
-using testing::Split;
-using testing::TempDir;
-using testing::WireReply;
+using test_support::Exchange;
+using test_support::Get;
+using test_support::GetRequest;
+using test_support::HostLine;
+using test_support::Split;
+using test_support::TempDir;
+using test_support::WireReply;
 
 std::string G(std::string_view utf8) { return Utf8ToGbk(utf8); }
 
@@ -517,7 +517,7 @@ TEST_F(MarketServerTest, ListensOnlyOnLoopbackAndAPortBaseIsNotShared) {
         EXPECT_EQ(server->Port(static_cast<Role>(r)), base + r);
         expected.push_back(server->Host(static_cast<Role>(r)));
     }
-    std::vector<std::string> listening = testing::ListeningSockets(::getpid());
+    std::vector<std::string> listening = test_support::ListeningSockets(::getpid());
     std::sort(listening.begin(), listening.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(listening, expected);
@@ -529,13 +529,13 @@ TEST_F(MarketServerTest, ListensOnlyOnLoopbackAndAPortBaseIsNotShared) {
     MarketServer second(options);
     EXPECT_FALSE(second.Start());
     EXPECT_NE(second.Error().find(std::to_string(base)), std::string::npos) << second.Error();
-    std::vector<std::string> after = testing::ListeningSockets(::getpid());
+    std::vector<std::string> after = test_support::ListeningSockets(::getpid());
     std::sort(after.begin(), after.end());
     EXPECT_EQ(after, expected);
     EXPECT_EQ(Get(base, "/").status, 200);
 
     server->Stop();
-    EXPECT_TRUE(testing::ListeningSockets(::getpid()).empty());
+    EXPECT_TRUE(test_support::ListeningSockets(::getpid()).empty());
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace kelvo::market::testing {
+namespace kelvo::test_support {
 
 namespace {
 
@@ -176,4 +176,4 @@ std::vector<std::string> ListeningSockets(int pid) {
     return out;
 }
 
-}  // namespace kelvo::market::testing
+}  // namespace kelvo::test_support

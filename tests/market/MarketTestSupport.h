@@ -12,7 +12,7 @@
 
 #include "support/TempDir.h"
 
-namespace kelvo::market::testing {
+namespace kelvo::test_support {
 
 // One reply as it came over the wire.
 struct WireReply {
@@ -41,8 +41,6 @@ std::string GetRequest(int port, std::string_view target, std::string_view extra
 // Exchange(port, GetRequest(port, target, extraHeaders)).
 WireReply Get(int port, std::string_view target, std::string_view extraHeaders = {});
 
-using kelvo::testing::TempDir;
-
 // The pieces of `text` between every `sep`, empty ones included.
 std::vector<std::string> Split(std::string_view text, char sep);
 
@@ -50,4 +48,4 @@ std::vector<std::string> Split(std::string_view text, char sep);
 // "[::]:80"), from /proc.
 std::vector<std::string> ListeningSockets(int pid);
 
-}  // namespace kelvo::market::testing
+}  // namespace kelvo::test_support

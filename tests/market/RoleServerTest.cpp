@@ -23,11 +23,11 @@ namespace kelvo::market {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::Exchange;
-using testing::Get;
-using testing::HostLine;
-using testing::TempDir;
-using testing::WireReply;
+using test_support::Exchange;
+using test_support::Get;
+using test_support::HostLine;
+using test_support::TempDir;
+using test_support::WireReply;
 
 // A client connection that the test writes to piece by piece.
 class RawConnection {

@@ -15,9 +15,9 @@
 namespace kelvo::market {
 namespace {
 
-using testing::Exchange;
-using testing::TempDir;
-using testing::WireReply;
+using test_support::Exchange;
+using test_support::TempDir;
+using test_support::WireReply;
 
 std::string FormEscaped(std::string_view text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -47,12 +47,12 @@ protected:
     }
 
     WireReply Get(const std::string& target) {
-        return testing::Get(m_server->Port(Role::Service), target);
+        return test_support::Get(m_server->Port(Role::Service), target);
     }
     WireReply Post(const std::string& target, const std::string& form) {
         return Exchange(m_server->Port(Role::Service),
                         "POST " + target + " HTTP/1.1\r\n" +
-                            testing::HostLine(m_server->Port(Role::Service)) +
+                            test_support::HostLine(m_server->Port(Role::Service)) +
                             "Content-Type: "
                             "application/x-www-form-urlencoded\r\nContent-Length: " +
                             std::to_string(form.size()) + "\r\nConnection: close\r\n\r\n" + form);

@@ -22,9 +22,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace std::string_literals;
-using testing::RawHttpServer;
-using testing::RawReply;
-using testing::RawRequest;
+using test_support::RawHttpServer;
+using test_support::RawReply;
+using test_support::RawRequest;
 
 struct Event {
     Event(std::string k, std::string u, std::string t = {}, int x = 0, int y = 0)
@@ -136,7 +136,7 @@ std::chrono::milliseconds Timed(F f) {
 
 class DownloadControllerTest : public ::testing::Test {
 protected:
-    void SetUp() override { testing::ClearProxyEnvironment(); }
+    void SetUp() override { test_support::ClearProxyEnvironment(); }
 
     std::unique_ptr<RecordingController> Make(DownloadOptions options = Quick()) {
         return std::make_unique<RecordingController>(channel, std::move(options));
@@ -353,7 +353,7 @@ TEST_F(DownloadControllerTest, AnnouncedLengthAboveTheLimitIsAnErrorBeforeAlloca
 }
 
 TEST_F(DownloadControllerTest, RefusedConnectionIsAnErrorAfterOneRetry) {
-    testing::RefusingPort refusing;
+    test_support::RefusingPort refusing;
     auto c = Make();
     auto elapsed = Timed([&] {
         c->StartDownload(refusing.Url("/a"));
@@ -364,7 +364,7 @@ TEST_F(DownloadControllerTest, RefusedConnectionIsAnErrorAfterOneRetry) {
 }
 
 TEST_F(DownloadControllerTest, ConnectionNeverAcceptedTimesOutTwice) {
-    testing::FullBacklogListener listener;
+    test_support::FullBacklogListener listener;
     ASSERT_TRUE(listener.IsFull());
     DownloadOptions options = Quick();
     options.connectTimeout = 500ms;
@@ -547,7 +547,7 @@ TEST_F(DownloadControllerTest, ClosingTheOwnerReleasesAWorkerWaitingOnAHandler) 
 }
 
 TEST_F(DownloadControllerTest, ClosingTheOwnerDuringTheRetryBackOffReturnsPromptly) {
-    testing::RefusingPort refusing;
+    test_support::RefusingPort refusing;
     DownloadOptions options = Quick();
     options.connectRetryDelay = 60s;
     auto c = Make(options);
@@ -644,7 +644,7 @@ TEST_F(DownloadControllerTest, FailureKindsReachTheErrorHandler) {
         ASSERT_EQ(c->Kinds().back(), "error") << test.name;
         EXPECT_EQ(c->Last("error")->text, test.failure) << test.name;
     }
-    testing::RefusingPort refusing;
+    test_support::RefusingPort refusing;
     for (auto [url, failure] : {std::pair{refusing.Url("/a"), "unreachable"},
                                 std::pair{std::string("ftp://127.0.0.1/a"), "refused"}}) {
         channel = std::make_shared<MessageLoopChannel>();

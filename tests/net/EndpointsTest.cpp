@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 
+#include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
 namespace kelvo {
@@ -61,18 +62,17 @@ TEST(Endpoints, EnvironmentWinsOverTheSettingsFile) {
 
 TEST(Endpoints, FromEnvironmentReadsTheXdgSettingsFile) {
     namespace fs = std::filesystem;
-    const testing::TempDir temp;
+    const test_support::TempDir temp;
     const fs::path& dir = temp.Path();
     fs::create_directories(dir / "kelvo");
     std::ofstream(dir / "kelvo" / "kelvo.conf") << "KELVO_SEARCH_HOST=127.0.0.1:1234\n"
                                                    "KELVO_SERVICE_HOST=from-file\n";
-    ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-    ::setenv("KELVO_SERVICE_HOST", "from-env", 1);
-    ::unsetenv("KELVO_SEARCH_HOST");
+    test_support::ScopedEnvironment environment;
+    environment.Set("XDG_CONFIG_HOME", dir.string());
+    environment.Set("KELVO_SERVICE_HOST", "from-env");
+    environment.Unset("KELVO_SEARCH_HOST");
     EXPECT_EQ(Endpoints::SettingsFilePath(), (dir / "kelvo" / "kelvo.conf").string());
     Endpoints e = Endpoints::FromEnvironment();
-    ::unsetenv("XDG_CONFIG_HOME");
-    ::unsetenv("KELVO_SERVICE_HOST");
     EXPECT_EQ(e.searchHost, "127.0.0.1:1234");
     EXPECT_EQ(e.serviceHost, "from-env");
     EXPECT_EQ(e.itemHost, "item.taobao.com");

@@ -8,15 +8,16 @@
 #include <string>
 
 #include "support/RawHttpServer.h"
+#include "support/ScopedEnvironment.h"
 
 namespace kelvo {
 namespace {
 
 using namespace std::chrono_literals;
 using namespace std::string_literals;
-using testing::RawHttpServer;
-using testing::RawReply;
-using testing::RawRequest;
+using test_support::RawHttpServer;
+using test_support::RawReply;
+using test_support::RawRequest;
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
@@ -29,7 +30,7 @@ HttpOptions Quick() {
 
 class HttpSessionTest : public ::testing::Test {
 protected:
-    void SetUp() override { testing::ClearProxyEnvironment(); }
+    void SetUp() override { test_support::ClearProxyEnvironment(); }
 };
 
 template <typename F>
@@ -138,7 +139,7 @@ TEST_F(HttpSessionTest, OnlyStatus200Counts) {
 }
 
 TEST_F(HttpSessionTest, RefusedConnectionGivesEmptyAtOnce) {
-    testing::RefusingPort refusing;
+    test_support::RefusingPort refusing;
     HttpOptions patient = Quick();
     patient.connectTimeout = patient.deadline = 60s;  // a refusal must not wait for these
     auto elapsed = Timed(
@@ -147,7 +148,7 @@ TEST_F(HttpSessionTest, RefusedConnectionGivesEmptyAtOnce) {
 }
 
 TEST_F(HttpSessionTest, ConnectionThatIsNeverAcceptedEndsWithinTheConnectTimeOut) {
-    testing::FullBacklogListener listener;
+    test_support::FullBacklogListener listener;
     ASSERT_TRUE(listener.IsFull());
     auto elapsed = Timed(
         [&] { EXPECT_EQ(HttpSession::GetWithBody(" ", listener.HostPort(), "/p", Quick()), ""); });
@@ -198,7 +199,7 @@ TEST_F(HttpSessionTest, TricklingServerEndsAtTheDeadlineAndSaysWhy) {
 }
 
 TEST_F(HttpSessionTest, FailureKindsSayWhyNothingCameBack) {
-    testing::RefusingPort refusing;
+    test_support::RefusingPort refusing;
     RawHttpServer missing(RawReply::Http(404, "no"));
     RawHttpServer large(RawReply::Http(200, std::string(5000, 'x')));
     RawHttpServer fine(RawReply::Http(200, "ok"));
@@ -297,9 +298,12 @@ TEST_F(HttpSessionTest, EmptyOrMalformedHostSendsNothing) {
 TEST_F(HttpSessionTest, ProxyComesFromTheEnvironment) {
     // The proxy answers for a host that does not exist; nothing is resolved or sent elsewhere.
     RawHttpServer proxy(RawReply::Http(200, "via proxy"));
-    ::setenv("http_proxy", proxy.Url("").c_str(), 1);
-    std::string reply = HttpSession::PostForm("ids=1", "kelvo-service.invalid", "/app/searchg.php");
-    testing::ClearProxyEnvironment();
+    std::string reply;
+    {
+        test_support::ScopedEnvironment environment;
+        environment.Set("http_proxy", proxy.Url(""));
+        reply = HttpSession::PostForm("ids=1", "kelvo-service.invalid", "/app/searchg.php");
+    }
     EXPECT_EQ(reply, "via proxy");
     ASSERT_EQ(proxy.RequestCount(), 1u);
     RawRequest r = proxy.Requests()[0];

@@ -17,7 +17,7 @@ class CompileTest : public testing::TestWithParam<CompileCase> {};
 
 TEST_P(CompileTest, BuildsTheExpectedGraph) {
     const CompileCase& c = GetParam();
-    EXPECT_EQ(test::Compiled(c.pattern, c.options), c.compiled) << "pattern: " << c.pattern;
+    EXPECT_EQ(test_support::Compiled(c.pattern, c.options), c.compiled) << "pattern: " << c.pattern;
 }
 
 // Bytes A1 BE and A1 BF are the GBK brackets around promotions in item titles.

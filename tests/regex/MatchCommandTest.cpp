@@ -16,7 +16,7 @@ namespace kelvo {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::ProcessResult;
+using test_support::ProcessResult;
 
 class MatchCommandTest : public ::testing::Test {
 protected:
@@ -25,7 +25,7 @@ protected:
         std::vector<std::string> argv = {"/bin/sh", "-c",           "exec \"$@\" < \"$0\"",
                                          input,     KELVO_CLI_PATH, "match"};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        return testing::RunProcess(argv, {}, 120s);
+        return test_support::RunProcess(argv, {}, 120s);
     }
 
     std::string Write(const std::string& name, const std::string& content) {
@@ -34,7 +34,7 @@ protected:
         return path.string();
     }
 
-    testing::TempDir m_temp;
+    test_support::TempDir m_temp;
 };
 
 TEST_F(MatchCommandTest, PrintsEveryMatchAndExitsZero) {

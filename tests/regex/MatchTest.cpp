@@ -21,7 +21,7 @@ class MatchTest : public testing::TestWithParam<MatchCase> {};
 
 TEST_P(MatchTest, FindsEveryMatchInOrder) {
     const MatchCase& c = GetParam();
-    EXPECT_EQ(test::AllMatches(c.pattern, c.text, c.options), c.matches)
+    EXPECT_EQ(test_support::AllMatches(c.pattern, c.text, c.options), c.matches)
         << "pattern: " << c.pattern << "  text: " << c.text;
 }
 
@@ -225,7 +225,7 @@ TEST(MatchTest, ExtractLastCapture) {
 
 TEST(MatchTest, DotAllTakesTheLastClosingTag) {
     const std::string page = "<title>a</title>x</title>";
-    EXPECT_EQ(test::AllMatches("<title>(.*)</title>", page, DotAll), "0,25 7,17");
+    EXPECT_EQ(test_support::AllMatches("<title>(.*)</title>", page, DotAll), "0,25 7,17");
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include "regex/PatternMatcher.h"
 #include "regex/PatternTesting.h"
 
-namespace kelvo::test {
+namespace kelvo::test_support {
 
 namespace {
 
@@ -40,4 +40,4 @@ std::string Compiled(std::string_view pattern, unsigned options) {
     return PatternMatcher(pattern, options).Dump();
 }
 
-}  // namespace kelvo::test
+}  // namespace kelvo::test_support

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace kelvo::test {
+namespace kelvo::test_support {
 
 // Every match of `pattern` in `text`, one "start,end start,end ..." entry per match (groups 0..g),
 // entries joined by "; ". Empty when nothing matches. The search runs twice, with the matcher's
@@ -15,4 +15,4 @@ std::string AllMatches(std::string_view pattern, std::string_view text, unsigned
 // The compiled form of `pattern`.
 std::string Compiled(std::string_view pattern, unsigned options = 0);
 
-}  // namespace kelvo::test
+}  // namespace kelvo::test_support

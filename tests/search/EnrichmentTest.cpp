@@ -8,9 +8,9 @@
 namespace kelvo {
 namespace {
 
-using testing::RawHttpServer;
-using testing::RawReply;
-using testing::RawRequest;
+using test_support::RawHttpServer;
+using test_support::RawReply;
+using test_support::RawRequest;
 
 struct SplitCase {
     const char* text;
@@ -96,7 +96,7 @@ TEST(EnrichmentTest, StatusFlagsLandOnTheRowsOfTheirSellers) {
 }
 
 TEST(EnrichmentTest, SendsTheThreeRequestsAndMergesTheReplies) {
-    testing::ClearProxyEnvironment();
+    test_support::ClearProxyEnvironment();
     RawHttpServer server([](const RawRequest& r) {
         if (r.target.starts_with("/muliuserstatus.aw")) return RawReply::Http(200, "x:1;y:0");
         if (r.target == "/app/searchg.php")

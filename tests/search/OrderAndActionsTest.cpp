@@ -96,7 +96,7 @@ std::string FakeEnvironment(const char* name) {
 
 TEST(ActionsTest, MessagingClientIsFoundByItsFileOrItsLinkHandler) {
     namespace fs = std::filesystem;
-    const testing::TempDir temp;
+    const test_support::TempDir temp;
     const fs::path& root = temp.Path();
     fs::create_directories(root / "config");
     std::map<std::string, std::string> env = {{"XDG_CONFIG_HOME", (root / "config").string()},

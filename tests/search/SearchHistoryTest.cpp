@@ -14,9 +14,9 @@ namespace kelvo {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::RawHttpServer;
-using testing::RawReply;
-using testing::RawRequest;
+using test_support::RawHttpServer;
+using test_support::RawReply;
+using test_support::RawRequest;
 
 struct Shown final : ResultViewHooks {
     void AddView(const std::string&) override {}
@@ -33,7 +33,7 @@ struct Shown final : ResultViewHooks {
 class SearchHistoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::ClearProxyEnvironment();
+        test_support::ClearProxyEnvironment();
         m_server = std::make_unique<RawHttpServer>([this](const RawRequest& r) {
             const std::lock_guard lock(m_mutex);
             if (r.target.starts_with("/search?")) return RawReply::Http(200, Page());
@@ -83,7 +83,7 @@ protected:
     }
 
     Endpoints endpoints;
-    testing::TempDir m_dir;
+    test_support::TempDir m_dir;
     std::mutex m_mutex;
     std::string m_price = "9.90";
     std::unique_ptr<RawHttpServer> m_server;

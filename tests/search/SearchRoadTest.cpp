@@ -17,9 +17,9 @@ namespace kelvo {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::RawHttpServer;
-using testing::RawReply;
-using testing::RawRequest;
+using test_support::RawHttpServer;
+using test_support::RawReply;
+using test_support::RawRequest;
 
 std::string Gbk(std::string_view utf8) { return Utf8ToGbk(utf8); }
 
@@ -90,7 +90,7 @@ std::string ItemPage(std::string_view titleUtf8) {
 class SearchRoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::ClearProxyEnvironment();
+        test_support::ClearProxyEnvironment();
         m_server = std::make_unique<RawHttpServer>([this](const RawRequest& r) {
             if (r.target.starts_with("/item.htm?id=12345678")) return RawReply::Http(200, itemPage);
             if (r.target.starts_with("/search?")) return RawReply::Http(200, searchPage);
@@ -137,7 +137,7 @@ protected:
     std::string itemId;
     std::unique_ptr<RawHttpServer> m_server;
     // Titles are cut with the rules of the data file in this directory.
-    testing::TempDir m_dataDir;
+    test_support::TempDir m_dataDir;
 };
 
 TEST_F(SearchRoadTest, KeywordSearchesTheFirstPageAndTitlesTheTab) {
@@ -209,7 +209,7 @@ TEST_F(SearchRoadTest, FailedDownloadSaysWhyAndDropsTheKey) {
     EXPECT_EQ(hooks.shown, 0);
     EXPECT_TRUE(open.Keys().empty());  // the same link can be entered again
 
-    testing::RefusingPort refusing;
+    test_support::RefusingPort refusing;
     endpoints.searchHost = refusing.HostPort();
     Run("dress");
     EXPECT_EQ(hooks.failures.back(), SearchFailure::Unreachable);
@@ -218,7 +218,7 @@ TEST_F(SearchRoadTest, FailedDownloadSaysWhyAndDropsTheKey) {
 TEST_F(SearchRoadTest, HttpsLinksAndLinksAmongWordsAreRequestedAsLinks) {
     // The transfer itself fails (nothing listens there), but it is an item link, requested
     // without the words around it.
-    testing::RefusingPort refusing;
+    test_support::RefusingPort refusing;
     const std::string https =
         "https://" + refusing.HostPort() + "/item.htm?id=12345678&h=item.test";
     Run("look at this " + https + " please");

@@ -90,8 +90,8 @@ protected:
         return std::filesystem::is_empty(std::filesystem::current_path());
     }
 
-    kelvo::testing::TempWorkingDirectory m_elsewhere;
-    kelvo::testing::TempDir m_dataDir;
+    kelvo::test_support::TempWorkingDirectory m_elsewhere;
+    kelvo::test_support::TempDir m_dataDir;
     const std::filesystem::path& m_dir = m_dataDir.Path();
 };
 

@@ -15,7 +15,7 @@
 
 extern char** environ;
 
-namespace kelvo::testing {
+namespace kelvo::test_support {
 
 namespace {
 
@@ -168,4 +168,4 @@ ProcessResult RunProcess(const std::vector<std::string>& argv,
     return child.Finish(timeout);
 }
 
-}  // namespace kelvo::testing
+}  // namespace kelvo::test_support

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace kelvo::testing {
+namespace kelvo::test_support {
 
 struct ProcessResult {
     int exitCode = -1;  // -1 when it had to be killed or could not start
@@ -51,4 +51,4 @@ ProcessResult RunProcess(const std::vector<std::string>& argv,
                          const std::vector<std::string>& extraEnv,
                          std::chrono::milliseconds timeout);
 
-}  // namespace kelvo::testing
+}  // namespace kelvo::test_support

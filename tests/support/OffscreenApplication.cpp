@@ -11,7 +11,7 @@
 
 #include "support/TempDir.h"
 
-namespace kelvo::testing {
+namespace kelvo::test_support {
 
 namespace {
 
@@ -63,4 +63,4 @@ bool UseOffscreenApplication(OffscreenScreen screen) {
     return true;
 }
 
-}  // namespace kelvo::testing
+}  // namespace kelvo::test_support

@@ -3,7 +3,7 @@
 // and with the per-user settings in a temporary directory.
 #pragma once
 
-namespace kelvo::testing {
+namespace kelvo::test_support {
 
 struct OffscreenScreen {
     int width = 1600;
@@ -15,4 +15,4 @@ struct OffscreenScreen {
 // Call it once, from a static initialiser of the test program.
 bool UseOffscreenApplication(OffscreenScreen screen = {});
 
-}  // namespace kelvo::testing
+}  // namespace kelvo::test_support

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace kelvo::testing {
+namespace kelvo::test_support {
 namespace {
 
 constexpr auto kRequestReadLimit = 10s;
@@ -380,4 +380,4 @@ std::string FullBacklogListener::Url(std::string_view path) const {
     return "http://" + HostPort() + std::string(path);
 }
 
-}  // namespace kelvo::testing
+}  // namespace kelvo::test_support

@@ -18,7 +18,7 @@
 // accepts: a connection attempt to it gets no answer at all, which is how a test reaches a
 // client's connect time-out without any outside address.
 //
-//   kelvo::testing::RawHttpServer server(kelvo::testing::RawReply::Http(200, "hello"));
+//   kelvo::test_support::RawHttpServer server(kelvo::test_support::RawReply::Http(200, "hello"));
 //   ... HttpSession::PostForm("a=1", server.HostPort(), "/x") ...
 //   ASSERT_TRUE(server.WaitForRequests(1, std::chrono::seconds(5)));
 //   EXPECT_EQ(server.Requests()[0].body, "a=1");
@@ -38,7 +38,7 @@
 #include <utility>
 #include <vector>
 
-namespace kelvo::testing {
+namespace kelvo::test_support {
 
 using namespace std::chrono_literals;
 
@@ -180,4 +180,4 @@ private:
     std::vector<int> m_fillers;
 };
 
-}  // namespace kelvo::testing
+}  // namespace kelvo::test_support

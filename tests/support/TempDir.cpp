@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace kelvo::testing {
+namespace kelvo::test_support {
 
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "kelvo-test-XXXXXX").string();
@@ -27,4 +27,4 @@ TempWorkingDirectory::~TempWorkingDirectory() {
     std::filesystem::current_path(m_previous, ec);
 }
 
-}  // namespace kelvo::testing
+}  // namespace kelvo::test_support

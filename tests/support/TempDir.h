@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-namespace kelvo::testing {
+namespace kelvo::test_support {
 
 // A fresh directory under the system's temporary directory, removed with its content at the end.
 class TempDir {
@@ -33,4 +33,4 @@ private:
     TempDir m_dir;
 };
 
-}  // namespace kelvo::testing
+}  // namespace kelvo::test_support
