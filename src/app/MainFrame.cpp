@@ -197,6 +197,9 @@ void CMainFrame::BindShortcuts() {
         // A chosen file opens a new result window; its content is not read.
         if (!QFileDialog::getOpenFileName(this).isEmpty()) NewResultWindow();
     });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_S), [this] {
+        if (CTestView* view = ActiveView()) view->ExportCsvAs();
+    });
     bind(QKeySequence(Qt::CTRL | Qt::Key_P), [this] {
         if (CTestView* view = ActiveView()) view->FilePrint();
     });

@@ -12,6 +12,7 @@
 #include "app/SingleInstance.h"
 #include "data/DataDirectory.h"
 #include "data/DataUpdate.h"
+#include "data/PriceHistory.h"
 
 namespace kelvo::app {
 
@@ -59,6 +60,7 @@ bool CTestApp::InitInstance() {
 
     SearchSettings settings;
     settings.dataDirectory = dataDirectory;
+    settings.history = PriceHistory::ForDataDirectory(dataDirectory);
     m_frame = std::make_unique<CMainFrame>(std::move(endpoints), std::move(settings));
     m_frame->NewResultWindow();  // the first, empty result window: the address bar's hint
     m_frame->show();

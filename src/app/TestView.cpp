@@ -1,21 +1,28 @@
 // CTestView: the result columns, the cell formats, the search's deliveries, sorting and actions.
 #include "app/TestView.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QMenu>
-
-#include <optional>
+#include <QMessageBox>
 
 #include <array>
+#include <optional>
 #include <vector>
 
+#include "ResourceIds.h"
 #include "app/QtUiChannel.h"
+#include "app/ResultExport.h"
 #include "app/UrlOpener.h"
 #include "art/QtText.h"
+#include "base/Files.h"
 #include "kelvo/Texts.h"
 #include "listview/GfxColumnManager.h"
+#include "listview/GfxHeaderCtrl.h"
 #include "listview/GfxPopupMenu.h"
-#include "ResourceIds.h"
 #include "search/ItemActions.h"
 #include "search/ResultOrder.h"
 
@@ -35,8 +42,8 @@ struct ResultColumn {
 constexpr std::uint32_t kFixed = COLDEF_NOSORTARROW | COLDEF_FIXEDWIDTH;
 constexpr std::uint32_t kSortable = COLDEF_SORTABLE | COLDEF_FIXEDWIDTH;
 
-// The nineteen columns of the scraped cells 0 to 18.
-constexpr int kResultColumnCount = 19;
+// The twenty columns of the row's cells: the scraped cells 0 to 18 and the paid price.
+constexpr int kResultColumnCount = kCellCount;
 
 const std::array<ResultColumn, kResultColumnCount>& ResultColumns() {
     static const std::array<ResultColumn, kResultColumnCount> columns = {{
@@ -59,11 +66,24 @@ const std::array<ResultColumn, kResultColumnCount>& ResultColumns() {
         {16, "returnN", 0, 0, kFixed},
         {17, "isonline", 0, 0, kFixed},
         {18, "issamegoods", 0, 0, kFixed},
+        {19, text::kColumnPaid, 2, CTestView::kPaidColumnWidth, COLDEF_DOTNUMERIC | kSortable},
     }};
     return columns;
 }
 
-constexpr int kShownOrder[] = {0, 1, 2, 3, 7, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
+constexpr int kShownOrder[] = {0,  1,  2,  3,  7,  4,  5,  6,  8,  9,
+                               10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
+
+// The ids of the columns the view finds wherever a stored layout put them.
+constexpr int kPriceColumnId = 2;
+constexpr int kPaidColumnId = 19;
+
+// Two sub-items after the row's cells carry what the price history says about the row, so that
+// it follows the row through every sort: the trend ("1" dearer, "-1" cheaper than the last time
+// the item was seen) and the price cell's tip (GBK).
+constexpr int kTrendSubItem = kCellCount;
+constexpr int kPriceTipSubItem = kCellCount + 1;
+constexpr int kRowSubItems = kCellCount + 2;
 
 // The row menu's commands.
 enum MenuCommand : int {
@@ -72,6 +92,8 @@ enum MenuCommand : int {
     kCmdSalesOrder = 61449,
     kCmdContactSeller = 61450,
     kCmdSmartOrder = 61451,
+    kCmdPaidOrder = 61452,
+    kCmdExportCsv = 61453,
 };
 
 constexpr QColor kGreen{64, 167, 94};
@@ -97,6 +119,19 @@ std::string_view FailureTitle(SearchFailure failure) {
             return text::kFailUnreachable;
     }
 }
+
+// The price cell's tip: the lowest and the highest price seen, with the day of each; empty when
+// the row was not recorded.
+std::string PriceTip(const RowHistory& history) {
+    if (history.lowestPrice.empty()) return {};
+    std::string tip(text::kPriceTipLowest);
+    tip += " " + history.lowestPrice + " (" + history.lowestDay + ")   ";
+    tip += text::kPriceTipHighest;
+    tip += " " + history.highestPrice + " (" + history.highestDay + ")";
+    return tip;
+}
+
+std::string_view TrendText(int trend) { return trend > 0 ? "1" : trend < 0 ? "-1" : ""; }
 
 }  // namespace
 
@@ -137,13 +172,37 @@ void CTestView::SetUpColumns() {
     ModifyListStyle(0, 0x000F);
     SetHeaderDragEnabled(false);
     ApplyColumnManager();
+    PlacePaidColumn();
     SetRowHeight(35);
     SetAutoPreviewHeight(2);
     SetExInfoCallback(&CTestView::AnswerExInfo);
     FitColumns();
 }
 
-int CTestView::AnswerExInfo(CGfxListView*, ExInfo& info) {
+int CTestView::ColumnPosition(int id) const {
+    for (int position = 0; position < GetColumnCount(); ++position)
+        if (GetColumnId(position) == id) return position;
+    return -1;
+}
+
+void CTestView::PlacePaidColumn() {
+    // The paid price is shown right after the price, whatever its header position (which names
+    // the cell it shows).
+    const int paid = ColumnPosition(kPaidColumnId);
+    const int price = ColumnPosition(kPriceColumnId);
+    if (paid < 0 || price < 0) return;
+    QHeaderView* header = GetHeaderCtrl();
+    const int from = header->visualIndex(paid);
+    const int after = header->visualIndex(price);
+    header->moveSection(from, from > after ? after + 1 : after);
+}
+
+int CTestView::AnswerExInfo(CGfxListView* owner, ExInfo& info) {
+    if (info.code == NTEX_CELLTIP) {
+        if (info.columnId != kPriceColumnId) return 0;
+        info.text = owner->GetItemText(info.row, kPriceTipSubItem);
+        return info.text.empty() ? 0 : 1;
+    }
     if (info.code != NTEX_CELLFORMAT) return 0;  // no autopreview drawing, no editors
     if (info.itemData < 25 || (info.itemData > 200 && info.itemData % 2 == 0))
         info.flags |= EXF_BOLD;
@@ -162,23 +221,33 @@ int CTestView::AnswerExInfo(CGfxListView*, ExInfo& info) {
             info.flags |= EXF_TEXTCOLOR;
             info.textColor = QColor(255, 0, 128);
             break;
+        case kPriceColumnId: {
+            const std::string_view trend = owner->GetItemText(info.row, kTrendSubItem);
+            info.trendMarker = trend == "1" ? 1 : trend == "-1" ? -1 : 0;
+            break;
+        }
         default:
             break;
     }
     return 1;
 }
 
-std::array<int, 7> CTestView::ColumnWidths(int cx) {
-    if (cx > 900) return {150, 150, 80, std::max(cx - 860, kMinimumTitleWidth), 150, 150, 180};
-    return {95, 80, 80, std::max(cx - 605, kMinimumTitleWidth), 120, 100, 130};
+std::array<int, 7> CTestView::ColumnWidths(int cx, bool paidShown) {
+    // The paid price's column takes its width from the title's.
+    const int paid = paidShown ? kPaidColumnWidth : 0;
+    if (cx > 900)
+        return {150, 150, 80, std::max(cx - 860 - paid, kMinimumTitleWidth), 150, 150, 180};
+    return {95, 80, 80, std::max(cx - 605 - paid, kMinimumTitleWidth), 120, 100, 130};
 }
 
 void CTestView::FitColumns() {
     if (GetColumnCount() < 8) return;
-    const std::array<int, 7> widths = ColumnWidths(viewport()->width());
+    const int paid = ColumnPosition(kPaidColumnId);
+    const std::array<int, 7> widths = ColumnWidths(viewport()->width(), paid >= 0);
     setUpdatesEnabled(false);
     for (int position = 1; position <= 7; ++position)
         SetColumnWidth(position, widths[static_cast<std::size_t>(position - 1)]);
+    if (paid >= 0) SetColumnWidth(paid, kPaidColumnWidth);
     setUpdatesEnabled(true);
 }
 
@@ -189,6 +258,10 @@ void CTestView::resizeEvent(QResizeEvent* event) {
 }
 
 void CTestView::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        CopySelectedRows();
+        return;
+    }
     if (event->key() == Qt::Key_Menu) {  // the row menu of the focused row, from the keyboard
         const int row = GetFocusedItem();
         QRect cell;
@@ -217,9 +290,15 @@ void CTestView::AddView(const std::string& title) {
 
 void CTestView::ShowResults(const ParseOutcome& outcome, const std::string& keyword) {
     const std::vector<ItemRecord>& rows = outcome.results.rows;
+    const std::vector<RowHistory>& history = outcome.results.history;  // empty, or one per row
+    std::vector<std::string> tips(rows.size());
+    for (std::size_t row = 0; row < history.size() && row < rows.size(); ++row)
+        tips[row] = PriceTip(history[row]);
     setUpdatesEnabled(false);
     DeleteAllItems();
-    AppendRows(rows.size(), kResultColumnCount, [&](std::size_t row, int cell) -> std::string_view {
+    AppendRows(rows.size(), kRowSubItems, [&](std::size_t row, int cell) -> std::string_view {
+        if (cell == kTrendSubItem) return row < history.size() ? TrendText(history[row].trend) : "";
+        if (cell == kPriceTipSubItem) return tips[row];
         return rows[row].cells[static_cast<std::size_t>(cell)];
     });
     setUpdatesEnabled(true);
@@ -253,7 +332,8 @@ void CTestView::SortByCell(int cell, bool ascending) {
     const int count = GetItemCount();
     std::vector<std::int32_t> keys(static_cast<std::size_t>(count));
     for (int row = 0; row < count; ++row)
-        keys[static_cast<std::size_t>(row)] = SortKey(GetItemText(row, cell));
+        keys[static_cast<std::size_t>(row)] =
+            OrderKey(GetItemText(row, cell), static_cast<Cell>(cell), ascending);
     SortRowsByKeys(keys, ascending);
     const int selected = GetFirstSelectedItem();
     if (selected >= 0) EnsureRowVisible(selected);
@@ -281,12 +361,17 @@ void CTestView::ShowRowMenu(int row, int position, const QPoint& globalPos) {
     QAction* smart = menu.addAction(toQString(text::kMenuSmartOrder));
     QAction* price = menu.addAction(toQString(text::kMenuPriceOrder));
     QAction* sales = menu.addAction(toQString(text::kMenuSalesOrder));
+    QAction* paid = menu.addAction(toQString(text::kMenuPaidOrder));
+    menu.addSeparator();
+    QAction* exportCsv = menu.addAction(toQString(text::kMenuExportCsv));
     open->setData(seller ? kCmdContactSeller : kCmdOpen);
     smart->setData(kCmdSmartOrder);
     price->setData(kCmdPriceOrder);
     sales->setData(kCmdSalesOrder);
+    paid->setData(kCmdPaidOrder);
+    exportCsv->setData(kCmdExportCsv);
     // The menu toolbar's images (none of them is one of these commands); the view handles all
-    // five commands.
+    // seven commands.
     menu.LoadToolBarImages(res::IDB_MENU_TOOLBAR);
     menu.ConvertToOwnerDraw(&menu);
     CGfxPopupMenu::UpdateMenuUI(&menu, [](int command) -> std::optional<bool> {
@@ -296,6 +381,8 @@ void CTestView::ShowRowMenu(int row, int position, const QPoint& globalPos) {
             case kCmdSmartOrder:
             case kCmdPriceOrder:
             case kCmdSalesOrder:
+            case kCmdPaidOrder:
+            case kCmdExportCsv:
                 return true;
             default:
                 return std::nullopt;
@@ -318,9 +405,43 @@ void CTestView::ShowRowMenu(int row, int position, const QPoint& globalPos) {
         case kCmdSalesOrder:
             SortByCell(kSalesCount, false);
             break;
+        case kCmdPaidOrder:
+            SortByCell(kPaidPrice, true);
+            break;
+        case kCmdExportCsv:
+            ExportCsvAs();
+            break;
         default:
             break;
     }
+}
+
+void CTestView::CopySelectedRows() {
+    const std::vector<int> rows = GetSelectedItems();
+    if (rows.empty()) return;
+    QApplication::clipboard()->setText(QString::fromStdString(RowsAsTabText(*this, rows)));
+}
+
+bool CTestView::ExportCsv(const std::filesystem::path& path) const {
+    base::AtomicFile file(path);
+    return file.Write(ListAsCsv(*this)) && file.Commit();
+}
+
+void CTestView::ExportCsvAs() {
+    if (GetItemCount() == 0) {
+        QApplication::beep();  // nothing to export
+        return;
+    }
+    QString name = m_tabTitle.trimmed();
+    name.replace(u'/', u'_');
+    if (name.isEmpty() || name.startsWith(u'.')) name.prepend(QStringLiteral("kelvo"));
+    const QString path = QFileDialog::getSaveFileName(
+        this, toQString(text::kMenuExportCsv), QDir::home().filePath(name + QStringLiteral(".csv")),
+        QStringLiteral("CSV (*.csv)"));
+    if (path.isEmpty()) return;
+    if (!ExportCsv(path.toStdString()))
+        QMessageBox::warning(this, QStringLiteral("Kelvo"),
+                             toQString(text::kExportFailed) + QStringLiteral("\n") + path);
 }
 
 }  // namespace kelvo::app

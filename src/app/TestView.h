@@ -51,8 +51,18 @@ public:
     // column, else the item page or the rebate link (and the item page after a shop rebate).
     void OpenRow(int row, int position, bool doubleClick);
 
-    // The result view's column widths for a viewport `cx` pixels wide (positions 1 to 7).
-    static std::array<int, 7> ColumnWidths(int cx);
+    // The result view's column widths for a viewport `cx` pixels wide (positions 1 to 7), with or
+    // without the paid price's column (kPaidColumnWidth pixels, taken from the title).
+    static std::array<int, 7> ColumnWidths(int cx, bool paidShown);
+    static constexpr int kPaidColumnWidth = 80;
+
+    // Ctrl+C: the selected rows' shown cells as tab-separated lines on the clipboard.
+    void CopySelectedRows();
+    // Writes the list as it is shown (shown columns, current order) to `path` as CSV; the file
+    // appears whole or not at all. False when it could not be written.
+    bool ExportCsv(const std::filesystem::path& path) const;
+    // Ctrl+S and the row menu: asks where, then ExportCsv; says so when writing failed.
+    void ExportCsvAs();
 
 signals:
     void tabTitleReady(kelvo::app::CTestView* view, const QString& title);
@@ -70,6 +80,9 @@ private:
     void SearchFailed(SearchFailure failure, const std::string& url) override;
 
     void SetUpColumns();
+    // The header position of the column with this id, or -1 when it is not shown.
+    int ColumnPosition(int id) const;
+    void PlacePaidColumn();
     void FitColumns();
     void SetTitle(const QString& title);
     void UpdateEmptyText();

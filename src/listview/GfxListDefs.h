@@ -82,6 +82,7 @@ inline constexpr int NTEX_COMBOITEMS = 1;   // an in-place drop-down opens: fill
 inline constexpr int NTEX_SETVALUE = 2;     // an editor commits: nonzero takes `text`
 inline constexpr int NTEX_ROWEND = 3;       // draw the row's bottom edge into dc/rect
 inline constexpr int NTEX_AUTOPREVIEW = 4;  // draw into the row's band dc/rect
+inline constexpr int NTEX_CELLTIP = 5;      // the pointer rests on a cell: answer its tip `text`
 
 inline constexpr std::uint32_t EXF_BOLD = 0x01;
 inline constexpr std::uint32_t EXF_ITALIC = 0x02;
@@ -101,6 +102,9 @@ struct ExInfo {
     QColor textColor;
     QColor bkColor;
     QFont font;
+    // NTEX_CELLFORMAT answer: 1 draws a small red up arrow, -1 a green down arrow at the right
+    // edge of the cell's first line (the list marks nothing else with an arrow).
+    int trendMarker = 0;
     std::string text;                // GBK: the current cell text or the committed value
     std::vector<std::string> items;  // GBK texts for NTEX_COMBOITEMS
     QPainter* dc = nullptr;          // NTEX_ROWEND and NTEX_AUTOPREVIEW only

@@ -28,6 +28,8 @@ const QColor kGrid(192, 192, 192);
 const QColor kBlack(0, 0, 0);
 const QColor kButtonText(0, 0, 0);
 const QColor kHighlightText(255, 255, 255);
+const QColor kTrendUp(220, 0, 0);
+const QColor kTrendDown(0, 150, 0);
 
 // Cells with pictures, and the cells the pictures are read from.
 constexpr int kRatingColumn = 1;
@@ -108,6 +110,26 @@ void DrawLineAt(QPainter& p, const QRect& rect, int top, Qt::Alignment align, QS
 
 int CentredTop(const QRect& rect, const QFontMetrics& fm) {
     return rect.top() + (rect.height() - fm.height()) / 2;
+}
+
+// The owner's trend marker: a small filled triangle pointing up (red) or down (green), its right
+// edge at `right`, centred on the text line that starts at `lineTop`.
+void DrawTrendMarker(QPainter& p, int trend, int right, int lineTop, const QFontMetrics& fm) {
+    constexpr int kWidth = 7, kHeight = 4;
+    const int left = right - kWidth;
+    const int top = lineTop + (fm.height() - kHeight) / 2;
+    QPolygon triangle;
+    if (trend > 0)
+        triangle << QPoint(left, top + kHeight) << QPoint(left + kWidth, top + kHeight)
+                 << QPoint(left + kWidth / 2, top);
+    else
+        triangle << QPoint(left, top) << QPoint(left + kWidth, top)
+                 << QPoint(left + kWidth / 2, top + kHeight);
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(trend > 0 ? kTrendUp : kTrendDown);
+    p.drawPolygon(triangle);
+    p.restore();
 }
 
 // The dotted focus frame: every other pixel of the rectangle's edge inverted.
@@ -263,12 +285,16 @@ void CGfxListView::PaintRow(QPainter& p, int row, int top) const {
     const QFont* font = &m_fonts[0];
     QColor textColour = rowTextColour;
     bool answeredColour = false;
+    int trendMarker = 0;  // the owner's answer for the cell being drawn
     auto format = [&](int position) {
+        trendMarker = 0;
         if (!IsCellQueried(position)) return;
         info.flags = 0;
+        info.trendMarker = 0;
         info.code = NTEX_CELLFORMAT;
         info.columnId = GetColumnId(position);
         if (!const_cast<CGfxListView*>(this)->SendExInfo(info)) return;
+        trendMarker = info.trendMarker;
         if (info.flags & EXF_FONT)
             font = &info.font;
         else if (info.flags & EXF_BOLD)
@@ -385,6 +411,7 @@ void CGfxListView::PaintRow(QPainter& p, int row, int top) const {
             } else {
                 const QFontMetrics fm = p.fontMetrics();
                 const std::size_t cr = text.find('\r');
+                int firstTop = CentredTop(textRect, fm);
                 if ((position == kPriceColumn || position == kSalesColumn) &&
                     cr != std::string_view::npos) {
                     // Two lines: the second at the bottom, the first centred, but never lower
@@ -393,14 +420,15 @@ void CGfxListView::PaintRow(QPainter& p, int row, int top) const {
                     const std::string_view second =
                         cr + 2 <= text.size() ? text.substr(cr + 2) : std::string_view();
                     const int secondTop = textRect.top() + textRect.height() - fm.height();
-                    const int firstTop =
-                        std::min(CentredTop(textRect, fm), secondTop - fm.height());
+                    firstTop = std::min(firstTop, secondTop - fm.height());
                     DrawLineAt(p, textRect, firstTop, align, toQString(Shown(first)), true);
                     DrawLineAt(p, textRect, secondTop, align, toQString(Shown(second)), true);
                 } else {
-                    DrawLineAt(p, textRect, CentredTop(textRect, fm), align, toQString(Shown(text)),
-                               true);
+                    DrawLineAt(p, textRect, firstTop, align, toQString(Shown(text)), true);
                 }
+                if (trendMarker != 0)
+                    DrawTrendMarker(p, trendMarker, textRect.left() + textRect.width(), firstTop,
+                                    fm);
             }
             if (position == kSellerColumn) {
                 const int id = GetCellText(row, kOnlineCell) == "1" ? res::IDB_SELLER_ONLINE

@@ -4,11 +4,13 @@
 
 #include <QAbstractItemDelegate>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -797,7 +799,30 @@ void CGfxListView::mouseMoveEvent(QMouseEvent* event) {
 
 bool CGfxListView::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::Leave) HideCellTip();
+    if (event->type() == QEvent::ToolTip) {
+        ShowOwnerTip(*static_cast<QHelpEvent*>(event));
+        return true;
+    }
     return QTreeView::viewportEvent(event);
+}
+
+void CGfxListView::ShowOwnerTip(const QHelpEvent& help) {
+    // The pointer rested on the viewport: the owner may have a tip for the cell under it. The
+    // tip goes when the pointer leaves the cell.
+    int position = -1;
+    QRect cell;
+    const int row = HitTestCell(help.pos(), &position, &cell);
+    ExInfo info;
+    info.code = NTEX_CELLTIP;
+    info.ctrlId = GetCtrlId();
+    info.row = row;
+    info.columnId = GetColumnId(position);
+    if (row >= 0) info.itemData = m_pModel->ItemData(row);
+    if (row < 0 || !SendExInfo(info) || info.text.empty()) {
+        QToolTip::hideText();
+        return;
+    }
+    QToolTip::showText(help.globalPos(), toQString(info.text), viewport(), cell);
 }
 
 void CGfxListView::focusOutEvent(QFocusEvent* event) {

@@ -34,6 +34,7 @@
 
 #include "listview/GfxListDefs.h"
 
+class QHelpEvent;
 class QPrinter;
 
 namespace kelvo {
@@ -279,6 +280,7 @@ private:
     bool EditorRect(int row, int position, bool keepRight, QRect* rect);
     void ApplyCellFormat(int row, int position, QWidget* editor);
     void OnClick(const QPoint& point, Qt::KeyboardModifiers modifiers);
+    void ShowOwnerTip(const QHelpEvent& help);
     QColor RowTextBkColor() const;
     const QImage& Picture(int id, qreal ratio) const;
     void PaintEmptyState(QPainter& painter);

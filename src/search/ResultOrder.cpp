@@ -1,6 +1,7 @@
 #include "search/ResultOrder.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "search/GbkText.h"
@@ -16,11 +17,18 @@ int SortKey(std::string_view cellText) {
     return LeadingNumber(digits);
 }
 
+int OrderKey(std::string_view cellText, Cell cell, bool ascending) {
+    if (cell == kPaidPrice && cellText.empty())
+        return ascending ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
+    return SortKey(cellText);
+}
+
 std::vector<std::size_t> OrderByCell(const std::vector<ItemRecord>& rows, Cell cell,
                                      bool ascending) {
     std::vector<std::pair<int, std::size_t>> keyed;
     keyed.reserve(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) keyed.emplace_back(SortKey(rows[i][cell]), i);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        keyed.emplace_back(OrderKey(rows[i][cell], cell, ascending), i);
     std::stable_sort(keyed.begin(), keyed.end(), [ascending](const auto& a, const auto& b) {
         return ascending ? a.first < b.first : a.first > b.first;
     });
@@ -40,12 +48,12 @@ void SortByCell(std::vector<ItemRecord>& rows, Cell cell, bool ascending) {
 
 namespace {
 
-struct OrderKey {
+struct CellOrder {
     Cell cell;
     bool ascending;
 };
 
-OrderKey KeyOf(ResultOrder order) {
+CellOrder KeyOf(ResultOrder order) {
     switch (order) {
         case ResultOrder::Smart:
             return {kScore, false};
@@ -62,12 +70,12 @@ OrderKey KeyOf(ResultOrder order) {
 }  // namespace
 
 void SortRows(std::vector<ItemRecord>& rows, ResultOrder order) {
-    const OrderKey key = KeyOf(order);
+    const CellOrder key = KeyOf(order);
     SortByCell(rows, key.cell, key.ascending);
 }
 
 std::vector<std::size_t> RowOrder(const std::vector<ItemRecord>& rows, ResultOrder order) {
-    const OrderKey key = KeyOf(order);
+    const CellOrder key = KeyOf(order);
     return OrderByCell(rows, key.cell, key.ascending);
 }
 

@@ -11,6 +11,9 @@
 namespace kelvo {
 
 int SortKey(std::string_view cellText);
+// The key of a row in an order by `cell`: SortKey of the cell's text, except that a row without a
+// paid price comes after every row with one, in both directions.
+int OrderKey(std::string_view cellText, Cell cell, bool ascending);
 
 void SortByCell(std::vector<ItemRecord>& rows, Cell cell, bool ascending);
 // The row indexes in the order SortByCell puts the rows, for whatever travels beside them.

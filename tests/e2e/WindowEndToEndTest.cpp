@@ -3,10 +3,17 @@
 // every fault of the marketplace ends in. One kelvo-market serves each fault set.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
+#include <QHelpEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTest>
+#include <QTimer>
+#include <QToolTip>
 
 #include <cstdlib>
 #include <filesystem>
@@ -19,7 +26,9 @@
 #include "app/TestView.h"
 #include "app/UrlOpener.h"
 #include "art/QtText.h"
+#include "data/PriceHistory.h"
 #include "kelvo/Texts.h"
+#include "listview/GfxHeaderCtrl.h"
 #include "market/Catalog.h"
 #include "search/ResultOrder.h"
 #include "support/ChildProcess.h"
@@ -35,6 +44,28 @@ using test_support::ChildProcess;
 const bool kApplication = test_support::UseOffscreenApplication();
 
 QString Utf8(const char* text) { return QString::fromUtf8(text); }
+
+// Opens the row menu of `row` as a right-click on its title would, and chooses `caption`.
+bool ChooseFromRowMenu(CTestView* view, int row, const QString& caption) {
+    QRect cell;
+    if (!view->GetCellRect(row, 4, &cell)) return false;
+    bool chosen = false;
+    QTimer::singleShot(0, view, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        for (QAction* action : menu->actions()) {
+            if (action->text() == caption) {
+                menu->setActiveAction(action);
+                QTest::keyClick(menu, Qt::Key_Return);
+                chosen = true;
+                return;
+            }
+        }
+        menu->close();
+    });
+    view->ShowRowMenu(row, 4, view->viewport()->mapToGlobal(cell.center()));
+    return chosen;
+}
 
 // One kelvo-market on loopback with the given faults, and the settings that point Kelvo at it.
 class Market {
@@ -258,6 +289,124 @@ TEST_F(WindowTest, RowActionsOpenTheExpectedLinks) {
     EXPECT_EQ(opened[1], itemPage);
 }
 
+TEST_F(WindowTest, PaidPriceColumnFollowsThePriceAndSorts) {
+    CTestView* view = Search(Keyword(0));
+    ASSERT_EQ(view->GetItemCount(), 44);
+    ASSERT_EQ(view->GetColumnCount(), 20);
+    // Header position 19 shows the paid price cell, drawn right after the price and shipping.
+    EXPECT_EQ(view->GetColumnId(kPaidPrice), 19);
+    const CGfxHeaderCtrl* header = view->GetHeaderCtrl();
+    EXPECT_EQ(header->visualIndex(kPaidPrice), header->visualIndex(2) + 1);
+    EXPECT_EQ(header->model()->headerData(kPaidPrice, Qt::Horizontal).toString(), Utf8("到手价"));
+    EXPECT_EQ(view->GetColumnWidth(kPaidPrice), 80);
+    const int cx = view->viewport()->width();
+    ASSERT_GT(cx, 900);
+    EXPECT_EQ(view->GetColumnWidth(4), cx - 940);
+
+    // The row menu's fourth order: cheapest paid price first, rows without one last.
+    ASSERT_TRUE(ChooseFromRowMenu(view, 0, Utf8("到手价排序")));
+    ASSERT_EQ(view->GetItemCount(), 44);
+    std::vector<int> paid;
+    for (int row = 0; row < view->GetItemCount(); ++row)
+        if (!view->GetItemText(row, kPaidPrice).empty())
+            paid.push_back(SortKey(view->GetItemText(row, kPaidPrice)));
+    EXPECT_GT(paid.size(), 30u);
+    EXPECT_TRUE(std::is_sorted(paid.begin(), paid.end()));
+    // A header click sorts by it too (descending first) and loses no row.
+    view->OnColumnClick(kPaidPrice);
+    EXPECT_EQ(view->GetItemCount(), 44);
+    EXPECT_GE(SortKey(view->GetItemText(0, kPaidPrice)), paid.back());
+}
+
+TEST(WidthTable, TheTitleGivesThePaidColumnItsWidth) {
+    for (const auto& [cx, paid, title] : {std::tuple{1400, true, 460},
+                                          {1400, false, 540},
+                                          {901, true, 16},
+                                          {900, true, 215},
+                                          {900, false, 295},
+                                          {700, true, 16},
+                                          {0, true, 16}}) {
+        EXPECT_EQ(CTestView::ColumnWidths(cx, paid)[3], title) << cx << " " << paid;
+    }
+    EXPECT_EQ(CTestView::ColumnWidths(1400, true)[0], 150);
+    EXPECT_EQ(CTestView::ColumnWidths(900, true)[0], 95);
+}
+
+TEST_F(WindowTest, AStoredLayoutWithoutThePaidColumnHidesIt) {
+    {
+        QSettings store(QSettings::IniFormat, QSettings::UserScope,
+                        QStringLiteral("Local AppWizard-Generated Applications"),
+                        QStringLiteral("Kelvo"));
+        store.beginGroup(QStringLiteral("GfxLists/TheMainList"));
+        const int ids[] = {0, 1, 2, 3, 7, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
+        store.setValue(QStringLiteral("NumDef"), 19);
+        for (int i = 0; i < 19; ++i) store.setValue(QStringLiteral("DefColId %1").arg(i), ids[i]);
+        store.endGroup();
+    }
+    Open(*s_market);
+    CTestView* view = Search(Keyword(0));
+    QSettings(QSettings::IniFormat, QSettings::UserScope,
+              QStringLiteral("Local AppWizard-Generated Applications"), QStringLiteral("Kelvo"))
+        .remove(QStringLiteral("GfxLists"));
+    ASSERT_EQ(view->GetColumnCount(), 19);
+    for (int position = 0; position < 19; ++position) EXPECT_NE(view->GetColumnId(position), 19);
+    // The title has the paid column's width back: the columns still fill the viewport.
+    EXPECT_EQ(view->GetColumnWidth(4), view->viewport()->width() - 860);
+}
+
+TEST_F(WindowTest, CopyAndExportTheShownColumns) {
+    CTestView* view = Search(Keyword(3));
+    ASSERT_GE(view->GetItemCount(), 3);
+    view->SetItemState(-1, 0, GLIS_SELECTED);
+    view->SetItemState(0, GLIS_SELECTED, GLIS_SELECTED);
+    view->SetItemState(2, GLIS_SELECTED, GLIS_SELECTED);
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    // The shown columns, in shown order: recommendation, price, paid price, rebate, title,
+    // seller, sales, protection.
+    const QStringList lines = QApplication::clipboard()->text().split(u'\n');
+    ASSERT_EQ(lines.size(), 3) << QApplication::clipboard()->text().toStdString();
+    EXPECT_TRUE(lines[2].isEmpty());  // every line ends with a line feed
+    for (int i = 0; i < 2; ++i) {
+        const int row = i == 0 ? 0 : 2;
+        const QStringList cells = lines[i].split(u'\t');
+        ASSERT_EQ(cells.size(), 8) << lines[i].toStdString();
+        EXPECT_EQ(cells[2], toQString(view->GetItemText(row, kPaidPrice)));
+        EXPECT_EQ(cells[4], toQString(view->GetItemText(row, kTitle)));
+        // The two-line price cell is one cell of one line.
+        EXPECT_EQ(cells[1], toQString(view->GetItemText(row, 2))
+                                .replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
+    }
+
+    // The CSV file: what a spreadsheet program reads back, through Python's csv module.
+    const test_support::TempDir out;
+    const std::filesystem::path file = out.Path() / "rows.csv";
+    ASSERT_TRUE(view->ExportCsv(file));
+    EXPECT_FALSE(view->ExportCsv(out.Path() / "missing" / "rows.csv"));
+    const char* script = R"(
+import csv, sys
+raw = open(sys.argv[1], 'rb').read()
+assert raw.startswith(b'\xef\xbb\xbf') and raw.endswith(b'\r\n'), raw[:10]
+with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:
+    records = list(csv.reader(f))
+assert all(len(r) == len(records[0]) for r in records), [len(r) for r in records]
+print(len(records) - 1)
+print('|'.join(records[0]))
+print(records[1][2])
+print(records[1][1].replace('\r\n', '#'))
+)";
+    const test_support::ProcessResult python =
+        test_support::RunProcess({"/usr/bin/python3", "-c", script, file.string()}, {}, 60s);
+    ASSERT_EQ(python.exitCode, 0) << python.err;
+    const QStringList printed = QString::fromStdString(python.out).split(u'\n');
+    ASSERT_GE(printed.size(), 4) << python.out;
+    EXPECT_EQ(printed[0].toInt(), view->GetItemCount());
+    EXPECT_EQ(printed[1], Utf8("推荐|价格&运费|到手价|返还|商品名称|掌柜|销量|消保"));
+    EXPECT_EQ(printed[2], toQString(view->GetItemText(0, kPaidPrice)));
+    EXPECT_EQ(
+        printed[3],
+        toQString(view->GetItemText(0, 2)).replace(QStringLiteral("\r\n"), QStringLiteral("#")));
+}
+
 TEST_F(WindowTest, SortButtonsDoNothingWithoutAResultWindow) {
     while (CChildFrame* child = frame->ActiveChild()) frame->CloseResultWindow(child);
     frame->OnCommand(CMainFrame::kSortPrice);  // no crash, nothing to sort
@@ -356,6 +505,127 @@ TEST(WindowFaultTest, EveryFaultEndsClearly) {
             EXPECT_EQ(frame.TabBar()->count(), 1) << c.fault;        // reachable and closable
         }
     }
+    SetUrlOpener({});
+}
+
+// The price history in the window: the same search twice, with two prices changed in between,
+// marks the cheaper row with a green down arrow and the dearer one with a red up arrow, and the
+// price cell's tip gives the lowest and highest price seen.
+TEST(WindowHistoryTest, ASecondSearchMarksChangedPrices) {
+    test_support::TempDir root;
+    SearchSettings settings;
+    settings.dataDirectory = root.Path() / "data";
+    std::filesystem::create_directories(settings.dataDirectory);
+    settings.history = PriceHistory::ForDataDirectory(settings.dataDirectory);
+    ASSERT_NE(settings.history, nullptr);
+    const QString keyword =
+        QString::fromStdString(market::DefaultCatalog().Categories()[0].wordUtf8);
+    SetUrlOpener([](const QString&) {});
+
+    // Searches `keyword` in a new window on `market`; the rows by item id.
+    auto search = [&](const Market& market, std::unique_ptr<CMainFrame>& frame) {
+        frame = std::make_unique<CMainFrame>(market.GetEndpoints(), settings);
+        frame->NewResultWindow();
+        frame->show();
+        frame->AddressBar()->SetText(keyword);
+        QTest::keyClick(frame->AddressBar()->lineEdit(), Qt::Key_Return);
+        CTestView* view = frame->ActiveView();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !view->IsLoading(); }, 60000));
+        std::map<std::string, int> rows;
+        for (int row = 0; row < view->GetItemCount(); ++row)
+            rows[std::string(view->GetItemText(row, kItemId))] = row;
+        return std::pair{view, rows};
+    };
+
+    std::string cheaper, dearer, cheaperWas, dearerWas;
+    {
+        Market market(root.Path() / "first");
+        ASSERT_TRUE(market.Ready());
+        std::unique_ptr<CMainFrame> frame;
+        const auto [view, rows] = search(market, frame);
+        ASSERT_GE(view->GetItemCount(), 2);
+        cheaper = view->GetItemText(0, kItemId);
+        dearer = view->GetItemText(1, kItemId);
+        cheaperWas = view->GetItemText(0, kPriceNumber);
+        dearerWas = view->GetItemText(1, kPriceNumber);
+    }
+    // Two decimals: 1.50 less, 10.00 more.
+    auto shifted = [](const std::string& price, long cents) {
+        const std::size_t dot = price.find('.');
+        const long was = std::stol(price.substr(0, dot)) * 100 + std::stol(price.substr(dot + 1));
+        char text[32];
+        std::snprintf(text, sizeof text, "%ld.%02ld", (was + cents) / 100, (was + cents) % 100);
+        return std::string(text);
+    };
+    const std::string cheaperNow = shifted(cheaperWas, -150);
+    const std::string dearerNow = shifted(dearerWas, 1000);
+    Market market(root.Path() / "second",
+                  {"--price", cheaper + "=" + cheaperNow, "--price", dearer + "=" + dearerNow});
+    ASSERT_TRUE(market.Ready());
+    std::unique_ptr<CMainFrame> frame;
+    const auto [view, rows] = search(market, frame);
+    ASSERT_TRUE(rows.count(cheaper) && rows.count(dearer));
+
+    struct Expected {
+        int row;
+        int trend;
+        QRgb marker;
+        std::string lowest, highest;
+    };
+    for (const Expected& e :
+         {Expected{rows.at(cheaper), -1, qRgb(0, 150, 0), cheaperNow, cheaperWas},
+          Expected{rows.at(dearer), 1, qRgb(220, 0, 0), dearerWas, dearerNow}}) {
+        SCOPED_TRACE(e.trend);
+        EXPECT_EQ(view->GetItemText(e.row, kPriceNumber), e.trend < 0 ? cheaperNow : dearerNow);
+        ExInfo format;
+        format.code = NTEX_CELLFORMAT;
+        format.row = e.row;
+        format.columnId = 2;
+        ASSERT_NE(view->SendExInfo(format), 0);
+        EXPECT_EQ(format.trendMarker, e.trend);
+
+        // The marker is drawn in the price cell, in its colour.
+        view->EnsureRowVisible(e.row);
+        QRect cell;
+        ASSERT_TRUE(view->GetCellRect(e.row, 2, &cell));
+        const QImage shot =
+            view->viewport()->grab(cell).toImage().convertToFormat(QImage::Format_RGB32);
+        int marked = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                marked += (shot.pixel(x, y) & 0xFFFFFF) == (e.marker & 0xFFFFFF);
+        EXPECT_GE(marked, 8);
+
+        // The tip over the price cell.
+        QHelpEvent help(QEvent::ToolTip, cell.center(),
+                        view->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(view->viewport(), &help);
+        ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 10000));
+        const QString tip = QToolTip::text();
+        EXPECT_TRUE(tip.startsWith(Utf8("最低价 ") + QString::fromStdString(e.lowest) + u' '))
+            << tip.toStdString();
+        EXPECT_TRUE(tip.contains(Utf8("最高价 ") + QString::fromStdString(e.highest) + u' '))
+            << tip.toStdString();
+        QToolTip::hideText();
+    }
+    // A row whose price did not change has no marker.
+    int unchanged = 0;
+    for (const auto& [id, row] : rows) {
+        if (id == cheaper || id == dearer) continue;
+        ExInfo format;
+        format.code = NTEX_CELLFORMAT;
+        format.row = row;
+        format.columnId = 2;
+        view->SendExInfo(format);
+        unchanged += format.trendMarker == 0;
+    }
+    EXPECT_GE(unchanged, 1);
+    if (const char* dir = std::getenv("KELVO_TEST_BINARY_DIR")) {
+        view->EnsureRowVisible(rows.at(cheaper));
+        frame->grab().save(QString::fromStdString(
+            (std::filesystem::path(dir) / "window-history.png").string()));
+    }
+    frame.reset();
     SetUrlOpener({});
 }
 

@@ -80,14 +80,15 @@ TEST(PaidPriceTest, PriceAndShippingLessCashBack) {
 
 TEST(PaidPriceTest, PaidOrderIsAscendingAndItsPermutationMatches) {
     std::vector<ItemRecord> rows;
-    for (const char* paid : {"100.00", "9.80", "-2.01", "12.00", "9.80"}) {
+    // A row without a paid price (index 5) is not a free item: it comes last.
+    for (const char* paid : {"100.00", "9.80", "-2.01", "12.00", "9.80", "", "0.50"}) {
         ItemRecord row;
         row[kPaidPrice] = paid;
         row[kTitle] = std::to_string(rows.size());
         rows.push_back(row);
     }
     const std::vector<std::size_t> order = RowOrder(rows, ResultOrder::Paid);
-    EXPECT_EQ(order, (std::vector<std::size_t>{2, 1, 4, 3, 0}));  // equal keys keep their order
+    EXPECT_EQ(order, (std::vector<std::size_t>{2, 6, 1, 4, 3, 0, 5}));  // equal keys keep order
     for (const ResultOrder o :
          {ResultOrder::Smart, ResultOrder::Price, ResultOrder::Sales, ResultOrder::Paid}) {
         std::vector<ItemRecord> sorted = rows;
