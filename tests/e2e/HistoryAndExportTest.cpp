@@ -9,6 +9,7 @@
 #include <map>
 
 #include "data/PriceHistory.h"
+#include "e2e/MarketProcess.h"
 #include "market/Catalog.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
@@ -17,35 +18,15 @@ namespace kelvo {
 namespace {
 
 using namespace std::chrono_literals;
-using test_support::ChildProcess;
+using test_support::JsonField;
+using test_support::JsonRows;
+using test_support::MarketProcess;
 using test_support::ProcessResult;
 using test_support::RunProcess;
 
-// The value of a string field in one JSON row of kelvo-cli's output ("<missing>" when absent).
-std::string Field(const std::string& row, const std::string& name) {
-    const std::string key = "\"" + name + "\": \"";
-    const std::size_t at = row.find(key);
-    if (at == std::string::npos) return "<missing>";
-    const std::size_t from = at + key.size();
-    std::size_t to = from;
-    while (to < row.size() && (row[to] != '"' || row[to - 1] == '\\')) ++to;
-    return row.substr(from, to - from);
-}
-
-std::vector<std::string> Rows(const std::string& json) {
-    std::vector<std::string> rows;
-    std::size_t at = 0;
-    while ((at = json.find("\n  {", at)) != std::string::npos) {
-        const std::size_t end = json.find('}', at);
-        rows.push_back(json.substr(at, end - at));
-        at = end;
-    }
-    return rows;
-}
-
 std::string RowOf(const std::string& json, const std::string& itemId) {
-    for (const std::string& row : Rows(json))
-        if (Field(row, "itemId") == itemId) return row;
+    for (const std::string& row : JsonRows(json))
+        if (JsonField(row, "itemId") == itemId) return row;
     return {};
 }
 
@@ -68,22 +49,9 @@ protected:
     // directory, and so the price history, stays.
     void StartMarket(std::vector<std::string> options = {}) {
         m_market.reset();
-        std::vector<std::string> argv = {KELVO_MARKET_PATH, "--state", (m_root / "state").string()};
-        argv.insert(argv.end(), options.begin(), options.end());
-        m_market = std::make_unique<ChildProcess>(argv, std::vector<std::string>{});
-        ASSERT_TRUE(m_market->Started());
-        m_env.clear();
-        while (m_env.size() < 7) {
-            const std::optional<std::string> line = m_market->ReadLine(30s);
-            ASSERT_TRUE(line) << "kelvo-market printed no settings";
-            ASSERT_NE(line->find('='), std::string::npos) << *line;
-            m_env.push_back(*line);
-        }
-        m_env.push_back("KELVO_DATA_DIR=" + (m_root / "data").string());
-        for (const char* name :
-             {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-            m_env.push_back(std::string(name) + "=");
-        m_env.push_back("no_proxy=*");
+        m_market = std::make_unique<MarketProcess>(m_root / "state", std::move(options));
+        ASSERT_TRUE(m_market->Ready()) << "kelvo-market printed no settings";
+        m_env = m_market->Environment(m_root / "data");
         m_env.push_back("KELVO_HISTORY=");
     }
 
@@ -103,23 +71,23 @@ protected:
     const std::filesystem::path& m_root = m_temp.Path();
     const std::string m_keyword = market::DefaultCatalog().Categories()[0].wordUtf8;
     std::vector<std::string> m_env;
-    std::unique_ptr<ChildProcess> m_market;
+    std::unique_ptr<MarketProcess> m_market;
 };
 
 TEST_F(HistoryAndExportTest, ASecondSearchSeesAChangedPrice) {
     StartMarket();
     const ProcessResult first = Cli({"search", m_keyword, "--json"});
     ASSERT_EQ(first.exitCode, 0) << first.err;
-    const std::vector<std::string> rows = Rows(first.out);
+    const std::vector<std::string> rows = JsonRows(first.out);
     ASSERT_GE(rows.size(), 2u);
-    const std::string cheaper = Field(rows[0], "itemId");
-    const std::string dearer = Field(rows[1], "itemId");
-    const std::string cheaperWas = Field(rows[0], "priceNumber");
-    const std::string dearerWas = Field(rows[1], "priceNumber");
+    const std::string cheaper = JsonField(rows[0], "itemId");
+    const std::string dearer = JsonField(rows[1], "itemId");
+    const std::string cheaperWas = JsonField(rows[0], "priceNumber");
+    const std::string dearerWas = JsonField(rows[1], "priceNumber");
     for (const std::string& row : rows) {
-        EXPECT_EQ(Field(row, "priceTrend"), "0");
-        EXPECT_EQ(Field(row, "previousPrice"), "");  // the store was empty
-        EXPECT_EQ(Field(row, "lowestPrice"), Field(row, "priceNumber"));
+        EXPECT_EQ(JsonField(row, "priceTrend"), "0");
+        EXPECT_EQ(JsonField(row, "previousPrice"), "");  // the store was empty
+        EXPECT_EQ(JsonField(row, "lowestPrice"), JsonField(row, "priceNumber"));
     }
 
     const std::string cheaperNow = Price(Cents(cheaperWas) - 150);
@@ -130,26 +98,27 @@ TEST_F(HistoryAndExportTest, ASecondSearchSeesAChangedPrice) {
 
     const std::string down = RowOf(second.out, cheaper);
     ASSERT_FALSE(down.empty()) << second.out;
-    EXPECT_EQ(Field(down, "priceNumber"), cheaperNow);
-    EXPECT_EQ(Field(down, "priceTrend"), "-1");
-    EXPECT_EQ(Field(down, "previousPrice"), cheaperWas);
-    EXPECT_EQ(Field(down, "lowestPrice"), cheaperNow);
-    EXPECT_EQ(Field(down, "highestPrice"), cheaperWas);
-    EXPECT_EQ(Field(down, "lowestDay"), Field(down, "previousDay"));  // both today
+    EXPECT_EQ(JsonField(down, "priceNumber"), cheaperNow);
+    EXPECT_EQ(JsonField(down, "priceTrend"), "-1");
+    EXPECT_EQ(JsonField(down, "previousPrice"), cheaperWas);
+    EXPECT_EQ(JsonField(down, "lowestPrice"), cheaperNow);
+    EXPECT_EQ(JsonField(down, "highestPrice"), cheaperWas);
+    EXPECT_EQ(JsonField(down, "lowestDay"), JsonField(down, "previousDay"));  // both today
 
     const std::string up = RowOf(second.out, dearer);
     ASSERT_FALSE(up.empty()) << second.out;
-    EXPECT_EQ(Field(up, "priceTrend"), "1");
-    EXPECT_EQ(Field(up, "lowestPrice"), dearerWas);
-    EXPECT_EQ(Field(up, "highestPrice"), dearerNow);
+    EXPECT_EQ(JsonField(up, "priceTrend"), "1");
+    EXPECT_EQ(JsonField(up, "lowestPrice"), dearerWas);
+    EXPECT_EQ(JsonField(up, "highestPrice"), dearerNow);
     int unchanged = 0;
-    for (const std::string& row : Rows(second.out)) unchanged += Field(row, "priceTrend") == "0";
+    for (const std::string& row : JsonRows(second.out))
+        unchanged += JsonField(row, "priceTrend") == "0";
     EXPECT_GE(unchanged, 1);
 
     // The store keeps one record for the day with its lowest, highest and last price.
     const ProcessResult history = Cli({"history", cheaper, "--json"});
     ASSERT_EQ(history.exitCode, 0) << history.err;
-    EXPECT_EQ(Rows(history.out).size(), 1u) << history.out;
+    EXPECT_EQ(JsonRows(history.out).size(), 1u) << history.out;
     EXPECT_NE(history.out.find("\"lowest\": \"" + cheaperNow + "\""), std::string::npos)
         << history.out;
     EXPECT_NE(history.out.find("\"highest\": \"" + cheaperWas + "\""), std::string::npos);
@@ -170,10 +139,10 @@ TEST_F(HistoryAndExportTest, RecordingOffLeavesNoStore) {
     StartMarket();
     const ProcessResult r = Cli({"search", m_keyword, "--json"}, {"KELVO_HISTORY=off"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const std::vector<std::string> rows = Rows(r.out);
+    const std::vector<std::string> rows = JsonRows(r.out);
     ASSERT_FALSE(rows.empty());
-    EXPECT_EQ(Field(rows[0], "priceTrend"), "<missing>");
-    EXPECT_NE(Field(rows[0], "paidPrice"), "");  // the paid price does not need the history
+    EXPECT_EQ(JsonField(rows[0], "priceTrend"), "<missing>");
+    EXPECT_NE(JsonField(rows[0], "paidPrice"), "");  // the paid price does not need the history
     EXPECT_FALSE(std::filesystem::exists(m_root / "data" / kPriceHistoryFileName));
 
     for (const std::vector<std::string>& wrong : {std::vector<std::string>{"history"},

@@ -13,6 +13,7 @@
 #include <map>
 
 #include "data/DataFile.h"
+#include "e2e/MarketProcess.h"
 #include "market/Catalog.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
@@ -21,32 +22,11 @@ namespace kelvo {
 namespace {
 
 using namespace std::chrono_literals;
-using test_support::ChildProcess;
+using test_support::JsonField;
+using test_support::JsonRows;
+using test_support::MarketProcess;
 using test_support::ProcessResult;
 using test_support::RunProcess;
-
-// One JSON row of kelvo-cli's output: the value of a field (the values hold no escaped quotes
-// in these tests' data).
-std::string Field(const std::string& row, const std::string& name) {
-    const std::string key = "\"" + name + "\": \"";
-    const std::size_t at = row.find(key);
-    if (at == std::string::npos) return "<missing>";
-    const std::size_t from = at + key.size();
-    std::size_t to = from;
-    while (to < row.size() && (row[to] != '"' || row[to - 1] == '\\')) ++to;
-    return row.substr(from, to - from);
-}
-
-std::vector<std::string> Rows(const std::string& json) {
-    std::vector<std::string> rows;
-    std::size_t at = 0;
-    while ((at = json.find("\n  {", at)) != std::string::npos) {
-        const std::size_t end = json.find('}', at);
-        rows.push_back(json.substr(at, end - at));
-        at = end;
-    }
-    return rows;
-}
 
 int Key(std::string text) {  // the list's sort key: the leading number once "." is gone
     std::erase(text, '.');
@@ -59,25 +39,9 @@ protected:
 
     // Starts the marketplace and reads the settings it prints.
     void StartMarket(std::vector<std::string> options = {}) {
-        std::vector<std::string> argv = {KELVO_MARKET_PATH, "--state", (m_root / "state").string()};
-        argv.insert(argv.end(), options.begin(), options.end());
-        m_market = std::make_unique<ChildProcess>(argv, std::vector<std::string>{});
-        ASSERT_TRUE(m_market->Started());
-        m_env.clear();
-        while (m_env.size() < 7) {
-            const std::optional<std::string> line = m_market->ReadLine(30s);
-            ASSERT_TRUE(line) << "kelvo-market printed no settings";
-            const std::size_t eq = line->find('=');
-            ASSERT_NE(eq, std::string::npos) << *line;
-            m_settings[line->substr(0, eq)] = line->substr(eq + 1);
-            m_env.push_back(*line);
-        }
-        m_env.push_back("KELVO_DATA_DIR=" + (m_root / "data").string());
-        // Everything goes to loopback: no proxy of the environment may take it elsewhere.
-        for (const char* name :
-             {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-            m_env.push_back(std::string(name) + "=");
-        m_env.push_back("no_proxy=*");
+        m_market = std::make_unique<MarketProcess>(m_root / "state", std::move(options));
+        ASSERT_TRUE(m_market->Ready()) << "kelvo-market printed no settings";
+        m_env = m_market->Environment(m_root / "data");
     }
 
     ProcessResult Search(const std::string& query, std::vector<std::string> options = {}) {
@@ -87,15 +51,14 @@ protected:
     }
 
     std::string ItemLink(const market::CatalogItem& item, const char* hostSetting) {
-        return "http://" + m_settings[hostSetting] + "/item.htm?id=" + item.id;
+        return "http://" + m_market->Setting(hostSetting) + "/item.htm?id=" + item.id;
     }
 
     test_support::TempDir m_temp;  // declared first: it goes after the marketplace has stopped
     const std::filesystem::path& m_root = m_temp.Path();
     const market::Catalog& catalog = market::DefaultCatalog();
-    std::map<std::string, std::string> m_settings;
     std::vector<std::string> m_env;
-    std::unique_ptr<ChildProcess> m_market;
+    std::unique_ptr<MarketProcess> m_market;
 };
 
 TEST_F(SearchEndToEndTest, KeywordSearchGivesEnrichedRowsInSmartOrder) {
@@ -103,15 +66,15 @@ TEST_F(SearchEndToEndTest, KeywordSearchGivesEnrichedRowsInSmartOrder) {
     const std::string keyword = catalog.Categories()[0].wordUtf8;
     const ProcessResult r = Search(keyword);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const std::vector<std::string> rows = Rows(r.out);
+    const std::vector<std::string> rows = JsonRows(r.out);
     ASSERT_GE(rows.size(), 30u);
     int rebates = 0, online = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        EXPECT_NE(catalog.FindItem(Field(rows[i], "itemId")), nullptr) << rows[i];
-        rebates += !Field(rows[i], "rebateText").empty();
-        online += Field(rows[i], "onlineFlag") == "1";
+        EXPECT_NE(catalog.FindItem(JsonField(rows[i], "itemId")), nullptr) << rows[i];
+        rebates += !JsonField(rows[i], "rebateText").empty();
+        online += JsonField(rows[i], "onlineFlag") == "1";
         if (i) {
-            EXPECT_GE(Key(Field(rows[i - 1], "score")), Key(Field(rows[i], "score")));
+            EXPECT_GE(Key(JsonField(rows[i - 1], "score")), Key(JsonField(rows[i], "score")));
         }
     }
     EXPECT_GT(rebates, 0);
@@ -129,11 +92,11 @@ TEST_F(SearchEndToEndTest, EachSortOrder) {
     for (const auto& [order, keyAndAscending] : orders) {
         const ProcessResult r = Search(keyword, {"--sort", order});
         ASSERT_EQ(r.exitCode, 0) << order << r.err;
-        const std::vector<std::string> rows = Rows(r.out);
+        const std::vector<std::string> rows = JsonRows(r.out);
         ASSERT_GT(rows.size(), 1u);
         for (std::size_t i = 1; i < rows.size(); ++i) {
-            const int before = Key(Field(rows[i - 1], keyAndAscending.first));
-            const int after = Key(Field(rows[i], keyAndAscending.first));
+            const int before = Key(JsonField(rows[i - 1], keyAndAscending.first));
+            const int after = Key(JsonField(rows[i], keyAndAscending.first));
             EXPECT_TRUE(keyAndAscending.second ? before <= after : before >= after) << order;
         }
     }
@@ -156,10 +119,10 @@ TEST_F(SearchEndToEndTest, ItemLinksFindTheirItemMarkedAsTheSame) {
         const ProcessResult r = Search(ItemLink(*item, host), {"--sort", "page"});
         ASSERT_EQ(r.exitCode, 0) << r.err;
         int same = 0;
-        for (const std::string& row : Rows(r.out)) {
-            if (Field(row, "sameItem") == "1") {
+        for (const std::string& row : JsonRows(r.out)) {
+            if (JsonField(row, "sameItem") == "1") {
                 ++same;
-                EXPECT_EQ(Field(row, "itemId"), item->id);
+                EXPECT_EQ(JsonField(row, "itemId"), item->id);
             }
         }
         EXPECT_GE(same, 1) << item->titleUtf8;
@@ -169,7 +132,7 @@ TEST_F(SearchEndToEndTest, ItemLinksFindTheirItemMarkedAsTheSame) {
 TEST_F(SearchEndToEndTest, NothingToShowExitsWithOneAndSaysWhy) {
     StartMarket();
     const ProcessResult unknown =
-        Search("http://" + m_settings["KELVO_ITEM_HOST"] + "/item.htm?id=99999999999");
+        Search("http://" + m_market->Setting("KELVO_ITEM_HOST") + "/item.htm?id=99999999999");
     EXPECT_EQ(unknown.exitCode, 1);
     EXPECT_NE(unknown.err.find("no such item"), std::string::npos) << unknown.err;
 
@@ -178,7 +141,8 @@ TEST_F(SearchEndToEndTest, NothingToShowExitsWithOneAndSaysWhy) {
     EXPECT_NE(none.err.find("no listings"), std::string::npos) << none.err;
 
     // Nothing requested at all still says why, in one line.
-    const ProcessResult noId = Search("http://" + m_settings["KELVO_ITEM_HOST"] + "/item.htm?x=1");
+    const ProcessResult noId =
+        Search("http://" + m_market->Setting("KELVO_ITEM_HOST") + "/item.htm?x=1");
     EXPECT_EQ(noId.exitCode, 1);
     EXPECT_NE(noId.err.find("no item id"), std::string::npos) << noId.err;
     const ProcessResult prompt = Search("abc-\xe8\xaf\xb7\xe5\xa4\x8d\xe5\x88\xb6");  // "-请复制"
@@ -241,9 +205,9 @@ TEST_P(FaultTest, EndsWithAClearStatus) {
     }
     if (r.exitCode != 0) return;
     int rebates = 0, online = 0;
-    for (const std::string& row : Rows(r.out)) {
-        rebates += !Field(row, "rebateText").empty();
-        online += Field(row, "onlineFlag") == "1";
+    for (const std::string& row : JsonRows(r.out)) {
+        rebates += !JsonField(row, "rebateText").empty();
+        online += JsonField(row, "onlineFlag") == "1";
     }
     if (c.enriched >= 0) {
         EXPECT_EQ(rebates > 0 && online > 0, c.enriched == 1) << c.fault;

@@ -27,6 +27,7 @@
 #include "app/UrlOpener.h"
 #include "art/QtText.h"
 #include "data/PriceHistory.h"
+#include "e2e/MarketProcess.h"
 #include "kelvo/Texts.h"
 #include "listview/GfxHeaderCtrl.h"
 #include "market/Catalog.h"
@@ -39,7 +40,6 @@ namespace kelvo::app {
 namespace {
 
 using namespace std::chrono_literals;
-using test_support::ChildProcess;
 
 const bool kApplication = test_support::UseOffscreenApplication();
 
@@ -68,33 +68,19 @@ bool ChooseFromRowMenu(CTestView* view, int row, const QString& caption) {
 }
 
 // One kelvo-market on loopback with the given faults, and the settings that point Kelvo at it.
-class Market {
+class Market : public test_support::MarketProcess {
 public:
-    explicit Market(const std::filesystem::path& root, std::vector<std::string> options = {}) {
-        std::vector<std::string> argv = {KELVO_MARKET_PATH, "--state", (root / "state").string()};
-        argv.insert(argv.end(), options.begin(), options.end());
-        m_process = std::make_unique<ChildProcess>(argv, std::vector<std::string>{});
-        while (m_settings.size() < 7) {
-            const std::optional<std::string> line = m_process->ReadLine(30s);
-            if (!line || line->find('=') == std::string::npos) return;
-            m_settings[line->substr(0, line->find('='))] = line->substr(line->find('=') + 1);
-        }
-    }
-    bool Ready() const { return m_settings.size() == 7; }
+    explicit Market(const std::filesystem::path& root, std::vector<std::string> options = {})
+        : MarketProcess(root / "state", std::move(options)) {}
     Endpoints GetEndpoints() const {
         return Endpoints::FromSources(
             [&](std::string_view name) -> std::optional<std::string> {
-                const auto it = m_settings.find(std::string(name));
-                if (it == m_settings.end()) return std::nullopt;
+                const auto it = Settings().find(std::string(name));
+                if (it == Settings().end()) return std::nullopt;
                 return it->second;
             },
             "");
     }
-    std::string Setting(const std::string& name) const { return m_settings.at(name); }
-
-private:
-    std::unique_ptr<ChildProcess> m_process;
-    std::map<std::string, std::string> m_settings;
 };
 
 class WindowTest : public ::testing::Test {
@@ -622,8 +608,8 @@ TEST(WindowHistoryTest, ASecondSearchMarksChangedPrices) {
     EXPECT_GE(unchanged, 1);
     if (const char* dir = std::getenv("KELVO_TEST_BINARY_DIR")) {
         view->EnsureRowVisible(rows.at(cheaper));
-        frame->grab().save(QString::fromStdString(
-            (std::filesystem::path(dir) / "window-history.png").string()));
+        frame->grab().save(
+            QString::fromStdString((std::filesystem::path(dir) / "window-history.png").string()));
     }
     frame.reset();
     SetUrlOpener({});

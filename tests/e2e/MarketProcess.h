@@ -1,0 +1,43 @@
+// What the end-to-end tests share: kelvo-market as a child process with the settings it prints,
+// the environment of a kelvo-cli that talks to it, and the rows of kelvo-cli's JSON output.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/ChildProcess.h"
+
+namespace kelvo::test_support {
+
+// kelvo-market (KELVO_MARKET_PATH) on loopback, keeping its state in `state`, with `options`;
+// stopped when the object goes.
+class MarketProcess {
+public:
+    explicit MarketProcess(const std::filesystem::path& state,
+                           std::vector<std::string> options = {});
+
+    // True once the marketplace printed all its settings ("NAME=value" lines).
+    bool Ready() const { return m_settings.size() == kSettingCount; }
+    const std::map<std::string, std::string>& Settings() const { return m_settings; }
+    std::string Setting(const std::string& name) const;
+
+    // The environment of a Kelvo program that talks only to this marketplace: its settings,
+    // `dataDirectory` as the data directory, and no proxy.
+    std::vector<std::string> Environment(const std::filesystem::path& dataDirectory) const;
+
+private:
+    static constexpr std::size_t kSettingCount = 7;
+    std::unique_ptr<ChildProcess> m_process;
+    std::map<std::string, std::string> m_settings;
+};
+
+// The rows of kelvo-cli's --json output, each as its text.
+std::vector<std::string> JsonRows(const std::string& json);
+// The value of a string field in one JSON row ("<missing>" when it has none); the values hold no
+// escaped quotes in the tests' data.
+std::string JsonField(const std::string& row, const std::string& name);
+
+}  // namespace kelvo::test_support
