@@ -98,6 +98,16 @@ public:
     }
     // SQLITE_ROW, SQLITE_DONE or an error.
     int Step() { return sqlite3_step(m_stmt); }
+    // Binds `values` to ?1, ?2, ... afresh and takes one step; SQLITE_OK when the statement
+    // ran to its end, else its error.
+    template <typename... Values>
+    int Run(const Values&... values) {
+        Reset();
+        int index = 0;
+        (Bind(++index, values), ...);
+        const int step = Step();
+        return step == SQLITE_DONE ? SQLITE_OK : step;
+    }
 
     std::int64_t Int(int column) { return sqlite3_column_int64(m_stmt, column); }
     std::optional<std::int64_t> OptionalInt(int column) {
@@ -371,28 +381,12 @@ PriceHistory::Outcome PriceHistory::RecordIn(const std::vector<PriceSighting>& s
                 m.highestCents = s.priceCents;
                 m.highestDay = std::string(day);
             }
-            record.Reset();
-            record.Bind(1, s.itemId);
-            record.Bind(2, day);
-            record.Bind(3, s.priceCents);
-            record.Bind(4, s.shippingCents);
-            record.Bind(5, s.rebateCents);
-            record.Bind(6, s.sales);
-            const int step = record.Step();
-            if (step != SQLITE_DONE) rc = step;
+            rc = record.Run(s.itemId, day, s.priceCents, s.shippingCents, s.rebateCents, s.sales);
         }
         for (auto it = after.begin(); rc == SQLITE_OK && it != after.end(); ++it) {
             const PriceMemory& m = it->second;
-            sum.Reset();
-            sum.Bind(1, it->first);
-            sum.Bind(2, m.previousDay);
-            sum.Bind(3, m.previousCents);
-            sum.Bind(4, m.lowestCents);
-            sum.Bind(5, m.lowestDay);
-            sum.Bind(6, m.highestCents);
-            sum.Bind(7, m.highestDay);
-            const int step = sum.Step();
-            if (step != SQLITE_DONE) rc = step;
+            rc = sum.Run(it->first, m.previousDay, m.previousCents, m.lowestCents, m.lowestDay,
+                         m.highestCents, m.highestDay);
         }
     }
     if (rc == SQLITE_OK) rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
