@@ -432,8 +432,7 @@ TEST(WindowCloseTest, ClosingAWindowDuringItsSearchReturnsAndNothingArrivesAfter
     const auto start = std::chrono::steady_clock::now();
     frame.CloseResultWindow(frame.ActiveChild());
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
-    QTest::qWait(100);  // lets the deferred deletion run
-    EXPECT_TRUE(watched.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, 10000));  // deferred deletion
     EXPECT_EQ(frame.TabBar()->count(), 0);
 }
 
