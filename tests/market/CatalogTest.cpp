@@ -49,6 +49,15 @@ TEST(Catalog, SameSeedGivesTheSameCatalogAndAnotherSeedAnother) {
     EXPECT_GE(DefaultCatalog().Categories().size(), 30u);
 }
 
+TEST(Catalog, IsTheSameWhicheverCompilerBuiltIt) {
+    // A hash of every byte, made once: a compiler that evaluated the random draws of one
+    // expression in another order would give other sellers and items (and other pages).
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (const char c : Fingerprint(DefaultCatalog()))
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    EXPECT_EQ(hash, 944826855971538176ull);
+}
+
 TEST(Catalog, CarriesEveryKindOfListingTheScraperTellsApart) {
     const Catalog& c = DefaultCatalog();
     const auto& items = c.Items();

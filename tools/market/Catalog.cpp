@@ -149,17 +149,29 @@ std::string ComposeTitle(Rng& rng, const Words& w, const CategoryWords& c, bool 
     return title;
 }
 
+// Every draw is a statement of its own: the order in which the operands of one expression are
+// evaluated differs between compilers, and the catalogue must not. (The draws run last part
+// first, the order the catalogue was first made in.)
 std::string ComposeNick(Rng& rng, const Words& w, bool mall, std::size_t& oddUsed) {
     static const char* const kNumbers[] = {"88", "168", "520", "2008", "1985", "_01", "666", "123"};
     auto number = [&] { return std::string(kNumbers[rng.Below(8)]); };
-    if (mall) return rng.Pick(w.mallHeads) + rng.Pick(w.mallCores) + rng.Pick(w.mallTails);
+    if (mall) {
+        const std::string& tail = rng.Pick(w.mallTails);
+        const std::string& core = rng.Pick(w.mallCores);
+        return rng.Pick(w.mallHeads) + core + tail;
+    }
     const int style = rng.Below(100);
     if (style < 10 && oddUsed < w.nickOdd.size()) return w.nickOdd[oddUsed++];
     if (style < 30) {  // ASCII
-        if (rng.Percent(35)) return "tb" + Digits(rng, 8) + (rng.Percent(40) ? "_00" : "");
-        return rng.Pick(w.nickAscii) + (rng.Percent(60) ? number() : "");
+        if (rng.Percent(35)) {
+            const char* suffix = rng.Percent(40) ? "_00" : "";
+            return "tb" + Digits(rng, 8) + suffix;
+        }
+        const std::string suffix = rng.Percent(60) ? number() : "";
+        return rng.Pick(w.nickAscii) + suffix;
     }
-    std::string nick = rng.Pick(w.nickHeads) + rng.Pick(w.nickCores);
+    const std::string& core = rng.Pick(w.nickCores);
+    std::string nick = rng.Pick(w.nickHeads) + core;
     if (style < 45) return nick + rng.Pick(w.nickAscii);  // mixed
     nick += rng.Pick(w.nickTails);
     if (rng.Percent(35)) nick += number();
