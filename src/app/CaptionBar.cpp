@@ -44,6 +44,25 @@ void DrawStretched(QPainter& painter, const QRect& target, int id) {
     if (!image.isNull()) painter.drawImage(target, image);
 }
 
+// The application icon at `pixels`: the drawing made for the smallest size that is at least as
+// big (the largest drawing when none is), rendered from its source straight at `pixels`, so it is
+// sharp at every size and pixel ratio instead of resampled from an image of another size.
+QImage AppIconAt(QSize pixels) {
+    const art::Entry* best = nullptr;
+    for (const art::Entry& e : art::Entries()) {
+        if (e.type != art::Type::Icon || e.id != res::IDI_APP) continue;
+        const int w = e.size.width();
+        if (!best)
+            best = &e;
+        else if (best->size.width() < pixels.width()
+                     ? w > best->size.width()
+                     : w >= pixels.width() && w < best->size.width())
+            best = &e;
+    }
+    if (!best || pixels.isEmpty()) return {};
+    return art::Render(*best, static_cast<qreal>(pixels.width()) / best->size.width());
+}
+
 bool IsButton(int code) {
     return code == CCaptionBar::kHitClose || code == CCaptionBar::kHitMaximize ||
            code == CCaptionBar::kHitMinimize || code == CCaptionBar::kHitSettings ||
@@ -136,7 +155,8 @@ void CCaptionBar::paintEvent(QPaintEvent*) {
 
     const QRect icon = rects[kIcon];
     const qreal dpr = painter.device()->devicePixelRatioF();
-    painter.drawPixmap(icon, art::AppIcon().pixmap(icon.size(), dpr));
+    painter.drawImage(icon,
+                      AppIconAt(QSize(qRound(icon.width() * dpr), qRound(icon.height() * dpr))));
 
     // The title: from 4 pixels right of the icon, top-aligned, one line, in the default colour.
     painter.setPen(Qt::black);

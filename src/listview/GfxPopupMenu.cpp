@@ -149,7 +149,8 @@ CGfxPopupMenu::~CGfxPopupMenu() = default;
 
 bool CGfxPopupMenu::LoadToolBarImages(int id) {
     if (id != res::IDB_MENU_TOOLBAR) return false;
-    const QImage strip = art::Bitmap(id);
+    // Rendered at the screen's pixel ratio, so the images stay sharp on a HiDPI screen.
+    const QImage strip = art::Bitmap(id, devicePixelRatioF());
     if (strip.isNull()) return false;
     return LoadToolBarImages(strip, QSize(16, 16), res::kMenuToolbarCommands);
 }
@@ -167,11 +168,15 @@ bool CGfxPopupMenu::LoadToolBarImages(const QImage& strip, QSize imageSize,
         for (int x = 0; x < keyed.width(); ++x)
             if ((line[x] & 0xFFFFFF) == 0xC0C0C0) line[x] = 0;
     }
+    // The images are `imageSize` in logical pixels: cut them at the strip's pixel ratio.
+    const qreal ratio = strip.devicePixelRatio();
+    const QSize pixels(qRound(imageSize.width() * ratio), qRound(imageSize.height() * ratio));
     int index = 0;
     for (const int command : commands) {
         if (command == 0) continue;
-        m_images.push_back(
-            keyed.copy(index * imageSize.width(), 0, imageSize.width(), imageSize.height()));
+        QImage image = keyed.copy(index * pixels.width(), 0, pixels.width(), pixels.height());
+        image.setDevicePixelRatio(ratio);
+        m_images.push_back(image);
         m_commandMap.insert(command, index);
         ++index;
     }
