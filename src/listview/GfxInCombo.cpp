@@ -41,17 +41,7 @@ bool CGfxInCombo::Owns(const QWidget* widget) const {
 }
 
 void CGfxInCombo::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-        case Qt::Key_Escape:
-            Cancel();
-            return;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            m_pList->setFocus(Qt::OtherFocusReason);
-            return;
-        default:
-            QComboBox::keyPressEvent(event);
-    }
+    if (!HandleCloseKey(event->key())) QComboBox::keyPressEvent(event);
 }
 
 void CGfxInCombo::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -41,6 +41,20 @@ void CGfxInPlace::Cancel() {
     m_pList->setFocus(Qt::OtherFocusReason);
 }
 
+bool CGfxInPlace::HandleCloseKey(int key) {
+    switch (key) {
+        case Qt::Key_Escape:
+            Cancel();
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            m_pList->setFocus(Qt::OtherFocusReason);
+            return true;
+        default:
+            return false;
+    }
+}
+
 void CGfxInPlace::Finish() {
     if (m_bFinished) return;
     m_bFinished = true;
@@ -120,15 +134,9 @@ bool CGfxInEdit::event(QEvent* event) {
 }
 
 void CGfxInEdit::keyPressEvent(QKeyEvent* event) {
+    if (HandleCloseKey(event->key())) return;
     const bool noSelection = !hasSelectedText();
     switch (event->key()) {
-        case Qt::Key_Escape:
-            Cancel();
-            return;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            m_pList->setFocus(Qt::OtherFocusReason);
-            return;
         case Qt::Key_Left:
             if (cursorPosition() == 0 && noSelection) {
                 FinishAndNavigate(2);

@@ -31,6 +31,9 @@ protected:
     // True for a widget that belongs to the editor (its own children, its item list).
     virtual bool Owns(const QWidget* widget) const;
     void Cancel();
+    // Escape cancels the edit; Return and Enter give the focus back to the list, which commits it.
+    // True when `key` was one of them.
+    bool HandleCloseKey(int key);
     // Commits (unless cancelled or unchanged), hides the editor and deletes it later. Once.
     void Finish();
     // Finish, the focus back to the list, then the list's editor navigation `code`.

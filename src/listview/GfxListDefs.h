@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QFont>
 #include <QRect>
+#include <Qt>
 
 #include <cstdint>
 #include <functional>
@@ -46,6 +47,19 @@ struct ColDef {
     std::optional<std::string> textdt;  // second text: stored and restored, never shown
     std::optional<std::string> descr;   // description: stored and restored, never shown
 };
+
+// The horizontal alignment of a column's format (its low two bits: 0 left, 1 right, 2 centre),
+// shared by the painted and the printed list.
+inline Qt::Alignment ColumnAlignment(int format) {
+    switch (format & 3) {
+        case 1:
+            return Qt::AlignRight;
+        case 2:
+            return Qt::AlignHCenter;
+        default:
+            return Qt::AlignLeft;
+    }
+}
 
 // Bit of a column id in the per-column masks.
 inline constexpr std::uint32_t ColumnBit(int id) {

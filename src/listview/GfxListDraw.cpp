@@ -79,17 +79,6 @@ std::string_view Shown(std::string_view text) {
     return text.substr(0, i);
 }
 
-Qt::Alignment HorizontalAlignment(int format) {
-    switch (format & 3) {
-        case 1:
-            return Qt::AlignRight;
-        case 2:
-            return Qt::AlignHCenter;
-        default:
-            return Qt::AlignLeft;
-    }
-}
-
 // One line of text in `rect` at the vertical position `top` of its line box: aligned
 // horizontally, cut with a trailing ellipsis when `elide` and it is too wide.
 void DrawLineAt(QPainter& p, const QRect& rect, int top, Qt::Alignment align, QString text,
@@ -339,7 +328,7 @@ void CGfxListView::PaintRow(QPainter& p, int row, int top) const {
                 p.setFont(*font);
                 p.setPen(textColour);
                 DrawLineAt(p, textRect, CentredTop(textRect, p.fontMetrics()),
-                           HorizontalAlignment(format0), toQString(Shown(text)), false);
+                           ColumnAlignment(format0), toQString(Shown(text)), false);
             }
         }
         if (answeredColour && !(m_dwStyle & GLS_EXINFOROW)) textColour = rowTextColour;
@@ -366,7 +355,7 @@ void CGfxListView::PaintRow(QPainter& p, int row, int top) const {
         } else {
             const QRect textRect = cell.adjusted(6, 0, -6, 0);
             const int format0 = m_pModel->Columns()[static_cast<std::size_t>(position)].format;
-            const Qt::Alignment align = HorizontalAlignment(format0);
+            const Qt::Alignment align = ColumnAlignment(format0);
 
             if (position == kRatingColumn) {
                 if (const int id = RatingPicture(ReadLeadingInt(GetCellText(row, kScoreCell))))
@@ -447,38 +436,34 @@ void CGfxListView::PaintRow(QPainter& p, int row, int top) const {
         }
     }
 
+    // The owner draws into `rect` of the row (its band or its bottom edge); whatever it does to
+    // the painter is undone afterwards.
+    auto ownerDraw = [&](int code, const QRect& rect) {
+        ExInfo query = info.CopyForDrawing();
+        query.code = code;
+        query.ctrlId = GetCtrlId();
+        query.row = row;
+        query.itemData = m_pModel->ItemData(row);
+        query.dc = &p;
+        query.rect = rect;
+        p.save();
+        const int answer = const_cast<CGfxListView*>(this)->SendExInfo(query);
+        p.restore();
+        return answer;
+    };
+
     if (m_nAutoPreviewHeight > 0) {
         const QRect band(rowLeft, top + cellHeight, rowWidth, m_nAutoPreviewHeight);
         p.fillRect(band, textBk);
         p.setFont(m_fonts[0]);
-        ExInfo preview = info.CopyForDrawing();
-        preview.code = NTEX_AUTOPREVIEW;
-        preview.ctrlId = GetCtrlId();
-        preview.row = row;
-        preview.itemData = m_pModel->ItemData(row);
-        preview.dc = &p;
-        preview.rect = band;
-        p.save();
-        const_cast<CGfxListView*>(this)->SendExInfo(preview);
-        p.restore();
+        ownerDraw(NTEX_AUTOPREVIEW, band);
         p.setPen(gridPen);
         const int y = band.top() + band.height() - 1;
         if (rowWidth >= 2) p.drawLine(rowLeft, y, rowLeft + rowWidth - 2, y);
     }
 
     bool rowEndDrawn = false;
-    if (m_dwStyle & GLS_ROWENDHOOK) {
-        ExInfo end = info.CopyForDrawing();
-        end.code = NTEX_ROWEND;
-        end.ctrlId = GetCtrlId();
-        end.row = row;
-        end.itemData = m_pModel->ItemData(row);
-        end.dc = &p;
-        end.rect = rowRect;
-        p.save();
-        rowEndDrawn = const_cast<CGfxListView*>(this)->SendExInfo(end) != 0;
-        p.restore();
-    }
+    if (m_dwStyle & GLS_ROWENDHOOK) rowEndDrawn = ownerDraw(NTEX_ROWEND, rowRect) != 0;
     if (!rowEndDrawn && (m_dwStyle & GLS_HGRID) && rowWidth > 0) {
         p.setPen(gridPen);
         const int y = top + cellHeight - 1;

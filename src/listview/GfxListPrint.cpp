@@ -17,20 +17,6 @@
 #include "listview/GfxSortKeys.h"
 
 namespace kelvo {
-namespace {
-
-Qt::Alignment PrintAlignment(int format) {
-    switch (format & 3) {
-        case 1:
-            return Qt::AlignRight;
-        case 2:
-            return Qt::AlignHCenter;
-        default:
-            return Qt::AlignLeft;
-    }
-}
-
-}  // namespace
 
 void CGfxListView::OnBeginPrinting(QPaintDevice& device) {
     OnEndPrinting();
@@ -104,7 +90,7 @@ void CGfxListView::PrintHeaderLine(QPainter& painter, int y, const std::vector<i
             painter.save();
             painter.setClipRect(text);
             painter.drawText(
-                text, int(PrintAlignment(column.format) | Qt::AlignVCenter | Qt::TextSingleLine),
+                text, int(ColumnAlignment(column.format) | Qt::AlignVCenter | Qt::TextSingleLine),
                 toQString(column.heading));
             painter.restore();
         }
@@ -201,7 +187,7 @@ void CGfxListView::OnPrint(QPainter& painter, int page) {
                 painter.setPen(colour);
                 const int format = m_pModel->Columns()[static_cast<std::size_t>(position)].format;
                 painter.drawText(
-                    text, int(PrintAlignment(format) | Qt::AlignVCenter | Qt::TextSingleLine),
+                    text, int(ColumnAlignment(format) | Qt::AlignVCenter | Qt::TextSingleLine),
                     toQString(cellText));
                 painter.restore();
             }

@@ -400,55 +400,48 @@ QRect CGfxListView::GetRowRect(int row) const {
     return QRect(-horizontalOffset(), RowTop(row), m_pHeader->length(), RowStride());
 }
 
-int CGfxListView::HitTestItem(const QPoint& point, int* position) const {
-    if (position) *position = -1;
+CGfxListView::CellHit CGfxListView::CellAt(const QPoint& point, int rowHeight) const {
+    CellHit hit;
     const int top = FirstVisibleRow();
     const int last = std::min(top + VisibleRowCount(), GetItemCount() - 1);
     for (int row = top; row <= last; ++row) {
-        const QRect rowRect = GetRowRect(row);
+        QRect rowRect = GetRowRect(row);
+        rowRect.setHeight(rowHeight);
         if (!rowRect.contains(point)) continue;
+        // The columns in the order the header shows them, which the user may have changed.
         int x = rowRect.left();
         for (int visual = 0; visual < m_pHeader->count(); ++visual) {
             const int logical = m_pHeader->logicalIndex(visual);
             const int width = m_pHeader->sectionSize(logical);
             if (point.x() >= x && point.x() <= x + width) {
-                if (position) *position = logical;
-                return row;
+                hit.row = row;
+                hit.position = logical;
+                hit.cell = QRect(x, rowRect.top(), width, rowRect.height());
+                return hit;
             }
             x += width;
         }
-        return -1;
+        return hit;
     }
-    return -1;
+    return hit;
+}
+
+int CGfxListView::HitTestItem(const QPoint& point, int* position) const {
+    const CellHit hit = CellAt(point, RowStride());
+    if (position) *position = hit.position;
+    return hit.row;
 }
 
 int CGfxListView::HitTestCell(const QPoint& point, int* position, QRect* cell) const {
     if (position) *position = -1;
     if (point.x() >= viewport()->width()) return -1;
-    const int top = FirstVisibleRow();
-    const int last = std::min(top + VisibleRowCount(), GetItemCount() - 1);
-    for (int row = top; row <= last; ++row) {
-        QRect rowRect = GetRowRect(row);
-        rowRect.setHeight(m_nRowHeight);
-        if (!rowRect.contains(point)) continue;
-        int x = rowRect.left();
-        for (int visual = 0; visual < m_pHeader->count(); ++visual) {
-            const int logical = m_pHeader->logicalIndex(visual);
-            const int width = m_pHeader->sectionSize(logical);
-            if (point.x() >= x && point.x() <= x + width) {
-                if (position) *position = logical;
-                if (cell) {
-                    *cell = QRect(x, rowRect.top(), width, rowRect.height());
-                    if (cell->right() >= viewport()->width())
-                        cell->setRight(viewport()->width() - 1);
-                }
-                return row;
-            }
-            x += width;
-        }
-        return -1;
+    const CellHit hit = CellAt(point, m_nRowHeight);
+    if (position) *position = hit.position;
+    if (hit.row >= 0 && cell) {
+        *cell = hit.cell;
+        if (cell->right() >= viewport()->width()) cell->setRight(viewport()->width() - 1);
     }
-    return -1;
+    return hit.row;
 }
 
 bool CGfxListView::GetCellRect(int row, int position, QRect* rect) const {

@@ -265,8 +265,17 @@ private:
         QFont fonts[4];  // normal, bold, italic, underlined
     };
 
+    // A visible row and the column under a viewport point; row and position -1 for none.
+    struct CellHit {
+        int row = -1;
+        int position = -1;
+        QRect cell;  // the column's part of the row, unclipped
+    };
+
     int RowStride() const { return m_nRowHeight + m_nAutoPreviewHeight; }
     int RowTop(int row) const;
+    // The cell under `point`, counting the top `rowHeight` pixels of each row as the row.
+    CellHit CellAt(const QPoint& point, int rowHeight) const;
     int FirstVisibleRow() const;
     int VisibleRowCount() const;
     void UpdateRowMetrics();
