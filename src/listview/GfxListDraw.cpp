@@ -370,15 +370,14 @@ void CGfxListView::PaintRow(QPainter& p, int row, int top) const {
                      {&text::kBadgeInspectionLetter, res::IDB_BADGE_INSPECTED},
                      {&text::kMallLetter, res::IDB_BADGE_MALL}}};
                 const std::string_view codes = GetCellText(row, kBadgeCodesCell);
-                int drawn = 0;
                 const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+                // Side by side, 5 pixels apart: each badge starts after the ones drawn before it
+                // (they are not all of one width).
+                int x = cell.left() + 5;
                 for (const auto& [letter, id] : kBadges) {
                     if (!ContainsChar(codes, *letter)) continue;
-                    const int badgeWidth =
-                        qRound(Picture(id, ratio).deviceIndependentSize().width());
-                    DrawPicture(p, id, cell.left() + (badgeWidth + 5) * drawn + 5, top, cellHeight,
-                                fill);
-                    ++drawn;
+                    DrawPicture(p, id, x, top, cellHeight, fill);
+                    x += qRound(Picture(id, ratio).deviceIndependentSize().width()) + 5;
                 }
             }
 

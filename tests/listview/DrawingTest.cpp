@@ -167,6 +167,8 @@ TEST_F(ResultListTest, PicturesAreCombinedByAndAtTheirPlaces) {
                             {10, Gbk("正x消")},
                             {17, rows.size() % 2 ? "1" : "0"}}));
     rows.push_back(Row({{1, ""}, {13, "95 "}, {7, ""}, {10, Gbk("消")}}));  // empty cells
+    // Badges of other widths: the mall badge starts five pixels after the wide inspection badge.
+    rows.push_back(Row({{1, " "}, {13, "95 "}, {7, " "}, {10, Gbk("商检")}}));
     Fill(rows);
     const QImage image = Grab();
     for (std::size_t i = 0; i < std::size(ratings); ++i) {
@@ -197,6 +199,12 @@ TEST_F(ResultListTest, PicturesAreCombinedByAndAtTheirPlaces) {
     const QRgb colour = last % 2 ? kWhite : kGray;
     EXPECT_TRUE(InkRows(image, Cell(last, 1).adjusted(0, 0, -1, -2), colour).empty());
     EXPECT_TRUE(InkRows(image, Cell(last, 7).adjusted(0, 0, -1, -2), colour).empty());
+    const QRect wide = Cell(last + 1, 7);
+    const QRgb wideColour = (last + 1) % 2 ? kWhite : kGray;
+    ExpectPicture(image, res::IDB_BADGE_INSPECTED, wide.left() + 5, wide.top() + (35 - 24) / 2,
+                  wideColour);
+    ExpectPicture(image, res::IDB_BADGE_MALL, wide.left() + 5 + 24 + 5, wide.top() + (35 - 18) / 2,
+                  wideColour);
 }
 
 TEST_F(ResultListTest, TwoLineCellsKeepTheirLinesApartWhateverTheApplicationFont) {
