@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ResourceIds.h"
 #include "art/KelvoArt.h"
 #include "art/QtText.h"
 #include "kelvo/Texts.h"
@@ -20,7 +21,9 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     setWindowIcon(icon);
 
     auto* picture = new QLabel(this);
-    picture->setPixmap(icon.pixmap(32, 32));
+    // The 32-pixel icon drawn at the screen's scale, not a larger size scaled down.
+    if (const art::Entry* entry = art::Find(art::Type::Icon, res::IDI_APP, QSize(32, 32)))
+        picture->setPixmap(QPixmap::fromImage(art::Render(*entry, devicePixelRatioF())));
     m_product = new QLabel(toQString(text::kAboutProductLine), this);
     m_version =
         new QLabel(toQString(text::kAboutVersionPrefix) + QString::fromLatin1(kVersion), this);

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "ResourceIds.h"
+#include "app/AboutDlg.h"
 #include "app/CaptionBar.h"
 #include "app/FloatWnd.h"
 #include "app/HeaderToolbar.h"
@@ -344,20 +346,19 @@ Shot ResultList() {
     CGfxListView list;
     list.resize(1200, 520);
     test_support::SetUpResultColumns(list);
-    // The badges in three rows: drawn in one row the wide inspection badge and the mall badge
-    // after it would overlap (each badge's place counts its own width for those before it).
+    // The badges in two rows (the second with the wide inspection badge between two others).
     const std::string letters[] = {
         std::string(text::kBadgeConsumerLetter) + std::string(text::kBadgeSevenDaysLetter) +
             std::string(text::kBadgeFakeRefundLetter) + std::string(text::kBadgeRepairLetter),
-        std::string(text::kBadgeGenuineLetter) + std::string(text::kBadgeInspectionLetter),
-        std::string(text::kMallLetter)};
+        std::string(text::kBadgeGenuineLetter) + std::string(text::kBadgeInspectionLetter) +
+            std::string(text::kMallLetter)};
     std::vector<test_support::ResultRow> rows(10);
     for (int i = 0; i < 10; ++i) {
         rows[i][1] = " ";
         rows[i][5] = "ab";
         rows[i][7] = " ";
         rows[i][13] = std::to_string(10 * i + 5) + " ";  // 5, 15, ..., 95: each star picture
-        if (i < 3) rows[i][10] = letters[i];
+        if (i < 2) rows[i][10] = letters[i];
         rows[i][17] = i == 0 ? "1" : "0";
     }
     test_support::AppendRows(list, rows);
@@ -384,16 +385,19 @@ Shot ResultList() {
     for (int i = 0; i < 10; ++i)
         place("stars of row " + std::to_string(i), stars[i], i, 1,
               [](QRect cell, int) { return cell.left() + 15; });
-    // Each badge 5 pixels from the cell's edge plus its own width and 5 for each one before it.
+    // The first badge 5 pixels from the cell's edge, each next one 5 pixels after the one before.
     const std::vector<std::vector<int>> badges = {
         {res::IDB_BADGE_PROTECTION, res::IDB_BADGE_SEVEN_DAY, res::IDB_BADGE_COMPENSATION,
          res::IDB_BADGE_REPAIR},
-        {res::IDB_BADGE_GENUINE, res::IDB_BADGE_INSPECTED},
-        {res::IDB_BADGE_MALL}};
-    for (int row = 0; row < 3; ++row)
-        for (int drawn = 0; drawn < static_cast<int>(badges[row].size()); ++drawn)
-            place("badge " + std::to_string(badges[row][drawn]), badges[row][drawn], row, 7,
-                  [drawn](QRect cell, int w) { return cell.left() + (w + 5) * drawn + 5; });
+        {res::IDB_BADGE_GENUINE, res::IDB_BADGE_INSPECTED, res::IDB_BADGE_MALL}};
+    for (int row = 0; row < 2; ++row) {
+        int offset = 5;
+        for (const int id : badges[static_cast<std::size_t>(row)]) {
+            place("badge " + std::to_string(id), id, row, 7,
+                  [offset](QRect cell, int) { return cell.left() + offset; });
+            offset += BitmapEntry(id).size.width() + 5;
+        }
+    }
     // The seller's mark 5 pixels inside the text area's right edge (6 inside the cell's).
     const auto mark = [](QRect cell, int w) { return cell.left() + cell.width() - 6 - w - 5; };
     place("seller online", res::IDB_SELLER_ONLINE, 0, 5, mark);
@@ -487,6 +491,21 @@ TEST(AppHiDpi, CaptionIconIsItsSvgAtTwiceItsSize) {
     EXPECT_TRUE(same(QRect(400, 0, 400, app::CCaptionBar::kTitleHeight)));
     EXPECT_TRUE(same(QRect(0, 0, app::CCaptionBar::kFrameBorder, app::CCaptionBar::kTitleHeight)));
     EXPECT_TRUE(same(icon)) << "the icon drawn from its SVG at twice the icon rectangle";
+}
+
+// The about box's 32-pixel application icon: its SVG drawn at 64 pixels.
+TEST(AppHiDpi, AboutBoxIconIsItsSvgAtTwiceItsSize) {
+    app::CAboutDlg about;
+    const QLabel* picture = nullptr;
+    for (const QLabel* label : about.findChildren<QLabel*>())
+        if (!label->pixmap().isNull()) picture = label;
+    ASSERT_NE(picture, nullptr);
+    const QPixmap pixmap = picture->pixmap();
+    EXPECT_EQ(pixmap.devicePixelRatio(), kRatio);
+    const art::Entry* entry = art::Find(art::Type::Icon, res::IDI_APP, QSize(32, 32));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied) ==
+                Svg(entry->file, QSize(32, 32) * kRatio));
 }
 
 // The comparison tells a sharp picture from a 1x one scaled up, whichever way it is scaled.
