@@ -76,19 +76,6 @@ int CGfxListModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_columns.size());
 }
 
-namespace {
-Qt::Alignment AlignmentOf(int format) {
-    switch (format & 3) {
-        case 1:
-            return Qt::AlignRight | Qt::AlignVCenter;
-        case 2:
-            return Qt::AlignHCenter | Qt::AlignVCenter;
-        default:
-            return Qt::AlignLeft | Qt::AlignVCenter;
-    }
-}
-}  // namespace
-
 QVariant CGfxListModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
@@ -96,7 +83,8 @@ QVariant CGfxListModel::data(const QModelIndex& index, int role) const {
         case Qt::DisplayRole:
             return toQString(Cell(index.row(), index.column()));
         case Qt::TextAlignmentRole:
-            return QVariant::fromValue(AlignmentOf(m_columns[index.column()].format));
+            return QVariant::fromValue(ColumnAlignment(m_columns[index.column()].format) |
+                                       Qt::AlignVCenter);
         default:
             return {};
     }
@@ -109,7 +97,7 @@ QVariant CGfxListModel::headerData(int section, Qt::Orientation orientation, int
         case Qt::DisplayRole:
             return toQString(c.heading);
         case Qt::TextAlignmentRole:
-            return QVariant::fromValue(AlignmentOf(c.format));
+            return QVariant::fromValue(ColumnAlignment(c.format) | Qt::AlignVCenter);
         case kColumnIdRole:
             return c.id;
         case kColumnFormatRole:

@@ -501,14 +501,19 @@ bool CGfxListView::EditorRect(int row, int position, bool keepRight, QRect* rect
     return true;
 }
 
-void CGfxListView::ApplyCellFormat(int row, int position, QWidget* editor) {
-    if (!(m_dwStyle & GLS_EXINFO)) return;
+ExInfo CGfxListView::CellQuery(int code, int row, int position) const {
     ExInfo info;
-    info.code = NTEX_CELLFORMAT;
+    info.code = code;
     info.ctrlId = GetCtrlId();
     info.row = row;
     info.columnId = GetColumnId(position);
     info.itemData = GetItemData(row);
+    return info;
+}
+
+void CGfxListView::ApplyCellFormat(int row, int position, QWidget* editor) {
+    if (!(m_dwStyle & GLS_EXINFO)) return;
+    ExInfo info = CellQuery(NTEX_CELLFORMAT, row, position);
     if (!SendExInfo(info)) return;
     if (info.flags & EXF_FONT)
         editor->setFont(info.font);
@@ -531,12 +536,10 @@ bool CGfxListView::OpenTextEditor(int row, int position, bool byClick) {
     if (!EditorRect(row, position, false, &rect)) return false;
     if (m_pEditor) m_pEditor->hide();
     const auto& columns = m_pModel->Columns();
-    const int format = position < static_cast<int>(columns.size())
-                           ? columns[static_cast<std::size_t>(position)].format & 3
-                           : 0;
-    const Qt::Alignment alignment = format == 1   ? Qt::AlignRight
-                                    : format == 2 ? Qt::AlignHCenter
-                                                  : Qt::AlignLeft;
+    const Qt::Alignment alignment =
+        ColumnAlignment(position < static_cast<int>(columns.size())
+                            ? columns[static_cast<std::size_t>(position)].format
+                            : 0);
     auto* editor = new CGfxInEdit(this, row, position, toQString(GetCellText(row, position)), rect,
                                   alignment, byClick);
     ApplyCellFormat(row, position, editor);
@@ -548,12 +551,7 @@ bool CGfxListView::OpenTextEditor(int row, int position, bool byClick) {
 
 bool CGfxListView::OpenComboEditor(int row, int position, bool editable, bool byClick) {
     if (row < 0 || row >= GetItemCount() || GetColumnId(position) < 0) return false;
-    ExInfo info;
-    info.code = NTEX_COMBOITEMS;
-    info.ctrlId = GetCtrlId();
-    info.row = row;
-    info.columnId = GetColumnId(position);
-    info.itemData = GetItemData(row);
+    ExInfo info = CellQuery(NTEX_COMBOITEMS, row, position);
     info.text = std::string(GetCellText(row, position));
     if (!SendExInfo(info)) return false;  // no items, no drop-down
     QRect rect;
@@ -574,12 +572,7 @@ void CGfxListView::OnEndLabelEdit(int row, int position, const std::optional<std
     const bool several = (m_dwStyle & GLS_MULTIEDIT) && selected.size() > 1;
     if (several) rows = selected;
     for (const int r : rows) {
-        ExInfo info;
-        info.code = NTEX_SETVALUE;
-        info.ctrlId = GetCtrlId();
-        info.row = r;
-        info.columnId = GetColumnId(position);
-        info.itemData = GetItemData(r);
+        ExInfo info = CellQuery(NTEX_SETVALUE, r, position);
         info.text = *text;
         // The owner may rewrite the value; one that does not answer keeps the committed text.
         SetItemText(r, position, SendExInfo(info) ? std::string_view(info.text) : *text);
@@ -805,12 +798,7 @@ void CGfxListView::ShowOwnerTip(const QHelpEvent& help) {
     int position = -1;
     QRect cell;
     const int row = HitTestCell(help.pos(), &position, &cell);
-    ExInfo info;
-    info.code = NTEX_CELLTIP;
-    info.ctrlId = GetCtrlId();
-    info.row = row;
-    info.columnId = GetColumnId(position);
-    if (row >= 0) info.itemData = m_pModel->ItemData(row);
+    ExInfo info = CellQuery(NTEX_CELLTIP, row, position);
     if (row < 0 || !SendExInfo(info) || info.text.empty()) {
         QToolTip::hideText();
         return;

@@ -287,6 +287,8 @@ private:
     std::uint32_t EditFlagOf(int position) const;
     void RepaintCell(int row, int position);
     bool EditorRect(int row, int position, bool keepRight, QRect* rect);
+    // The owner query `code` about one cell: control id, row, column id and the row's data.
+    ExInfo CellQuery(int code, int row, int position) const;
     void ApplyCellFormat(int row, int position, QWidget* editor);
     void OnClick(const QPoint& point, Qt::KeyboardModifiers modifiers);
     void ShowOwnerTip(const QHelpEvent& help);
