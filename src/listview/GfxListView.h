@@ -2,8 +2,9 @@
 // the list's own code (row colours by index and by the row's mark in cell 18, the selection
 // colour, the result list's pictures combined with the row by AND, two-line price and sales
 // cells, grid lines, the band under each row, the focus cell and the dotted focus frame), the
-// owner asked how to format each cell through the ExInfo exchange, sorting by header clicks,
-// stored column layouts through a CGfxColumnManager, and printing as a paged table.
+// owner asked how to format each cell (font, colour, a trend arrow) and for a cell's tip through
+// the ExInfo exchange, sorting by header clicks, stored column layouts through a
+// CGfxColumnManager, and printing as a paged table.
 //
 // It knows nothing of searches: an owner (the result view) fills the rows, answers the queries and
 // acts on the notifications (double-click, right button, Enter).
