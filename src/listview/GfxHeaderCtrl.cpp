@@ -106,11 +106,7 @@ void CGfxHeaderCtrl::paintSection(QPainter* painter, const QRect& rect, int logi
     const QString text =
         model() ? model()->headerData(logicalIndex, Qt::Horizontal).toString().left(255)
                 : QString();
-    Qt::Alignment align = Qt::AlignLeft;
-    if ((format & 3) == 2)
-        align = Qt::AlignHCenter;
-    else if ((format & 3) == 1)
-        align = Qt::AlignRight;
+    const Qt::Alignment align = ColumnAlignment(format);
 
     // Edges as exclusive coordinates, as the arrow geometry counts them.
     int left = rect.left(), top = rect.top();

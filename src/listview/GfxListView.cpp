@@ -413,7 +413,7 @@ CGfxListView::CellHit CGfxListView::CellAt(const QPoint& point, int rowHeight) c
         for (int visual = 0; visual < m_pHeader->count(); ++visual) {
             const int logical = m_pHeader->logicalIndex(visual);
             const int width = m_pHeader->sectionSize(logical);
-            if (point.x() >= x && point.x() <= x + width) {
+            if (point.x() >= x && point.x() < x + width) {
                 hit.row = row;
                 hit.position = logical;
                 hit.cell = QRect(x, rowRect.top(), width, rowRect.height());
@@ -587,17 +587,19 @@ void CGfxListView::OnEditorNavigate(int code, int row, int position) {
         const auto editable = [&](int p) {
             return ((m.edit | m.combo | m.comboEdit) & ColumnBit(GetColumnId(p))) != 0;
         };
-        int r = row, p = position;
+        // Cell by cell in the order the header shows the columns.
+        int r = row, v = m_pHeader->visualIndex(position), p = position;
         for (;;) {
             if (code == 0) {
-                if (++p >= columns) {
-                    p = 0;
+                if (++v >= columns) {
+                    v = 0;
                     if (++r >= rows) return;
                 }
-            } else if (--p < 0) {
-                p = columns - 1;
+            } else if (--v < 0) {
+                v = columns - 1;
                 if (--r < 0) return;
             }
+            p = m_pHeader->logicalIndex(v);
             if (editable(p)) break;
         }
         m_nFocusColumn = p;
@@ -613,8 +615,7 @@ void CGfxListView::OnEditorNavigate(int code, int row, int position) {
     const int focused = GetFocusedItem();
     if (code == 2 || code == 3) {
         const int old = m_nFocusColumn;
-        m_nFocusColumn =
-            std::clamp(m_nFocusColumn + (code == 2 ? -1 : 1), 0, std::max(columns - 1, 0));
+        m_nFocusColumn = ShownNeighbour(m_nFocusColumn, code == 2 ? -1 : 1);
         if (focused >= 0) {
             RepaintCell(focused, old);
             RepaintCell(focused, m_nFocusColumn);
@@ -629,6 +630,13 @@ void CGfxListView::OnEditorNavigate(int code, int row, int position) {
         SetItemState(target, GLIS_SELECTED | GLIS_FOCUSED, GLIS_SELECTED | GLIS_FOCUSED);
         EnsureRowVisible(target);
     }
+}
+
+int CGfxListView::ShownNeighbour(int position, int step) const {
+    const int count = m_pHeader->count();
+    if (count == 0) return 0;
+    const int visual = position < 0 ? -1 : m_pHeader->visualIndex(position);
+    return m_pHeader->logicalIndex(std::clamp(visual + step, 0, count - 1));
 }
 
 void CGfxListView::HideCellTip() {
@@ -682,12 +690,13 @@ void CGfxListView::keyPressEvent(QKeyEvent* event) {
     }
     if (key == Qt::Key_Left || key == Qt::Key_Right) {
         const bool left = key == Qt::Key_Left;
-        if (left ? m_nFocusColumn <= 0 : m_nFocusColumn >= GetColumnCount() - 1) {
+        const int visual = m_nFocusColumn < 0 ? -1 : m_pHeader->visualIndex(m_nFocusColumn);
+        if (left ? visual <= 0 : visual >= GetColumnCount() - 1) {
             event->accept();  // already at the edge
             return;
         }
         const int old = m_nFocusColumn;
-        m_nFocusColumn += left ? -1 : 1;
+        m_nFocusColumn = ShownNeighbour(m_nFocusColumn, left ? -1 : 1);
         const int focused = GetFocusedItem();
         if (focused >= 0) {
             if (EnsureColumnVisible(m_nFocusColumn)) {
@@ -843,13 +852,19 @@ void CGfxListView::OnColumnClick(int position) {
 
     const std::uint32_t bit = ColumnBit(id);
     const bool dotNumeric = (m_masks.dotNumeric & bit) != 0;
-    if (dotNumeric || (m_masks.numeric & bit)) {
+    if (const auto keys = HeaderSortKeys(position, ascending)) {
+        ApplyRowOrder(m_pModel->OrderByKeys(*keys, ascending));
+    } else if (dotNumeric || (m_masks.numeric & bit)) {
         ApplyRowOrder(m_pModel->OrderByKeys(m_pModel->NumberKeys(position, dotNumeric), ascending));
     } else {
         ApplyRowOrder(m_pModel->OrderByText(position, ascending));
     }
     const int first = GetFirstSelectedItem();
     if (first >= 0) EnsureRowVisible(first);
+}
+
+std::optional<std::vector<std::int32_t>> CGfxListView::HeaderSortKeys(int, bool) const {
+    return std::nullopt;
 }
 
 void CGfxListView::SortRowsByKeys(std::span<const std::int32_t> keys, bool ascending) {

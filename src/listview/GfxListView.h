@@ -241,6 +241,10 @@ protected:
     virtual void OpenCellEditor(int row, int position, std::uint32_t editFlag);
     // Hides a visible cell tip (with GLS_CELLTIPS: on scrolling, keys, clicks and leaving).
     virtual void HideCellTip();
+    // The keys a header click on `position` sorts the rows by, one per row in the current order;
+    // none (the default): the column's numbers or texts, as its flags say.
+    virtual std::optional<std::vector<std::int32_t>> HeaderSortKeys(int position,
+                                                                    bool ascending) const;
 
     // QTreeView
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
@@ -284,6 +288,9 @@ private:
     void ApplyRowOrder(const std::vector<int>& order);
     void SelectRows(std::vector<int> rows);  // exactly these rows, as few ranges as they make
     void UpdateScrollBarState();
+    // The column shown `step` places left (-1) or right (+1) of `position` in the header's order,
+    // held to the first and the last; no position (-1) counts as just before the first.
+    int ShownNeighbour(int position, int step) const;
     bool IsCellQueried(int position) const;
     std::uint32_t EditFlagOf(int position) const;
     void RepaintCell(int row, int position);
