@@ -10,22 +10,6 @@
 
 namespace kelvo::app {
 
-namespace {
-
-// A cell as one spreadsheet cell of a tab-separated line.
-std::string OneLine(std::string utf8) {
-    std::string line;
-    line.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const char c = utf8[i];
-        if (c == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n') continue;  // CRLF: one space
-        line += (c == '\t' || c == '\r' || c == '\n') ? ' ' : c;
-    }
-    return line;
-}
-
-}  // namespace
-
 std::vector<int> ShownColumns(const CGfxListView& list) {
     const QHeaderView* header = list.GetHeaderCtrl();
     std::vector<int> positions;
@@ -43,7 +27,7 @@ std::string RowsAsTabText(const CGfxListView& list, const std::vector<int>& rows
     for (const int row : rows) {
         for (std::size_t i = 0; i < columns.size(); ++i) {
             if (i > 0) text += '\t';
-            text += OneLine(GbkToUtf8(list.GetCellText(row, columns[i])));
+            text += TabField(GbkToUtf8(list.GetCellText(row, columns[i])));
         }
         text += '\n';
     }

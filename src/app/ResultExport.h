@@ -16,8 +16,7 @@ namespace kelvo::app {
 // The header positions of the shown columns (wider than 0 pixels), in shown order.
 std::vector<int> ShownColumns(const CGfxListView& list);
 
-// One line per row of `rows`, the shown cells joined by tabs, each line ended by "\n". A cell's
-// two lines, and any tab or line break in it, become one space: every cell stays one cell.
+// One line per row of `rows`, the shown cells (TabField) joined by tabs, each line ended by "\n".
 std::string RowsAsTabText(const CGfxListView& list, const std::vector<int>& rows);
 
 // The whole list in its current order as CSV: a byte-order mark, the shown columns' captions,

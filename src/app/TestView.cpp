@@ -328,13 +328,24 @@ ItemRecord CTestView::RowRecord(int row) const {
     return record;
 }
 
-void CTestView::SortByCell(int cell, bool ascending) {
+std::vector<std::int32_t> CTestView::OrderKeys(int cell, bool ascending) const {
     const int count = GetItemCount();
     std::vector<std::int32_t> keys(static_cast<std::size_t>(count));
     for (int row = 0; row < count; ++row)
         keys[static_cast<std::size_t>(row)] =
             OrderKey(GetItemText(row, cell), static_cast<Cell>(cell), ascending);
-    SortRowsByKeys(keys, ascending);
+    return keys;
+}
+
+std::optional<std::vector<std::int32_t>> CTestView::HeaderSortKeys(int position,
+                                                                   bool ascending) const {
+    // Header position 19 shows cell 19, the paid price.
+    if (position != kPaidPrice) return std::nullopt;
+    return OrderKeys(kPaidPrice, ascending);
+}
+
+void CTestView::SortByCell(int cell, bool ascending) {
+    SortRowsByKeys(OrderKeys(cell, ascending), ascending);
     const int selected = GetFirstSelectedItem();
     if (selected >= 0) EnsureRowVisible(selected);
 }

@@ -10,6 +10,10 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <optional>
+#include <vector>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -70,6 +74,9 @@ signals:
     void keywordForAddressBar(const QString& keyword);
 
 protected:
+    // The paid price sorts as the menu's order does: rows without one last.
+    std::optional<std::vector<std::int32_t>> HeaderSortKeys(int position,
+                                                            bool ascending) const override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -79,6 +86,8 @@ private:
     void ShowResults(const ParseOutcome& outcome, const std::string& keyword) override;
     void SearchFailed(SearchFailure failure, const std::string& url) override;
 
+    // The keys of an order by `cell`, one per row in the current order (OrderKey).
+    std::vector<std::int32_t> OrderKeys(int cell, bool ascending) const;
     void SetUpColumns();
     // The header position of the column with this id, or -1 when it is not shown.
     int ColumnPosition(int id) const;

@@ -28,30 +28,51 @@ bool StartsAFormula(std::string_view text) {
            !IsPlainNumber(text);
 }
 
-}  // namespace
-
-std::string CsvField(std::string_view utf8) {
+// `utf8` behind the formula guard, with every control character other than tab, CR and LF shown
+// as '?' (C0, DEL and the C1 characters U+0080 to U+009F).
+std::string GuardedText(std::string_view utf8) {
     std::string text;
-    text.reserve(utf8.size() + 2);
+    text.reserve(utf8.size() + 1);
     if (StartsAFormula(utf8)) text += '\'';
-    bool quote = false;
     for (std::size_t i = 0; i < utf8.size(); ++i) {
         const auto c = static_cast<unsigned char>(utf8[i]);
-        if (c == ',' || c == '"' || c == '\r' || c == '\n') quote = true;
-        if (c == '"') {
-            text += "\"\"";
-        } else if ((c < 0x20 && c != '\r' && c != '\n' && c != '\t') || c == 0x7F) {
+        if ((c < 0x20 && c != '\r' && c != '\n' && c != '\t') || c == 0x7F) {
             text += '?';
         } else if (c == 0xC2 && i + 1 < utf8.size() &&
                    static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
                    static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
-            text += '?';  // U+0080 to U+009F
+            text += '?';
             ++i;
         } else {
             text += static_cast<char>(c);
         }
     }
-    return quote ? "\"" + text + "\"" : text;
+    return text;
+}
+
+}  // namespace
+
+std::string CsvField(std::string_view utf8) {
+    const std::string text = GuardedText(utf8);
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+std::string TabField(std::string_view utf8) {
+    const std::string text = GuardedText(utf8);
+    std::string field;
+    field.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;  // CRLF: one space
+        field += (c == '\t' || c == '\r' || c == '\n') ? ' ' : c;
+    }
+    return field;
 }
 
 std::string CsvRecord(const std::vector<std::string>& utf8Fields) {

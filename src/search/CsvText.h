@@ -1,6 +1,6 @@
-// Rows as CSV text for spreadsheets: RFC 4180 fields and records (commas, CRLF line ends, quotes
+// Rows as text for spreadsheets: CSV, RFC 4180 fields and records (commas, CRLF line ends, quotes
 // where a field needs them) in UTF-8, behind a byte-order mark, which is how spreadsheet programs
-// recognise UTF-8 (and read Chinese text correctly).
+// recognise UTF-8 (and read Chinese text correctly); and cells of tab-separated lines.
 #pragma once
 
 #include <string>
@@ -18,6 +18,11 @@ inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 // "=", "+", "-", "@", a tab or a carriage return and is not a plain number) gets a leading "'",
 // so it stays text; "-2.01" stays a number.
 std::string CsvField(std::string_view utf8);
+
+// One cell of a tab-separated line (what a spreadsheet takes from the clipboard): the same
+// control characters and formula guard as CsvField, and a tab or line break (a cell's two lines)
+// becomes one space, so that the cell stays one cell.
+std::string TabField(std::string_view utf8);
 
 // The fields joined by commas, ended by CRLF.
 std::string CsvRecord(const std::vector<std::string>& utf8Fields);

@@ -289,19 +289,51 @@ TEST_F(WindowTest, PaidPriceColumnFollowsThePriceAndSorts) {
     ASSERT_GT(cx, 900);
     EXPECT_EQ(view->GetColumnWidth(4), cx - 940);
 
-    // The row menu's fourth order: cheapest paid price first, rows without one last.
+    // Two rows without a paid price (a rebate text without an amount gives none) and one that
+    // costs less than nothing.
+    view->SetItemText(3, kPaidPrice, "");
+    view->SetItemText(10, kPaidPrice, "");
+    view->SetItemText(20, kPaidPrice, "-2.01");
+    // Sorted by the paid price in `ascending` order, the rows without one last.
+    auto expectPaidOrder = [&](bool ascending) {
+        ASSERT_EQ(view->GetItemCount(), 44);
+        std::vector<int> paid;
+        int empty = 0;
+        for (int row = 0; row < view->GetItemCount(); ++row) {
+            const std::string_view text = view->GetItemText(row, kPaidPrice);
+            if (text.empty()) {
+                ++empty;
+                continue;
+            }
+            EXPECT_EQ(empty, 0) << "a priced row after a row without a price, at " << row;
+            paid.push_back(SortKey(text));
+        }
+        EXPECT_EQ(empty, 2);
+        if (!ascending) std::reverse(paid.begin(), paid.end());
+        EXPECT_TRUE(std::is_sorted(paid.begin(), paid.end()));
+        EXPECT_EQ(paid.front(), -201);  // the cheapest
+    };
+    // The row menu's fourth order: cheapest first.
     ASSERT_TRUE(ChooseFromRowMenu(view, 0, Utf8("到手价排序")));
-    ASSERT_EQ(view->GetItemCount(), 44);
-    std::vector<int> paid;
-    for (int row = 0; row < view->GetItemCount(); ++row)
-        if (!view->GetItemText(row, kPaidPrice).empty())
-            paid.push_back(SortKey(view->GetItemText(row, kPaidPrice)));
-    EXPECT_GT(paid.size(), 30u);
-    EXPECT_TRUE(std::is_sorted(paid.begin(), paid.end()));
-    // A header click sorts by it too (descending first) and loses no row.
+    expectPaidOrder(true);
+    // Header clicks: descending first, then ascending.
     view->OnColumnClick(kPaidPrice);
-    EXPECT_EQ(view->GetItemCount(), 44);
-    EXPECT_GE(SortKey(view->GetItemText(0, kPaidPrice)), paid.back());
+    expectPaidOrder(false);
+    view->OnColumnClick(kPaidPrice);
+    expectPaidOrder(true);
+
+    // The arrow keys move the focus cell in the order the columns are shown.
+    view->setFocus();
+    view->SetItemState(0, GLIS_FOCUSED | GLIS_SELECTED, GLIS_FOCUSED | GLIS_SELECTED);
+    view->SetFocusColumn(2);
+    const std::pair<Qt::Key, int> steps[] = {{Qt::Key_Right, kPaidPrice},
+                                             {Qt::Key_Right, 3},
+                                             {Qt::Key_Left, kPaidPrice},
+                                             {Qt::Key_Left, 2}};
+    for (const auto& [key, column] : steps) {
+        QTest::keyClick(view, key);
+        EXPECT_EQ(view->GetFocusColumn(), column);
+    }
 }
 
 TEST(WidthTable, TheTitleGivesThePaidColumnItsWidth) {

@@ -1,5 +1,5 @@
-// CSV fields for spreadsheets: RFC 4180 quoting, control characters, and page text that a
-// spreadsheet would run as a formula.
+// CSV fields and tab-separated cells for spreadsheets: RFC 4180 quoting, control characters, and
+// page text that a spreadsheet would run as a formula.
 #include <gtest/gtest.h>
 
 #include "search/CsvText.h"
@@ -28,6 +28,20 @@ TEST(CsvTextTest, Fields) {
         {"-", "'-"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(CsvField(in), out) << in;
+}
+
+TEST(CsvTextTest, TabSeparatedCells) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"a,b \"q\"", "a,b \"q\""},  // no quoting in a tab-separated line
+        {"￥9.90\r\n运费:0.00", "￥9.90 运费:0.00"},
+        {"tab\there\nand\rthere", "tab here and there"},
+        {"esc\x1b[31m", "esc?[31m"},
+        {"=HYPERLINK(\"http://x\")", "'=HYPERLINK(\"http://x\")"},
+        {"\tx", "' x"},
+        {"-2.01", "-2.01"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(TabField(in), out) << in;
 }
 
 TEST(CsvTextTest, RecordsEndWithCrLf) {
