@@ -23,6 +23,8 @@ namespace {
 
 // How long a call waits for another writer before it records nothing.
 constexpr std::chrono::milliseconds kBusyLimit{5000};
+// How often a writer waiting for another thread of this process asks whether to give up.
+constexpr std::chrono::milliseconds kStopPoll{20};
 
 // How large the write-ahead log may grow before its pages go into the database. Whoever opens
 // the store first reads the whole log (about a millisecond a megabyte), and each checkpoint
@@ -412,7 +414,11 @@ std::vector<PriceMemory> PriceHistory::Record(const std::vector<PriceSighting>& 
                                               const std::function<bool()>& stopRequested) {
     std::vector<PriceMemory> memories;
     if (sightings.empty()) return memories;
-    const std::lock_guard lock(m_mutex);
+    // Another search of this process may hold the store, itself waiting for a writer of another
+    // process: give up when asked to, as the wait for that writer does.
+    std::unique_lock lock(m_mutex, std::defer_lock);
+    while (!lock.try_lock_for(kStopPoll))
+        if (stopRequested && stopRequested()) return memories;
     m_stopRequested = &stopRequested;
     const bool done = WithDatabase(true, [&] { return RecordIn(sightings, day, memories); });
     if (done) TrimLog();

@@ -126,7 +126,7 @@ private:
     static int OnBusy(void* self, int attempt);
 
     std::filesystem::path m_file;
-    std::mutex m_mutex;
+    std::timed_mutex m_mutex;
     sqlite3* m_db = nullptr;
     bool m_ready = false;        // Prepare() is done on m_db
     std::uint64_t m_device = 0;  // the opened file's identity, to tell whether it was replaced

@@ -6,6 +6,8 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -168,6 +170,34 @@ TEST_F(PriceHistoryTest, AWriterGivesUpWaitingWhenAskedTo) {
     sqlite3_close(holder);
     // Once the other writer is done, the same object records again.
     EXPECT_EQ(history.Record({Seen("111", 200)}, "2012-03-01").size(), 1u);
+    EXPECT_EQ(history.Records("111")->at(0).highestCents, 200);
+}
+
+TEST_F(PriceHistoryTest, AWriterBehindAnotherThreadGivesUpWhenAskedTo) {
+    sqlite3* holder = nullptr;
+    PriceHistory history(m_file);
+    history.Record({Seen("111", 100)}, "2012-03-01");  // the store exists
+    ASSERT_EQ(sqlite3_open(m_file.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    // One search of this process waits for the other process's writer...
+    std::atomic<bool> waiting = false, firstDone = false;
+    std::thread first([&] {
+        history.Record({Seen("111", 200)}, "2012-03-01", [&] {
+            waiting = true;
+            return false;
+        });
+        firstDone = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!waiting && !firstDone && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_TRUE(waiting) << "the first writer never waited";
+    // ...and a second one, asked to stop, does not wait behind it.
+    EXPECT_TRUE(history.Record({Seen("222", 300)}, "2012-03-01", [] { return true; }).empty());
+    EXPECT_FALSE(firstDone);  // the first waits up to 5 seconds; the second gave up at once
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    first.join();
     EXPECT_EQ(history.Records("111")->at(0).highestCents, 200);
 }
 
