@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "base/AsciiText.h"
+#include "base/Deadline.h"
 #include "base/Files.h"
 #include "data/DataFile.h"
 #include "net/FileDownload.h"
@@ -75,8 +76,7 @@ int CheckDataFileUpdate(const std::filesystem::path& dataDir, const Endpoints& e
     if (remote.empty()) return 1;
     if (StampValue(GetDataFileStamp(dataDir)) >= StampValue(remote)) return 1;
     HttpOptions download = http;
-    download.deadline = std::chrono::duration_cast<std::chrono::milliseconds>(
-        end - std::chrono::steady_clock::now());
+    download.deadline = base::TimeLeft(end);
     if (download.deadline <= 0ms) return 0;
     download.connectTimeout = std::min(download.connectTimeout, download.deadline);
     download.stallTimeout = std::min(download.stallTimeout, download.deadline);

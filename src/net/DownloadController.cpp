@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "base/AsciiText.h"
+#include "base/Deadline.h"
 #include "base/Files.h"
 #include "net/CurlSupport.h"
 #include "net/NetInit.h"
@@ -279,8 +280,7 @@ private:
     // attempt gets what is left of the transfer's deadline.
     CURLcode PerformWithRetry() {
         for (int attempt = 0;; ++attempt) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                m_deadlineAt - std::chrono::steady_clock::now());
+            const auto left = base::TimeLeft(m_deadlineAt);
             if (left.count() <= 0) return CURLE_OPERATION_TIMEDOUT;
             if (curl_easy_setopt(m_easy.get(), CURLOPT_TIMEOUT_MS,
                                  static_cast<long>(left.count())) != CURLE_OK)

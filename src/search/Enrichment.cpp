@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base/AsciiText.h"
+#include "base/Deadline.h"
 #include "kelvo/Texts.h"
 #include "search/GbkText.h"
 #include "text/TextCodec.h"
@@ -114,8 +115,7 @@ void EnrichResults(ResultSet& results, const Endpoints& endpoints, const HttpOpt
     HttpOptions bounded = http;
     // Whether the next request may go, and its deadline within what is left of the budget.
     auto mayGo = [&] {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+        const auto left = base::TimeLeft(until);
         bounded.deadline = std::min(http.deadline, left);
         return left.count() > 0 && !(http.stopRequested && http.stopRequested());
     };

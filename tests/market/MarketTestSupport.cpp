@@ -17,6 +17,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "base/Deadline.h"
+
 namespace kelvo::test_support {
 
 namespace {
@@ -83,11 +85,10 @@ WireReply Exchange(int port, std::string_view request, std::chrono::milliseconds
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     char buffer[8192];
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) break;
+        const int left = base::PollTimeout(deadline);
+        if (left <= 0) break;
         pollfd p{sock, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+        if (::poll(&p, 1, left) <= 0) break;
         const ssize_t n = ::recv(sock, buffer, sizeof buffer, 0);
         if (n <= 0) break;
         reply.raw.append(buffer, static_cast<std::size_t>(n));

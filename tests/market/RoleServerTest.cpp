@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "MarketTestSupport.h"
+#include "base/Deadline.h"
 #include "market/MarketReplies.h"
 #include "market/MarketServer.h"
 #include "net/HttpSession.h"
@@ -62,10 +63,9 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         char buffer[4096];
         for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
+            const int left = base::PollTimeout(deadline);
             pollfd p{m_sock, POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return got;
+            if (left <= 0 || ::poll(&p, 1, left) <= 0) return got;
             const ssize_t n = ::recv(m_sock, buffer, sizeof buffer, 0);
             if (n <= 0) return got;
             got.append(buffer, static_cast<std::size_t>(n));

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <utility>
 
+#include "base/Deadline.h"
+
 extern char** environ;
 
 namespace kelvo::test_support {
@@ -20,12 +22,6 @@ namespace kelvo::test_support {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int MillisecondsLeft(Clock::time_point deadline) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-}
 
 // Reads what is there from `fd` into `buffer`; false at the end of the output.
 bool ReadSome(int& fd, std::string& buffer) {
@@ -106,7 +102,7 @@ std::optional<std::string> ChildProcess::ReadLine(std::chrono::milliseconds time
         }
         if (m_out < 0) return std::nullopt;
         pollfd p{m_out, POLLIN, 0};
-        const int ready = poll(&p, 1, MillisecondsLeft(deadline));
+        const int ready = poll(&p, 1, base::PollTimeout(deadline));
         if (ready == 0) return std::nullopt;
         if (ready > 0) ReadSome(m_out, m_outBuffer);
     }
@@ -120,7 +116,7 @@ ProcessResult ChildProcess::Finish(std::chrono::milliseconds timeout) {
         int n = 0;
         if (m_out >= 0) fds[n++] = {m_out, POLLIN, 0};
         if (m_err >= 0) fds[n++] = {m_err, POLLIN, 0};
-        const int ready = poll(fds, n, MillisecondsLeft(deadline));
+        const int ready = poll(fds, n, base::PollTimeout(deadline));
         if (ready == 0) break;  // out of time
         if (ready < 0) continue;
         for (int i = 0; i < n; ++i) {
@@ -137,7 +133,7 @@ ProcessResult ChildProcess::Finish(std::chrono::milliseconds timeout) {
         const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, m_pid, 0));
         if (pidfd >= 0) {
             pollfd p{pidfd, POLLIN, 0};
-            poll(&p, 1, MillisecondsLeft(deadline));
+            poll(&p, 1, base::PollTimeout(deadline));
             close(pidfd);
         }
         int status = 0;

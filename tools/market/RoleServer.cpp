@@ -19,18 +19,13 @@
 #include <thread>
 #include <vector>
 
+#include "base/Deadline.h"
+
 namespace kelvo::market {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Milliseconds left until `deadline`, for poll(); at least 0.
-int MillisecondsUntil(Clock::time_point deadline) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    return left.count() > 0 ? static_cast<int>(std::min<long long>(left.count(), 1 << 30)) : 0;
-}
 
 // How often a wait looks whether the server is closing.
 constexpr int kCloseCheckMs = 100;
@@ -57,7 +52,7 @@ public:
         pollfd p{m_sock, POLLOUT, 0};
         const Clock::time_point until = Clock::now() + m_writeTimeout;
         for (;;) {
-            const int n = ::poll(&p, 1, MillisecondsUntil(until));
+            const int n = ::poll(&p, 1, base::PollTimeout(until));
             if (n > 0) return true;
             if (n == 0 || errno != EINTR) return false;
         }
@@ -119,7 +114,7 @@ private:
                 return false;
             }
             pollfd p{m_sock, POLLIN, 0};
-            const int n = ::poll(&p, 1, std::min(kCloseCheckMs, MillisecondsUntil(until)));
+            const int n = ::poll(&p, 1, std::min(kCloseCheckMs, base::PollTimeout(until)));
             if (n > 0) return true;
             if (n < 0 && errno != EINTR) return false;
             if (Clock::now() >= until) {
@@ -232,7 +227,7 @@ bool WaitForRequest(const ConnectionStream& strm, const RoleServer& server,
     while (!strm.HasBuffered()) {
         if (server.Closed() || Clock::now() >= deadline) return false;
         pollfd p{strm.socket(), POLLIN, 0};
-        const int n = ::poll(&p, 1, std::min(kCloseCheckMs, MillisecondsUntil(deadline)));
+        const int n = ::poll(&p, 1, std::min(kCloseCheckMs, base::PollTimeout(deadline)));
         if (n > 0) return true;
         if (n < 0 && errno != EINTR) return false;
     }
