@@ -15,8 +15,9 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include <cstdio>
 #include <iterator>
+
+#include "app/FirstPaintExit.h"
 
 namespace {
 
@@ -50,33 +51,6 @@ constexpr const char* kHint =
     "(\xe5\x85\xb3\xe9\x94\xae\xe8\xaf\x8d)\xe5\x88\xb0\xe6\xad\xa4\xe5\xa4\x84,"
     "\xe7\x84\xb6\xe5\x90\x8e\xe6\x8c\x89\xe5\x9b\x9e\xe8\xbd\xa6";
 constexpr const char* kReady = "\xe5\xb0\xb1\xe7\xbb\xaa";
-
-// Prints "painted" and quits once the first paint of `frame` has been dispatched whole.
-class ExitAfterFirstPaint : public QObject {
-public:
-    explicit ExitAfterFirstPaint(QWidget* frame) : m_frame(frame) {
-        qApp->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
-            static_cast<QWidget*>(watched)->window() == m_frame) {
-            qApp->removeEventFilter(this);
-            QMetaObject::invokeMethod(
-                qApp,
-                [] {
-                    std::puts("painted");
-                    std::fflush(stdout);
-                    QCoreApplication::quit();
-                },
-                Qt::QueuedConnection);
-        }
-        return false;
-    }
-
-private:
-    QWidget* m_frame;
-};
 
 }  // namespace
 
@@ -116,7 +90,7 @@ int main(int argc, char** argv) {
     floating.resize(120, 90);
     floating.move(screen.right() - 200, screen.top() + 100);
 
-    ExitAfterFirstPaint watch(&frame);
+    const kelvo::app::ExitAfterFirstPaint watch([&frame]() -> QWidget* { return &frame; });
     frame.show();
     floating.show();
     list->setFocus();
