@@ -25,11 +25,7 @@ protected:
         list->resize(1200, 500);
         test_support::SetUpResultColumns(*list);
         test_support::AppendRows(*list, test_support::GeneratedRows(60));
-        list->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
-        list->activateWindow();
-        list->setFocus();
-        QApplication::processEvents();
+        ASSERT_TRUE(test_support::ShowWithFocus(*list));
     }
     QPoint CellCentre(int row, int position) {
         QRect r;

@@ -45,11 +45,7 @@ protected:
             }
             return 0;
         });
-        list->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
-        list->activateWindow();
-        list->setFocus();
-        QApplication::processEvents();
+        ASSERT_TRUE(test_support::ShowWithFocus(*list));
     }
     void MakeEditable(int position, std::uint32_t flag) {
         CGfxColumnManager* manager = list->GetColumnManager();

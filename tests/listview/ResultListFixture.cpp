@@ -1,8 +1,10 @@
 // The result list fixture (see ResultListFixture.h).
 #include "listview/ResultListFixture.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QObject>
+#include <QTest>
 
 #include "listview/GfxColumnManager.h"
 #include "listview/GfxListView.h"
@@ -183,6 +185,15 @@ void AppendRows(CGfxListView& list, const std::vector<ResultRow>& rows) {
     list.AppendRows(rows.size(), kResultColumns, [&](std::size_t r, int c) -> std::string_view {
         return rows[r][static_cast<std::size_t>(c)];
     });
+}
+
+bool ShowWithFocus(CGfxListView& list) {
+    list.show();
+    if (!QTest::qWaitForWindowExposed(&list)) return false;
+    list.activateWindow();
+    list.setFocus();
+    QApplication::processEvents();
+    return true;
 }
 
 }  // namespace kelvo::test_support

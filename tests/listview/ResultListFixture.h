@@ -43,5 +43,9 @@ std::vector<ResultRow> GeneratedRows(int count, std::uint64_t seed = 1);
 
 void AppendRows(CGfxListView& list, const std::vector<ResultRow>& rows);
 
+// Shows the list as the active window with the keyboard focus, as a user meets it; false when it
+// was never exposed.
+bool ShowWithFocus(CGfxListView& list);
+
 }  // namespace test_support
 }  // namespace kelvo

@@ -33,11 +33,7 @@ protected:
         list->SetItemText(1, kTitle, test_support::Gbk("短标题"));
         list->SetItemText(2, kTitle,
                           test_support::Gbk(std::string(40, 'W') + "一个很长很长的商品标题"));
-        list->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
-        list->activateWindow();
-        list->setFocus();
-        QApplication::processEvents();
+        ASSERT_TRUE(test_support::ShowWithFocus(*list));
         ASSERT_TRUE(list->GetListStyle() & GLS_CELLTIPS);
     }
     void MoveTo(const QPoint& local) {
