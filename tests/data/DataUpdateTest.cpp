@@ -23,11 +23,7 @@ using namespace std::chrono_literals;
 using test_support::RawHttpServer;
 using test_support::RawReply;
 using test_support::RawRequest;
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
+using test_support::ReadFile;
 
 std::string StampIn(int minutes) {
     const std::time_t t = std::time(nullptr) + minutes * 60;

@@ -23,11 +23,7 @@ namespace kelvo {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
+using test_support::ReadFile;
 
 PriceSighting Seen(std::string id, std::int64_t price, std::optional<std::int64_t> shipping = {},
                    std::optional<std::int64_t> rebate = {},

@@ -11,6 +11,7 @@
 #include "data/PriceHistory.h"
 #include "e2e/MarketProcess.h"
 #include "market/Catalog.h"
+#include "search/PaidPrice.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
@@ -28,17 +29,6 @@ std::string RowOf(const std::string& json, const std::string& itemId) {
     for (const std::string& row : JsonRows(json))
         if (JsonField(row, "itemId") == itemId) return row;
     return {};
-}
-
-// Cents of a price text with two decimals, and back.
-long Cents(const std::string& price) {
-    const std::size_t dot = price.find('.');
-    return std::stol(price.substr(0, dot)) * 100 + std::stol(price.substr(dot + 1));
-}
-std::string Price(long cents) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%ld.%02ld", cents / 100, cents % 100);
-    return text;
 }
 
 class HistoryAndExportTest : public ::testing::Test {
@@ -90,8 +80,8 @@ TEST_F(HistoryAndExportTest, ASecondSearchSeesAChangedPrice) {
         EXPECT_EQ(JsonField(row, "lowestPrice"), JsonField(row, "priceNumber"));
     }
 
-    const std::string cheaperNow = Price(Cents(cheaperWas) - 150);
-    const std::string dearerNow = Price(Cents(dearerWas) + 1000);
+    const std::string cheaperNow = FormatCents(ParseCents(cheaperWas).value_or(0) - 150);
+    const std::string dearerNow = FormatCents(ParseCents(dearerWas).value_or(0) + 1000);
     StartMarket({"--price", cheaper + "=" + cheaperNow, "--price", dearer + "=" + dearerNow});
     const ProcessResult second = Cli({"search", m_keyword, "--json", "--sort", "page"});
     ASSERT_EQ(second.exitCode, 0) << second.err;

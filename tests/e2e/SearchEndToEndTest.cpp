@@ -26,6 +26,7 @@ using test_support::JsonField;
 using test_support::JsonRows;
 using test_support::MarketProcess;
 using test_support::ProcessResult;
+using test_support::ReadFile;
 using test_support::RunProcess;
 
 int Key(std::string text) {  // the list's sort key: the leading number once "." is gone
@@ -150,11 +151,6 @@ TEST_F(SearchEndToEndTest, NothingToShowExitsWithOneAndSaysWhy) {
     EXPECT_NE(prompt.err.find("prompt"), std::string::npos) << prompt.err;
 
     EXPECT_EQ(RunProcess({KELVO_CLI_PATH, "search"}, m_env, 30s).exitCode, 2);
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
 TEST_F(SearchEndToEndTest, UpdateCheckDownloadsOnlyANewerDataFile) {

@@ -31,6 +31,7 @@
 #include "kelvo/Texts.h"
 #include "listview/GfxHeaderCtrl.h"
 #include "market/Catalog.h"
+#include "search/PaidPrice.h"
 #include "search/ResultOrder.h"
 #include "support/ChildProcess.h"
 #include "support/OffscreenApplication.h"
@@ -566,16 +567,9 @@ TEST(WindowHistoryTest, ASecondSearchMarksChangedPrices) {
         cheaperWas = view->GetItemText(0, kPriceNumber);
         dearerWas = view->GetItemText(1, kPriceNumber);
     }
-    // Two decimals: 1.50 less, 10.00 more.
-    auto shifted = [](const std::string& price, long cents) {
-        const std::size_t dot = price.find('.');
-        const long was = std::stol(price.substr(0, dot)) * 100 + std::stol(price.substr(dot + 1));
-        char text[32];
-        std::snprintf(text, sizeof text, "%ld.%02ld", (was + cents) / 100, (was + cents) % 100);
-        return std::string(text);
-    };
-    const std::string cheaperNow = shifted(cheaperWas, -150);
-    const std::string dearerNow = shifted(dearerWas, 1000);
+    // 1.50 less, 10.00 more.
+    const std::string cheaperNow = FormatCents(ParseCents(cheaperWas).value_or(0) - 150);
+    const std::string dearerNow = FormatCents(ParseCents(dearerWas).value_or(0) + 1000);
     Market market(root.Path() / "second",
                   {"--price", cheaper + "=" + cheaperNow, "--price", dearer + "=" + dearerNow});
     ASSERT_TRUE(market.Ready());

@@ -2,6 +2,8 @@
 
 #include <stdlib.h>
 
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -25,6 +27,11 @@ TempWorkingDirectory::TempWorkingDirectory() : m_previous(std::filesystem::curre
 TempWorkingDirectory::~TempWorkingDirectory() {
     std::error_code ec;
     std::filesystem::current_path(m_previous, ec);
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace kelvo::test_support

@@ -1,8 +1,10 @@
 // Temporary directories for tests: a fresh one that goes away with its content, and a scope that
-// works inside one (Kelvo's programs keep their data file in the current directory).
+// works inside one (Kelvo's programs keep their data file in the current directory); and reading
+// a file whole.
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace kelvo::test_support {
 
@@ -32,5 +34,8 @@ private:
     std::filesystem::path m_previous;
     TempDir m_dir;
 };
+
+// The whole content of a file; empty when it cannot be read.
+std::string ReadFile(const std::filesystem::path& path);
 
 }  // namespace kelvo::test_support
