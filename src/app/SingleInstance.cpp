@@ -105,6 +105,9 @@ bool CSingleInstance::HandOff(const QString& text, int timeoutMs) {
     socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
     socket.connectToServer(m_key);
     if (!socket.waitForConnected(timeoutMs)) return false;
+    // The name is not a file with permissions: whoever holds it must be this user's Kelvo, or
+    // another user could take the text and make this start end.
+    if (!PeerMayHandOff(getuid(), PeerUid(&socket))) return false;
     socket.write(message);
     // The answer comes once the running Kelvo passed the text on, which waits for its window
     // when it is still starting.

@@ -39,7 +39,8 @@ QString SingleInstanceKey(uid_t uid, const QString& display, const QString& data
 // directory and its configured hosts.
 QString CurrentSingleInstanceKey();
 
-// Whether a connecting peer may start searches here: only the listener's own user.
+// Whether the other end of a hand-off may take part: only the same user, in both directions (a
+// connecting peer starts searches here; a listener receives this start's text).
 bool PeerMayHandOff(uid_t self, std::optional<uid_t> peer);
 
 // The largest text a message may carry, in bytes.
@@ -58,7 +59,7 @@ public:
     ~CSingleInstance() override;
 
     // Sends `text` to a running Kelvo with this key and waits for its answer. True when it took
-    // the text: this process then has nothing more to do.
+    // the text: this process then has nothing more to do. A listener of another user gets nothing.
     bool HandOff(const QString& text, int timeoutMs = 30000);
     // Becomes the listener. False when the name is taken (another Kelvo got there first).
     bool Listen();
