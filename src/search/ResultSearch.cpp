@@ -33,8 +33,9 @@ std::string PageTitle(std::string_view body) {
 
 // The page the marketplace serves instead of what was asked when it takes the client for a
 // robot: a verification form.
-bool IsVerificationPage(std::string_view body) {
-    return GbkContains(PageTitle(body), text::kVerificationTitle);
+// Whether a page with this title is the marketplace's verification page.
+bool IsVerificationTitle(std::string_view title) {
+    return GbkContains(title, text::kVerificationTitle);
 }
 
 // The host (with its port) of an absolute URL, lower case; empty when there is none.
@@ -70,8 +71,6 @@ SearchFailure SearchFailureOf(FetchFailure failure) {
 
 std::string_view SearchFailureReason(SearchFailure failure) {
     switch (failure) {
-        case SearchFailure::None:
-            return "the search succeeded";
         case SearchFailure::NoListings:
             return "the marketplace found no listings";
         case SearchFailure::NoItemId:
@@ -104,9 +103,8 @@ struct ResultSearch::ParseJob {
 ResultSearch::ResultSearch(std::shared_ptr<UiChannel> channel, const Endpoints& endpoints,
                            OpenQueryList& openQueries, ResultViewHooks& hooks,
                            SearchSettings settings)
-    : DownloadController(channel,
+    : DownloadController(std::move(channel),
                          settings.downloads.value_or(DownloadOptions::FromEndpoints(endpoints))),
-      m_channel(std::move(channel)),
       m_endpoints(endpoints),
       m_openQueries(openQueries),
       m_hooks(hooks),
@@ -115,7 +113,7 @@ ResultSearch::ResultSearch(std::shared_ptr<UiChannel> channel, const Endpoints& 
 ResultSearch::~ResultSearch() { Stop(); }
 
 void ResultSearch::Stop() {
-    m_channel->Close();  // first: releases every worker waiting on the owner
+    Channel().Close();  // first: releases every worker waiting on the owner
     for (auto& job : m_parseJobs) job->stop.store(true);
     StopAllDownloads();
     JoinParseJobs(false);
@@ -142,7 +140,7 @@ void ResultSearch::OnInitialUpdate(std::string_view addressBarText, bool ownsQue
         m_strItemId = query.itemId;
         StartDownload(query.link, DownloadPriority::Idle);
     } else if (GbkContains(query.text, text::kPromptMarker)) {
-        m_hooks.SearchFailed(SearchFailure::PromptText, {});
+        Fail(SearchFailure::PromptText, {});
     } else {
         m_loading = true;
         StartDownload(m_endpoints.FirstSearchUrl(query.text), DownloadPriority::Idle);
@@ -183,11 +181,11 @@ void ResultSearch::OnDownloadFinished(const std::string& url, const char* data, 
 }
 
 void ResultSearch::ItemPageFinished(const std::string& url, std::string_view body) {
-    if (IsVerificationPage(body)) {
+    const std::string title = PageTitle(body);
+    if (IsVerificationTitle(title)) {
         Fail(SearchFailure::Blocked, url);  // never a search for the verification page's title
         return;
     }
-    const std::string title = PageTitle(body);
     if (GbkContains(title, text::kHomePageTitle) || title.size() < 3) {
         g_bLoading = 0;
         Fail(SearchFailure::NoSuchItem, url);
@@ -213,7 +211,7 @@ void ResultSearch::SearchPageFinished(const std::string& url, std::string_view b
         Fail(SearchFailure::Unreadable, url);
         return;
     }
-    if (IsVerificationPage(body)) {
+    if (IsVerificationTitle(PageTitle(body))) {
         Fail(SearchFailure::Blocked, url);
         return;
     }
@@ -230,7 +228,7 @@ void ResultSearch::StartParsing(std::string page, std::string keyword) {
     http.stopRequested = [self, asked = m_settings.http.stopRequested] {
         return self->stop.load() || (asked && asked());
     };
-    auto work = [this, self, channel = m_channel, http = std::move(http), page = std::move(page),
+    auto work = [this, self, channel = &Channel(), http = std::move(http), page = std::move(page),
                  keyword = std::move(keyword), itemId = m_strItemId, endpoints = m_endpoints,
                  budget = m_settings.enrichmentBudget, history = m_settings.history] {
         ParseOutcome outcome = ParseResults(page, keyword, itemId, endpoints, http, budget);

@@ -36,7 +36,6 @@ extern int g_bLoading;
 
 // Why a search shows no rows.
 enum class SearchFailure {
-    None,
     NoListings,   // the search page held no listing
     NoItemId,     // an item link without an id: nothing was requested
     PromptText,   // the text still holds the address bar's prompt: nothing was requested
@@ -69,7 +68,7 @@ struct SearchSettings {
     // The enrichment requests: each bounded by http.deadline (15 s), and the three together by
     // enrichmentBudget. A stopRequested given here is asked too, on the enrichment's worker.
     HttpOptions http;
-    std::chrono::milliseconds enrichmentBudget{30000};
+    std::chrono::milliseconds enrichmentBudget = kEnrichmentBudget;
     // The page downloads; unset: DownloadOptions::FromEndpoints.
     std::optional<DownloadOptions> downloads;
     // Where the rules data file lives (the title rules of item links).
@@ -84,6 +83,7 @@ class ResultSearch : private DownloadController {
 public:
     ResultSearch(std::shared_ptr<UiChannel> channel, const Endpoints& endpoints,
                  OpenQueryList& openQueries, ResultViewHooks& hooks, SearchSettings settings);
+    // Stops the search. Not from inside a hook: a delivery in progress still uses the search.
     ~ResultSearch() override;
 
     // The first request of a new result view, from the address-bar text. `ownsQueryKey`: the
@@ -133,7 +133,6 @@ private:
     // Joins the parse workers (all, or only those that ended); never one whose delivery runs.
     void JoinParseJobs(bool endedOnly);
 
-    std::shared_ptr<UiChannel> m_channel;
     Endpoints m_endpoints;
     OpenQueryList& m_openQueries;
     ResultViewHooks& m_hooks;
