@@ -14,9 +14,6 @@ class CAboutDlg : public QDialog {
     Q_OBJECT
 
 public:
-    static constexpr int kDialogId = 100;
-    static constexpr int kCommand = 57664;
-
     explicit CAboutDlg(QWidget* parent = nullptr);
 
     QLabel* ProductLine() const { return m_product; }

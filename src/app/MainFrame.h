@@ -72,10 +72,6 @@ public:
     CChildFrame* ActiveChild() const;
     CTestView* ActiveView() const;
     const std::vector<CChildFrame*>& Children() const { return m_children; }
-    // Where the shell's caption strip and header bar go, above the rebar; and the toolbar's place
-    // at the end of the address row.
-    QVBoxLayout* TopBars() const { return m_topBars; }
-    QHBoxLayout* ToolbarPlace() const { return m_toolbarPlace; }
     // The shell: the caption strip, the header bar, the sort toolbar, the tray icon, the floating
     // cart (owned by the frame, a window of its own) and the commands of their menus.
     CCaptionBar* Caption() const { return m_caption; }

@@ -23,12 +23,8 @@ class QWidget;
 
 namespace kelvo::app {
 
-// Command ids of the frame, its toolbar, the tray icon and the cart.
+// Command ids of the tray icon's and the cart's menu (the sort toolbar's are CMainFrame::Command).
 namespace cmd {
-inline constexpr int kSortScore = 32771;    // toolbar button 1
-inline constexpr int kSortPrice = 32774;    // toolbar button 2
-inline constexpr int kSortSales = 32775;    // toolbar button 3
-inline constexpr int kSortRebate = 32776;   // toolbar button 4
 inline constexpr int kToggleCart = 32777;   // "显示/隐藏悬浮窗"
 inline constexpr int kSettings = 32779;     // "系统设置"
 inline constexpr int kQuit = 32780;         // "退出程序"

@@ -41,8 +41,6 @@ public:
     // The window title: "<keyword>   商品<n>件", the no-results title, the one-line reason of a
     // failed search, or empty while the search runs.
     const QString& Title() const { return m_title; }
-    // The tab title, once the search named it (empty before).
-    const QString& TabTitle() const { return m_tabTitle; }
     bool IsLoading() const { return m_search.IsLoading(); }
     ResultSearch& Search() { return m_search; }
 

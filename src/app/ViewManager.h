@@ -26,7 +26,6 @@ public:
 
     int TabOf(const CTestView* view) const;
     CTestView* ViewAt(int tab) const;
-    bool HasView(const CTestView* view) const { return TabOf(view) >= 0; }
     // True while the manager itself changes the tab bar, whose own notifications then mean
     // nothing.
     bool IsUpdatingTabs() const { return m_updating > 0; }
