@@ -2,8 +2,6 @@
 // change a result: the engine's tests and fuzzer compare every search with them and without.
 #include "regex/PatternAnalysis.h"
 
-#include <cctype>
-
 namespace kelvo::regex_detail {
 
 namespace {
@@ -99,9 +97,10 @@ FirstBytes First(const PatternNode* n) {
             if (lit->RightToLeft()) return Unknown();
             const unsigned char b = lit->Bytes()[0];
             r.set.Add(b);
-            if (lit->IgnoreCase() && std::isalpha(b)) {
-                r.set.Add(static_cast<unsigned char>(std::tolower(b)));
-                r.set.Add(static_cast<unsigned char>(std::toupper(b)));
+            // The matcher folds ASCII letters only, whatever the locale; so does the prefilter.
+            if (lit->IgnoreCase() && ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'))) {
+                r.set.Add(static_cast<unsigned char>(b | 0x20));
+                r.set.Add(static_cast<unsigned char>(b & ~0x20));
             }
             return r;
         }

@@ -3,7 +3,6 @@
 #include "regex/PatternParser.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -73,24 +72,32 @@ ByteSet PredefinedSet(int which, bool rtl) {
     return s;
 }
 
-// The classifications of "[:name:]" classes over ASCII; bytes 0x80-0xFF belong to none.
+// The classifications of "[:name:]" classes over ASCII; bytes 0x80-0xFF belong to none. They are
+// spelled out rather than asked of the C library so that no locale changes what a class holds.
+constexpr bool IsUpper(int c) { return c >= 'A' && c <= 'Z'; }
+constexpr bool IsLower(int c) { return c >= 'a' && c <= 'z'; }
+constexpr bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+constexpr bool IsAlpha(int c) { return IsUpper(c) || IsLower(c); }
+constexpr bool IsGraph(int c) { return c > ' ' && c < 0x7F; }
+
 struct NamedClassDef {
     const char* name;
     bool (*test)(int);
 };
 constexpr NamedClassDef kNamedClasses[] = {
-    {"alnum:", [](int c) { return std::isalnum(c) != 0; }},
-    {"alpha:", [](int c) { return std::isalpha(c) != 0; }},
+    {"alnum:", [](int c) { return IsAlpha(c) || IsDigit(c); }},
+    {"alpha:", [](int c) { return IsAlpha(c); }},
     {"ascii:", [](int c) { return c >= 0 && c < 0x80; }},
-    {"cntrl:", [](int c) { return std::iscntrl(c) != 0; }},
-    {"digit:", [](int c) { return std::isdigit(c) != 0; }},
-    {"graph:", [](int c) { return std::isgraph(c) != 0; }},
-    {"lower:", [](int c) { return std::islower(c) != 0; }},
-    {"print:", [](int c) { return std::isprint(c) != 0; }},
-    {"punct:", [](int c) { return std::ispunct(c) != 0; }},
-    {"space:", [](int c) { return std::isspace(c) != 0; }},
-    {"upper:", [](int c) { return std::isupper(c) != 0; }},
-    {"xdigit:", [](int c) { return std::isxdigit(c) != 0; }},
+    {"cntrl:", [](int c) { return (c >= 0 && c < ' ') || c == 0x7F; }},
+    {"digit:", [](int c) { return IsDigit(c); }},
+    {"graph:", [](int c) { return IsGraph(c); }},
+    {"lower:", [](int c) { return IsLower(c); }},
+    {"print:", [](int c) { return c == ' ' || IsGraph(c); }},
+    {"punct:", [](int c) { return IsGraph(c) && !IsAlpha(c) && !IsDigit(c); }},
+    {"space:", [](int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }},
+    {"upper:", [](int c) { return IsUpper(c); }},
+    {"xdigit:",
+     [](int c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }},
     {"blank:", [](int c) { return c == ' ' || c == '\t'; }},
 };
 

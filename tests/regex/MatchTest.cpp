@@ -2,6 +2,9 @@
 // shortcuts that must not change any result.
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <initializer_list>
+#include <locale>
 #include <string>
 
 #include "RegexTestSupport.h"
@@ -32,6 +35,11 @@ INSTANTIATE_TEST_SUITE_P(
                     MatchCase{"\xB0\xA1", 0, "\xC4\xB0\xA1\xB0",
                               "1,3"},  // matches at a second byte too
                     MatchCase{"ab", IgnoreCase, "xAbaB", "1,3; 3,5"},
+                    // Case folding is ASCII only: the prefilter of a folded first byte must
+                    // let through both cases and nothing the matcher would not fold.
+                    MatchCase{"iD", IgnoreCase, "Id iD ID id", "0,2; 3,5; 6,8; 9,11"},
+                    MatchCase{"Zq|x", IgnoreCase, "zQ X", "0,2; 3,4"},
+                    MatchCase{"\xDD", IgnoreCase, "iI\xDD\xFD", "2,3"},
                     MatchCase{"\r\n|\n|x0D", 0, "a\r\nb\nx0D", "1,3; 4,5; 5,8"},
                     MatchCase{"(?i)AB", 0, "xaB", "1,3"}, MatchCase{"a|ab", 0, "ab", "0,1"},
                     MatchCase{"(a|ab)c", 0, "abc", "0,3 0,2"}, MatchCase{"a)b", 0, "ab", "0,1"},
@@ -221,6 +229,73 @@ TEST(MatchTest, ExtractLastCapture) {
     EXPECT_EQ(ExtractLastCapture("<title>Shoe</title>", "<title>(.*)</title>"), "Shoe");
     // A later match without group 1 gives the empty string: the last match counts.
     EXPECT_EQ(ExtractLastCapture("ab", "(a)|b"), "");
+}
+
+// Sets LC_CTYPE to the first of `names` the system has and puts the old one back at the end.
+class CtypeLocale {
+public:
+    explicit CtypeLocale(std::initializer_list<const char*> names)
+        : m_old(std::setlocale(LC_CTYPE, nullptr)) {
+        for (const char* name : names) {
+            if (std::setlocale(LC_CTYPE, name)) {
+                m_set = true;
+                break;
+            }
+        }
+    }
+    ~CtypeLocale() { std::setlocale(LC_CTYPE, m_old.c_str()); }
+    CtypeLocale(const CtypeLocale&) = delete;
+    CtypeLocale& operator=(const CtypeLocale&) = delete;
+    bool IsSet() const { return m_set; }
+
+private:
+    std::string m_old;
+    bool m_set = false;
+};
+
+// The named classes hold the bytes the "C" locale gives them, and case folding is ASCII only,
+// whatever locale the program runs in: a Turkish locale, whose C library upper-cases 'i' to byte
+// DD, changes neither a match nor what the prefilter lets through.
+TEST(MatchTest, NamedClassesAndCaseFoldingIgnoreTheLocale) {
+    struct NamedClass {
+        const char* pattern;
+        std::ctype_base::mask mask;
+    };
+    const NamedClass classes[] = {
+        {"[[:alnum:]]", std::ctype_base::alnum},   {"[[:alpha:]]", std::ctype_base::alpha},
+        {"[[:cntrl:]]", std::ctype_base::cntrl},   {"[[:digit:]]", std::ctype_base::digit},
+        {"[[:graph:]]", std::ctype_base::graph},   {"[[:lower:]]", std::ctype_base::lower},
+        {"[[:print:]]", std::ctype_base::print},   {"[[:punct:]]", std::ctype_base::punct},
+        {"[[:space:]]", std::ctype_base::space},   {"[[:upper:]]", std::ctype_base::upper},
+        {"[[:xdigit:]]", std::ctype_base::xdigit}, {"[[:blank:]]", std::ctype_base::blank},
+    };
+    std::string allBytes;
+    for (int b = 0; b < 256; ++b) allBytes += static_cast<char>(b);
+    const auto& classic = std::use_facet<std::ctype<char>>(std::locale::classic());
+    const auto check = [&](const char* where) {
+        for (const NamedClass& c : classes) {
+            std::string expected;
+            for (int b = 0; b < 256; ++b) {
+                if (!classic.is(c.mask, static_cast<char>(b))) continue;
+                if (!expected.empty()) expected += "; ";
+                expected += std::to_string(b) + "," + std::to_string(b + 1);
+            }
+            EXPECT_EQ(test_support::AllMatches(c.pattern, allBytes), expected)
+                << c.pattern << " in " << where;
+        }
+        EXPECT_EQ(test_support::AllMatches("i", "I\xDDi", IgnoreCase), "0,1; 2,3") << where;
+        EXPECT_EQ(test_support::AllMatches("\xDD", "iI\xDD", IgnoreCase), "2,3") << where;
+        EXPECT_EQ(test_support::AllMatches("(?i)id|x",
+                                           "ID\xDD"
+                                           "d",
+                                           0),
+                  "0,2")
+            << where;
+    };
+    check("the start locale");
+    CtypeLocale turkish({"tr_TR.ISO-8859-9", "tr_TR.iso88599", "tr_TR.ISO8859-9"});
+    if (!turkish.IsSet()) GTEST_SKIP() << "no Turkish ISO-8859-9 locale on this system";
+    check("a Turkish locale");
 }
 
 TEST(MatchTest, DotAllTakesTheLastClosingTag) {
