@@ -28,11 +28,16 @@ PatternMatcher::PatternMatcher(std::string_view pattern, unsigned options) {
 }
 
 void PatternMatcher::Compile(const char* pattern, std::size_t length, unsigned options) {
+    Compile(pattern, length, options, true);
+}
+
+void PatternMatcher::Compile(const char* pattern, std::size_t length, unsigned options,
+                             bool shortcuts) {
     m_program.reset();
     if (!pattern || length > kMaxTextLength) return;
     auto program = std::make_unique<Program>();
     regex_detail::CompilePattern(*program, reinterpret_cast<const unsigned char*>(pattern),
-                                 static_cast<int>(length), options);
+                                 static_cast<int>(length), options, shortcuts);
     m_program = std::move(program);
 }
 

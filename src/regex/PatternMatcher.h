@@ -168,6 +168,10 @@ public:
 private:
     friend PatternMatcher regex_detail::PlainMatcher(std::string_view pattern, unsigned options);
 
+    // Compile, with the matcher's shortcuts (the analysis passes) on or off; the engine's tests
+    // compare every search both ways.
+    void Compile(const char* pattern, std::size_t length, unsigned options, bool shortcuts);
+
     std::unique_ptr<regex_detail::Program> m_program;
     std::int64_t m_stepLimit = kDefaultStepLimit;
 };

@@ -1,7 +1,6 @@
 // Hooks for the engine's own tests and fuzzers; see PatternTesting.h.
 #include "regex/PatternTesting.h"
 
-#include <memory>
 #include <vector>
 
 #include "regex/PatternNodes.h"
@@ -11,12 +10,7 @@ namespace kelvo::regex_detail {
 
 PatternMatcher PlainMatcher(std::string_view pattern, unsigned options) {
     PatternMatcher matcher;
-    if (pattern.size() > PatternMatcher::kMaxTextLength) return matcher;
-    auto program = std::make_unique<Program>();
-    CompilePattern(*program,
-                   reinterpret_cast<const unsigned char*>(pattern.data() ? pattern.data() : ""),
-                   static_cast<int>(pattern.size()), options, false);
-    matcher.m_program = std::move(program);
+    matcher.Compile(pattern.data() ? pattern.data() : "", pattern.size(), options, false);
     return matcher;
 }
 
