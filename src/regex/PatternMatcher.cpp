@@ -139,7 +139,6 @@ MatchRecord PatternMatcher::NextMatch(SearchContext& c) const {
     }
 
     using regex_detail::kScanBytes;
-    const int wholeScan = c.length / kScanBytes;  // the steps a scan of the whole text costs
     while (c.position != stop) {
         int start = c.position;
         if (program.prefilter.kind != Prefilter::Kind::None) {
@@ -147,7 +146,7 @@ MatchRecord PatternMatcher::NextMatch(SearchContext& c) const {
             // pays for; a start beyond that is the budget's bound.
             const std::int64_t remaining = c.stepLimit - c.steps;
             int end = c.length;
-            if (remaining <= wholeScan && remaining <= (c.length - c.position) / kScanBytes)
+            if (remaining <= (c.length - c.position) / kScanBytes)
                 end = c.position + static_cast<int>(remaining) * kScanBytes;
             start = NextCandidate(program.prefilter, c, c.position, end);
             regex_detail::SpendScan(c, (start < 0 ? end : start) - c.position);
