@@ -15,6 +15,7 @@
 #include <map>
 #include <thread>
 
+#include "data/SqliteStatement.h"
 #include "net/CurlSupport.h"
 
 namespace kelvo {
@@ -68,65 +69,6 @@ bool IsCorruption(int rc) {
     const int primary = rc & 0xFF;
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
-
-// One prepared statement, finalized when it goes.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) {
-        m_rc = sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr);
-    }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    // SQLITE_OK when it was prepared.
-    int Prepared() const { return m_rc; }
-
-    void Reset() {
-        sqlite3_reset(m_stmt);
-        sqlite3_clear_bindings(m_stmt);
-    }
-    void Bind(int index, std::string_view text) {
-        sqlite3_bind_text(m_stmt, index, text.data(), static_cast<int>(text.size()),
-                          SQLITE_TRANSIENT);
-    }
-    void Bind(int index, std::int64_t value) { sqlite3_bind_int64(m_stmt, index, value); }
-    void Bind(int index, const std::optional<std::int64_t>& value) {
-        if (value) {
-            sqlite3_bind_int64(m_stmt, index, *value);
-        } else {
-            sqlite3_bind_null(m_stmt, index);
-        }
-    }
-    // SQLITE_ROW, SQLITE_DONE or an error.
-    int Step() { return sqlite3_step(m_stmt); }
-    // Binds `values` to ?1, ?2, ... afresh and takes one step; SQLITE_OK when the statement
-    // ran to its end, else its error.
-    template <typename... Values>
-    int Run(const Values&... values) {
-        Reset();
-        int index = 0;
-        (Bind(++index, values), ...);
-        const int step = Step();
-        return step == SQLITE_DONE ? SQLITE_OK : step;
-    }
-
-    std::int64_t Int(int column) { return sqlite3_column_int64(m_stmt, column); }
-    std::optional<std::int64_t> OptionalInt(int column) {
-        if (sqlite3_column_type(m_stmt, column) == SQLITE_NULL) return std::nullopt;
-        return sqlite3_column_int64(m_stmt, column);
-    }
-    std::string Text(int column) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-        return text ? std::string(text,
-                                  static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, column)))
-                    : std::string();
-    }
-
-private:
-    sqlite3_stmt* m_stmt = nullptr;
-    int m_rc = SQLITE_ERROR;
-};
 
 // A free name beside `file` for a copy moved aside: "<file>.corrupt-YYYYMMDD-HHMMSS[-N]".
 std::filesystem::path AsideName(const std::filesystem::path& file) {
@@ -263,7 +205,7 @@ PriceHistory::Outcome PriceHistory::Prepare() {
     }
     std::int64_t version = 0;
     {
-        Statement read(m_db, "PRAGMA user_version");
+        SqliteStatement read(m_db, "PRAGMA user_version");
         const int rc = read.Prepared() == SQLITE_OK ? read.Step() : read.Prepared();
         if (rc != SQLITE_ROW) return IsCorruption(rc) ? Outcome::Corrupt : Outcome::Failed;
         version = read.Int(0);
@@ -321,21 +263,23 @@ PriceHistory::Outcome PriceHistory::RecordIn(const std::vector<PriceSighting>& s
     // The statements go before the commit: one still open keeps a read of its own going, and
     // then no checkpoint can ever take the whole log and let it start over.
     {
-        Statement read(m_db,
-                       "SELECT newest_day, newest_cents, lowest_cents, lowest_day, highest_cents,"
-                       " highest_day FROM price_items WHERE item_id = ?1");
-        Statement record(m_db,
-                         "INSERT INTO price_history(item_id, day, lowest_cents, highest_cents,"
-                         " last_cents, shipping_cents, rebate_cents, sales)"
-                         " VALUES(?1, ?2, ?3, ?3, ?3, ?4, ?5, ?6)"
-                         " ON CONFLICT(item_id, day) DO UPDATE SET"
-                         " lowest_cents = min(lowest_cents, excluded.lowest_cents),"
-                         " highest_cents = max(highest_cents, excluded.highest_cents),"
-                         " last_cents = excluded.last_cents,"
-                         " shipping_cents = excluded.shipping_cents,"
-                         " rebate_cents = excluded.rebate_cents,"
-                         " sales = excluded.sales");
-        Statement sum(
+        SqliteStatement read(
+            m_db,
+            "SELECT newest_day, newest_cents, lowest_cents, lowest_day, highest_cents,"
+            " highest_day FROM price_items WHERE item_id = ?1");
+        SqliteStatement record(
+            m_db,
+            "INSERT INTO price_history(item_id, day, lowest_cents, highest_cents,"
+            " last_cents, shipping_cents, rebate_cents, sales)"
+            " VALUES(?1, ?2, ?3, ?3, ?3, ?4, ?5, ?6)"
+            " ON CONFLICT(item_id, day) DO UPDATE SET"
+            " lowest_cents = min(lowest_cents, excluded.lowest_cents),"
+            " highest_cents = max(highest_cents, excluded.highest_cents),"
+            " last_cents = excluded.last_cents,"
+            " shipping_cents = excluded.shipping_cents,"
+            " rebate_cents = excluded.rebate_cents,"
+            " sales = excluded.sales");
+        SqliteStatement sum(
             m_db,
             "INSERT INTO price_items(item_id, newest_day, newest_cents,"
             " lowest_cents, lowest_day, highest_cents, highest_day)"
@@ -343,7 +287,7 @@ PriceHistory::Outcome PriceHistory::RecordIn(const std::vector<PriceSighting>& s
             " newest_day = excluded.newest_day, newest_cents = excluded.newest_cents,"
             " lowest_cents = excluded.lowest_cents, lowest_day = excluded.lowest_day,"
             " highest_cents = excluded.highest_cents, highest_day = excluded.highest_day");
-        for (Statement* statement : {&read, &record, &sum})
+        for (SqliteStatement* statement : {&read, &record, &sum})
             if (rc == SQLITE_OK) rc = statement->Prepared();
         for (std::size_t i = 0; rc == SQLITE_OK && i < sightings.size(); ++i) {
             const auto [it, added] = before.try_emplace(sightings[i].itemId);
@@ -433,10 +377,11 @@ std::optional<std::vector<PriceRecord>> PriceHistory::Records(std::string_view i
     m_missing = false;
     const bool done = WithDatabase(false, [&] {
         records.clear();
-        Statement select(m_db,
-                         "SELECT day, lowest_cents, highest_cents, last_cents, shipping_cents,"
-                         " rebate_cents, sales FROM price_history WHERE item_id = ?1"
-                         " ORDER BY day");
+        SqliteStatement select(
+            m_db,
+            "SELECT day, lowest_cents, highest_cents, last_cents, shipping_cents,"
+            " rebate_cents, sales FROM price_history WHERE item_id = ?1"
+            " ORDER BY day");
         int rc = select.Prepared();
         if (rc == SQLITE_OK) {
             select.Bind(1, itemId);
@@ -464,7 +409,7 @@ std::optional<std::int64_t> PriceHistory::RecordCount() {
     std::int64_t count = 0;
     m_missing = false;
     const bool done = WithDatabase(false, [&] {
-        Statement select(m_db, "SELECT count(*) FROM price_history");
+        SqliteStatement select(m_db, "SELECT count(*) FROM price_history");
         const int rc = select.Prepared() == SQLITE_OK ? select.Step() : select.Prepared();
         if (rc == SQLITE_ROW) {
             count = select.Int(0);

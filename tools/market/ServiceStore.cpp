@@ -3,37 +3,11 @@
 
 #include <sqlite3.h>
 
+#include "data/SqliteStatement.h"
+
 namespace kelvo::market {
 
 namespace {
-
-// One prepared statement, finalised when it goes out of scope.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) {
-        if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK) m_stmt = nullptr;
-    }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    bool Ok() const { return m_stmt != nullptr; }
-    bool Bind(int index, std::string_view text) {
-        return sqlite3_bind_text(m_stmt, index, text.data(), static_cast<int>(text.size()),
-                                 SQLITE_TRANSIENT) == SQLITE_OK;
-    }
-    bool Bind(int index, int value) { return sqlite3_bind_int(m_stmt, index, value) == SQLITE_OK; }
-    int Step() { return sqlite3_step(m_stmt); }
-    std::string Text(int column) const {
-        const auto* p = sqlite3_column_text(m_stmt, column);
-        return p ? std::string(reinterpret_cast<const char*>(p),
-                               static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, column)))
-                 : std::string();
-    }
-
-private:
-    sqlite3_stmt* m_stmt = nullptr;
-};
 
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS payout_account("
@@ -76,27 +50,28 @@ bool ServiceStore::Open(const std::filesystem::path& file, std::string& error) {
 
 bool ServiceStore::SavePayoutAccount(std::string_view account, std::string_view name) {
     std::lock_guard lock(m_mutex);
-    Statement st(m_db,
-                 "INSERT INTO payout_account(id, account, name, updated)"
-                 " VALUES (1, ?1, ?2, datetime('now', 'localtime'))"
-                 " ON CONFLICT(id) DO UPDATE SET account = excluded.account,"
-                 " name = excluded.name, updated = excluded.updated");
-    return st.Ok() && st.Bind(1, account) && st.Bind(2, name) && st.Step() == SQLITE_DONE;
+    SqliteStatement st(m_db,
+                       "INSERT INTO payout_account(id, account, name, updated)"
+                       " VALUES (1, ?1, ?2, datetime('now', 'localtime'))"
+                       " ON CONFLICT(id) DO UPDATE SET account = excluded.account,"
+                       " name = excluded.name, updated = excluded.updated");
+    return st.Prepared() == SQLITE_OK && st.Bind(1, account) && st.Bind(2, name) &&
+           st.Step() == SQLITE_DONE;
 }
 
 std::optional<PayoutAccount> ServiceStore::LoadPayoutAccount() const {
     std::lock_guard lock(m_mutex);
-    Statement st(m_db, "SELECT account, name, updated FROM payout_account WHERE id = 1");
-    if (!st.Ok() || st.Step() != SQLITE_ROW) return std::nullopt;
+    SqliteStatement st(m_db, "SELECT account, name, updated FROM payout_account WHERE id = 1");
+    if (st.Prepared() != SQLITE_OK || st.Step() != SQLITE_ROW) return std::nullopt;
     return PayoutAccount{st.Text(0), st.Text(1), st.Text(2)};
 }
 
 ServiceStore::AddResult ServiceStore::AddOrder(std::string_view orderNo) {
     std::lock_guard lock(m_mutex);
-    Statement st(m_db,
-                 "INSERT INTO orders(order_no, submitted)"
-                 " VALUES (?1, datetime('now', 'localtime'))");
-    if (!st.Ok() || !st.Bind(1, orderNo)) return AddResult::Failed;
+    SqliteStatement st(m_db,
+                       "INSERT INTO orders(order_no, submitted)"
+                       " VALUES (?1, datetime('now', 'localtime'))");
+    if (st.Prepared() != SQLITE_OK || !st.Bind(1, orderNo)) return AddResult::Failed;
     const int rc = st.Step();
     if (rc == SQLITE_DONE) return AddResult::Added;
     return sqlite3_extended_errcode(m_db) == SQLITE_CONSTRAINT_UNIQUE ? AddResult::Duplicate
@@ -106,8 +81,8 @@ ServiceStore::AddResult ServiceStore::AddOrder(std::string_view orderNo) {
 std::vector<OrderEntry> ServiceStore::Orders() const {
     std::lock_guard lock(m_mutex);
     std::vector<OrderEntry> orders;
-    Statement st(m_db, "SELECT order_no, submitted FROM orders ORDER BY id DESC LIMIT ?1");
-    if (!st.Ok() || !st.Bind(1, kListedOrders)) return orders;
+    SqliteStatement st(m_db, "SELECT order_no, submitted FROM orders ORDER BY id DESC LIMIT ?1");
+    if (st.Prepared() != SQLITE_OK || !st.Bind(1, kListedOrders)) return orders;
     while (st.Step() == SQLITE_ROW) orders.push_back({st.Text(0), st.Text(1)});
     return orders;
 }
