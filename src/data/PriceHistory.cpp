@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "data/SqliteStatement.h"
-#include "net/CurlSupport.h"
+#include "net/Trace.h"
 
 namespace kelvo {
 

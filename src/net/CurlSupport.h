@@ -1,6 +1,6 @@
 // CurlSupport: what the modules of net/ share over libcurl: one owner per handle, the escaping of
-// a URL for the wire, and the developer trace. Internal to net/; other layers use HttpSession and
-// DownloadController.
+// a URL for the wire, and the developer trace (declared in net/Trace.h). Internal to net/; other
+// layers use HttpSession and DownloadController.
 #pragma once
 
 #include <curl/curl.h>
@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "net/FetchFailure.h"
+#include "net/Trace.h"  // the trace the modules of net/ write
 
 namespace kelvo::net {
 
@@ -77,8 +78,5 @@ std::string EscapeUrlForWire(std::string_view url);
 
 // True when `host` is a plausible "host" or "host:port" (no scheme, path, user or white space).
 bool IsPlainHost(std::string_view host);
-
-// Writes one line to stderr when KELVO_TRACE=1.
-void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace kelvo::net
