@@ -29,19 +29,26 @@ bool StartsAFormula(std::string_view text) {
 }
 
 // `utf8` behind the formula guard, with every control character other than tab, CR and LF shown
-// as '?' (C0, DEL and the C1 characters U+0080 to U+009F).
+// as kControlPlaceholder.
 std::string GuardedText(std::string_view utf8) {
+    std::string text = StartsAFormula(utf8) ? "'" : "";
+    text += WithoutControls(utf8, "\t\r\n");
+    return text;
+}
+
+}  // namespace
+
+std::string WithoutControls(std::string_view utf8, std::string_view keep) {
     std::string text;
-    text.reserve(utf8.size() + 1);
-    if (StartsAFormula(utf8)) text += '\'';
+    text.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size(); ++i) {
         const auto c = static_cast<unsigned char>(utf8[i]);
-        if ((c < 0x20 && c != '\r' && c != '\n' && c != '\t') || c == 0x7F) {
-            text += '?';
+        if ((c < 0x20 || c == 0x7F) && keep.find(static_cast<char>(c)) == std::string_view::npos) {
+            text += kControlPlaceholder;
         } else if (c == 0xC2 && i + 1 < utf8.size() &&
                    static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
                    static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
-            text += '?';
+            text += kControlPlaceholder;  // U+0080 to U+009F, two bytes in UTF-8
             ++i;
         } else {
             text += static_cast<char>(c);
@@ -49,8 +56,6 @@ std::string GuardedText(std::string_view utf8) {
     }
     return text;
 }
-
-}  // namespace
 
 std::string CsvField(std::string_view utf8) {
     const std::string text = GuardedText(utf8);

@@ -11,6 +11,14 @@ namespace kelvo {
 
 inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
+// What text shown to a terminal or a spreadsheet holds in place of a control character.
+inline constexpr char kControlPlaceholder = '?';
+
+// `utf8` with every control character shown as kControlPlaceholder: the C0 characters and DEL,
+// and the C1 characters U+0080 to U+009F, except the bytes of `keep` (say "\t\r\n"). Page text
+// so shown never moves a cursor, colours a terminal or starts a row.
+std::string WithoutControls(std::string_view utf8, std::string_view keep = {});
+
 // One field. Quoted, with its quotes doubled, when it holds a comma, a quote, a carriage return
 // or a line feed (a cell's two lines stay two lines in one field). Control characters other than
 // those and the tab show as '?', so that no page text reaches a terminal as a control sequence.

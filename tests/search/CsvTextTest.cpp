@@ -44,6 +44,24 @@ TEST(CsvTextTest, TabSeparatedCells) {
     for (const auto& [in, out] : cases) EXPECT_EQ(TabField(in), out) << in;
 }
 
+// The control-character rule alone, as the command line's table uses it: C0, DEL and C1 go, the
+// bytes asked for stay, and a lead byte C2 that does not start a C1 character is left as it is.
+TEST(CsvTextTest, ControlCharactersBecomePlaceholders) {
+    const struct {
+        std::string in;
+        std::string keep;
+        std::string out;
+    } cases[] = {
+        {"a\tb\r\nc\x1b\x7f", "", "a?b??c??"},
+        {"a\tb\r\nc\x1b\x7f", "\t\r\n", "a\tb\r\nc??"},
+        {"c1\xc2\x80\xc2\x9f nbsp\xc2\xa0", "", "c1?? nbsp\xc2\xa0"},
+        {"cut\xc2", "", "cut\xc2"},
+        {std::string("nul\0", 4), "", "nul?"},
+        {"文字", "", "文字"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WithoutControls(c.in, c.keep), c.out) << c.in;
+}
+
 TEST(CsvTextTest, RecordsEndWithCrLf) {
     EXPECT_EQ(CsvRecord({"a", "b,c", ""}), "a,\"b,c\",\r\n");
     EXPECT_EQ(CsvRecord({}), "\r\n");

@@ -28,28 +28,19 @@ std::string Column(const std::string& utf8, int columns) {
 }
 
 // A cell's two lines side by side, and every other control character (a lone carriage return or
-// line feed, a tab, an escape sequence's start, C1 controls) shown as '?', as the code page shows
-// what it cannot hold: page text never moves the cursor, colours the terminal or starts a row.
-std::string OneLine(const std::string& utf8) {
+// line feed, a tab, an escape sequence's start, C1 controls) shown as kControlPlaceholder, as the
+// code page shows what it cannot hold: page text never moves the cursor, colours the terminal or
+// starts a row.
+std::string OneLine(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        if (c == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n') {
-            out += " / ";
-            ++i;
-        } else if (c < 0x20 || c == 0x7F) {
-            out += kControlPlaceholder;
-        } else if (c == 0xC2 && i + 1 < utf8.size() &&
-                   static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
-            out += kControlPlaceholder;  // U+0080 to U+009F
-            ++i;
-        } else {
-            out += static_cast<char>(c);
-        }
+    for (std::size_t from = 0;;) {
+        const std::size_t crlf = utf8.find("\r\n", from);
+        out += WithoutControls(utf8.substr(from, crlf - from));
+        if (crlf == std::string_view::npos) return out;
+        out += " / ";
+        from = crlf + 2;
     }
-    return out;
 }
 
 std::string Cell(const ItemRecord& row, Cell cell) { return OneLine(GbkToUtf8(row[cell])); }

@@ -10,9 +10,6 @@
 
 namespace kelvo::cli {
 
-// What a table cell shows in place of a control character.
-inline constexpr char kControlPlaceholder = '?';
-
 enum class RowFormat { Table, Json, Csv };
 
 // Score, price, shipping, rebate, paid price, title, seller with online mark, sales, badges. A
