@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Commands.h"
+#include "RowPrinter.h"
 #include "data/DataDirectory.h"
 #include "data/PriceHistory.h"
 #include "search/PaidPrice.h"
@@ -23,24 +24,12 @@ std::string Count(const std::optional<std::int64_t>& count) {
     return count ? std::to_string(*count) : std::string();
 }
 
-// A JSON value: the text in quotes (it holds digits, "-" and "." only), or null when empty.
+// A JSON value: the text as a JSON string, or null when empty.
 std::string JsonValue(const std::string& text) {
-    return text.empty() ? "null" : "\"" + text + "\"";
-}
-
-// The item id as given, as a JSON string (quotes, backslashes and control characters escaped).
-std::string JsonText(const std::string& utf8) {
-    std::string out = "\"";
-    for (const unsigned char c : utf8) {
-        if (c == '"' || c == '\\' || c < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
+    if (text.empty()) return "null";
+    std::string out;
+    AppendJsonString(out, text);
+    return out;
 }
 
 void PrintTable(const std::vector<PriceRecord>& records) {
@@ -56,7 +45,9 @@ void PrintTable(const std::vector<PriceRecord>& records) {
 }
 
 void PrintJson(const std::string& itemIdUtf8, const std::vector<PriceRecord>& records) {
-    std::string json = "{\"itemId\": " + JsonText(itemIdUtf8) + ", \"records\": [";
+    std::string json = "{\"itemId\": ";
+    AppendJsonString(json, itemIdUtf8);  // the item id as given
+    json += ", \"records\": [";
     for (std::size_t i = 0; i < records.size(); ++i) {
         const PriceRecord& r = records[i];
         json += i ? ",\n  {" : "\n  {";

@@ -45,7 +45,20 @@ std::string OneLine(std::string_view utf8) {
 
 std::string Cell(const ItemRecord& row, Cell cell) { return OneLine(GbkToUtf8(row[cell])); }
 
-void AppendJsonString(std::string& out, const std::string& utf8) {
+// The history's fields of one row, in the order of kHistoryFieldNames.
+std::vector<std::string> HistoryFields(const RowHistory& h) {
+    return {std::to_string(h.trend), h.previousPrice, h.previousDay, h.lowestPrice, h.lowestDay,
+            h.highestPrice,          h.highestDay};
+}
+
+// Whether `history` goes beside `rows`: one entry per row.
+bool WithHistory(const std::vector<ItemRecord>& rows, const std::vector<RowHistory>& history) {
+    return !history.empty() && history.size() == rows.size();
+}
+
+}  // namespace
+
+void AppendJsonString(std::string& out, std::string_view utf8) {
     out += '"';
     for (unsigned char c : utf8) {
         switch (c) {
@@ -77,19 +90,6 @@ void AppendJsonString(std::string& out, const std::string& utf8) {
     out += '"';
 }
 
-// The history's fields of one row, in the order of kHistoryFieldNames.
-std::vector<std::string> HistoryFields(const RowHistory& h) {
-    return {std::to_string(h.trend), h.previousPrice, h.previousDay, h.lowestPrice, h.lowestDay,
-            h.highestPrice,          h.highestDay};
-}
-
-// Whether `history` goes beside `rows`: one entry per row.
-bool WithHistory(const std::vector<ItemRecord>& rows, const std::vector<RowHistory>& history) {
-    return !history.empty() && history.size() == rows.size();
-}
-
-}  // namespace
-
 const std::vector<std::string_view> kHistoryFieldNames = {
     "priceTrend", "previousPrice", "previousDay", "lowestPrice",
     "lowestDay",  "highestPrice",  "highestDay"};
@@ -118,7 +118,7 @@ void PrintRowJson(std::FILE* out, const std::vector<ItemRecord>& rows,
         json += r ? ",\n  {" : "\n  {";
         for (int cell = 0; cell < kCellCount; ++cell) {
             if (cell) json += ", ";
-            AppendJsonString(json, std::string(kCellNames[cell]));
+            AppendJsonString(json, kCellNames[cell]);
             json += ": ";
             AppendJsonString(json, GbkToUtf8(rows[r].cells[cell]));
         }
@@ -126,7 +126,7 @@ void PrintRowJson(std::FILE* out, const std::vector<ItemRecord>& rows,
             const std::vector<std::string> fields = HistoryFields(history[r]);
             for (std::size_t f = 0; f < fields.size(); ++f) {
                 json += ", ";
-                AppendJsonString(json, std::string(kHistoryFieldNames[f]));
+                AppendJsonString(json, kHistoryFieldNames[f]);
                 json += ": ";
                 AppendJsonString(json, fields[f]);
             }

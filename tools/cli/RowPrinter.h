@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -11,6 +12,10 @@
 namespace kelvo::cli {
 
 enum class RowFormat { Table, Json, Csv };
+
+// Appends `utf8` as a JSON string: in quotes, with quotes, backslashes and control characters
+// escaped; every other byte as it is.
+void AppendJsonString(std::string& out, std::string_view utf8);
 
 // Score, price, shipping, rebate, paid price, title, seller with online mark, sales, badges. A
 // cell's two lines are joined with " / "; any other control character shows as
