@@ -1,6 +1,7 @@
 #include "search/ResultOrder.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <limits>
 #include <string>
 
@@ -23,6 +24,9 @@ int OrderKey(std::string_view cellText, Cell cell, bool ascending) {
     return SortKey(cellText);
 }
 
+namespace {
+
+// The row indexes in the order by `cell`; rows with equal keys keep their order.
 std::vector<std::size_t> OrderByCell(const std::vector<ItemRecord>& rows, Cell cell,
                                      bool ascending) {
     std::vector<std::pair<int, std::size_t>> keyed;
@@ -37,16 +41,6 @@ std::vector<std::size_t> OrderByCell(const std::vector<ItemRecord>& rows, Cell c
     for (const auto& entry : keyed) order.push_back(entry.second);
     return order;
 }
-
-void SortByCell(std::vector<ItemRecord>& rows, Cell cell, bool ascending) {
-    const std::vector<std::size_t> order = OrderByCell(rows, cell, ascending);
-    std::vector<ItemRecord> sorted;
-    sorted.reserve(rows.size());
-    for (const std::size_t i : order) sorted.push_back(std::move(rows[i]));
-    rows = std::move(sorted);
-}
-
-namespace {
 
 struct CellOrder {
     Cell cell;
@@ -69,14 +63,20 @@ CellOrder KeyOf(ResultOrder order) {
 
 }  // namespace
 
-void SortRows(std::vector<ItemRecord>& rows, ResultOrder order) {
+void SortRows(std::vector<ItemRecord>& rows, std::vector<RowHistory>& history, ResultOrder order) {
     const CellOrder key = KeyOf(order);
-    SortByCell(rows, key.cell, key.ascending);
-}
-
-std::vector<std::size_t> RowOrder(const std::vector<ItemRecord>& rows, ResultOrder order) {
-    const CellOrder key = KeyOf(order);
-    return OrderByCell(rows, key.cell, key.ascending);
+    const std::vector<std::size_t> sorted = OrderByCell(rows, key.cell, key.ascending);
+    const bool withHistory = history.size() == rows.size();
+    std::vector<ItemRecord> sortedRows;
+    std::vector<RowHistory> sortedHistory;
+    sortedRows.reserve(rows.size());
+    if (withHistory) sortedHistory.reserve(rows.size());
+    for (const std::size_t i : sorted) {
+        sortedRows.push_back(std::move(rows[i]));
+        if (withHistory) sortedHistory.push_back(std::move(history[i]));
+    }
+    rows = std::move(sortedRows);
+    history = std::move(sortedHistory);
 }
 
 }  // namespace kelvo

@@ -3,7 +3,7 @@
 // "25.00" sorts as 2500 and "25.5" as 255. Rows with equal keys keep their order.
 #pragma once
 
-#include <cstddef>
+#include <string_view>
 #include <vector>
 
 #include "search/ItemRecord.h"
@@ -15,14 +15,11 @@ int SortKey(std::string_view cellText);
 // paid price comes after every row with one, in both directions.
 int OrderKey(std::string_view cellText, Cell cell, bool ascending);
 
-void SortByCell(std::vector<ItemRecord>& rows, Cell cell, bool ascending);
-// The row indexes in the order SortByCell puts the rows, for whatever travels beside them.
-std::vector<std::size_t> OrderByCell(const std::vector<ItemRecord>& rows, Cell cell,
-                                     bool ascending);
-
 // The orders of the result view's menu and toolbar.
 enum class ResultOrder { Smart, Price, Sales, Paid };
-void SortRows(std::vector<ItemRecord>& rows, ResultOrder order);
-std::vector<std::size_t> RowOrder(const std::vector<ItemRecord>& rows, ResultOrder order);
+
+// Puts `rows` in `order`. A `history` with one entry per row moves with its rows; any other
+// history cannot belong to them and is cleared.
+void SortRows(std::vector<ItemRecord>& rows, std::vector<RowHistory>& history, ResultOrder order);
 
 }  // namespace kelvo

@@ -34,24 +34,23 @@ std::vector<ItemRecord> RowsWith(Cell cell, std::initializer_list<const char*> v
     return rows;
 }
 
-std::string Titles(const std::vector<ItemRecord>& rows) {
+// The titles of `rows` once put in `order`.
+std::string Titles(std::vector<ItemRecord> rows, ResultOrder order) {
+    std::vector<RowHistory> noHistory;
+    SortRows(rows, noHistory, order);
     std::string s;
     for (const ItemRecord& r : rows) s += r[kTitle];
     return s;
 }
 
 TEST(OrderTest, SmartPriceAndSalesOrders) {
-    auto smart = RowsWith(kScore, {"35 ", "125 ", "40 ", "40 "});
-    SortRows(smart, ResultOrder::Smart);
-    EXPECT_EQ(Titles(smart), "1230");  // equal keys keep their order
-
-    auto price = RowsWith(kPriceNumber, {"100.00", "9.80", "12.00", "9.8"});
-    SortRows(price, ResultOrder::Price);
-    EXPECT_EQ(Titles(price), "3120");  // "9.8" is 98, before "9.80" (980)
-
-    auto sales = RowsWith(kSalesCount, {"", "5", "", "300"});
-    SortRows(sales, ResultOrder::Sales);
-    EXPECT_EQ(Titles(sales), "3102");
+    // Equal keys keep their order.
+    EXPECT_EQ(Titles(RowsWith(kScore, {"35 ", "125 ", "40 ", "40 "}), ResultOrder::Smart), "1230");
+    // "9.8" is 98, before "9.80" (980).
+    EXPECT_EQ(
+        Titles(RowsWith(kPriceNumber, {"100.00", "9.80", "12.00", "9.8"}), ResultOrder::Price),
+        "3120");
+    EXPECT_EQ(Titles(RowsWith(kSalesCount, {"", "5", "", "300"}), ResultOrder::Sales), "3102");
 }
 
 ItemRecord Row(const char* id, const char* link, const char* rate) {

@@ -78,26 +78,42 @@ TEST(PaidPriceTest, PriceAndShippingLessCashBack) {
         EXPECT_EQ(rows[i][kPaidPrice], cases[i].paid) << cases[i].name << " / " << cases[i].price;
 }
 
-TEST(PaidPriceTest, PaidOrderIsAscendingAndItsPermutationMatches) {
+TEST(PaidPriceTest, PaidOrderIsAscendingAndTheHistoryMovesWithItsRows) {
     std::vector<ItemRecord> rows;
+    std::vector<RowHistory> history;
     // A row without a paid price (index 5) is not a free item: it comes last.
     for (const char* paid : {"100.00", "9.80", "-2.01", "12.00", "9.80", "", "0.50"}) {
         ItemRecord row;
         row[kPaidPrice] = paid;
         row[kTitle] = std::to_string(rows.size());
         rows.push_back(row);
+        RowHistory h;
+        h.previousPrice = row[kTitle];  // which row the entry belongs to
+        history.push_back(h);
     }
-    const std::vector<std::size_t> order = RowOrder(rows, ResultOrder::Paid);
-    EXPECT_EQ(order, (std::vector<std::size_t>{2, 6, 1, 4, 3, 0, 5}));  // equal keys keep order
+    const auto titles = [](const std::vector<ItemRecord>& sorted) {
+        std::string s;
+        for (const ItemRecord& r : sorted) s += r[kTitle];
+        return s;
+    };
+    std::vector<ItemRecord> paid = rows;
+    std::vector<RowHistory> paidHistory = history;
+    SortRows(paid, paidHistory, ResultOrder::Paid);
+    EXPECT_EQ(titles(paid), "2614305");  // equal keys keep their order
     for (const ResultOrder o :
          {ResultOrder::Smart, ResultOrder::Price, ResultOrder::Sales, ResultOrder::Paid}) {
         std::vector<ItemRecord> sorted = rows;
-        SortRows(sorted, o);
-        const std::vector<std::size_t> permutation = RowOrder(rows, o);
-        ASSERT_EQ(permutation.size(), rows.size());
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            EXPECT_EQ(sorted[i][kTitle], rows[permutation[i]][kTitle]);
+        std::vector<RowHistory> sortedHistory = history;
+        SortRows(sorted, sortedHistory, o);
+        ASSERT_EQ(sortedHistory.size(), sorted.size());
+        for (std::size_t i = 0; i < sorted.size(); ++i)
+            EXPECT_EQ(sortedHistory[i].previousPrice, sorted[i][kTitle]);
     }
+    // A history that is not one entry per row does not belong to the rows.
+    std::vector<RowHistory> shortHistory(3);
+    SortRows(paid, shortHistory, ResultOrder::Price);
+    EXPECT_TRUE(shortHistory.empty());
+    EXPECT_EQ(paid.size(), rows.size());
 }
 
 }  // namespace

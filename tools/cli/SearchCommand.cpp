@@ -116,18 +116,7 @@ int RunSearch(int argc, char** argv) {
         }
     }
     if (hooks.rows.empty()) return 1;
-    if (!order.pageOrder) {
-        // The rows and their history entries move together.
-        const std::vector<std::size_t> sorted = RowOrder(hooks.rows, order.order);
-        std::vector<ItemRecord> rows;
-        std::vector<RowHistory> history;
-        for (const std::size_t i : sorted) {
-            rows.push_back(std::move(hooks.rows[i]));
-            if (i < hooks.history.size()) history.push_back(std::move(hooks.history[i]));
-        }
-        hooks.rows = std::move(rows);
-        hooks.history = std::move(history);
-    }
+    if (!order.pageOrder) SortRows(hooks.rows, hooks.history, order.order);
     PrintRows(hooks.rows, format, hooks.history);
     return 0;
 }
