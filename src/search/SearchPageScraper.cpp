@@ -100,7 +100,7 @@ public:
                 case kItemIdPattern:
                     hasRow = true;
                     row[kItemId] = capture;
-                    row[kSameItem].assign(1, capture == m_viewItemId ? '1' : '0');
+                    row[kSameItem] = capture == m_viewItemId ? "1" : "0";
                     AppendListEntry(m_results.itemIdList, "ids=", ',', capture);
                     break;
                 case kPricePattern:
@@ -132,7 +132,7 @@ public:
                         }
                     }
                     row[kProtectionCodes] = letters;
-                    row[kProtectionCell].assign(1, ' ');
+                    row[kProtectionCell] = " ";
                     letters.clear();
                     break;
                 case kShippingPattern:
@@ -155,9 +155,7 @@ public:
         char scoreText[16];
         std::snprintf(scoreText, sizeof scoreText, "%d ", score);
         row[kScore] = scoreText;
-        // One-character cells are assigned as characters: GCC 12 at -O3 takes the assignment of
-        // a short literal for an overlapping copy (-Wrestrict).
-        row[kRecommendCell].assign(1, ' ');
+        row[kRecommendCell] = " ";
         if (hasRow) m_results.rows.push_back(std::move(row));
     }
 
