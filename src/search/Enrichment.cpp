@@ -69,8 +69,8 @@ void MergeSellerStatus(ResultSet& results, std::string_view reply) {
         if (row < 0 || static_cast<std::size_t>(row) >= results.rows.size() || pieces[i].empty())
             continue;
         const char flag = pieces[i].back();
-        if (flag < '0' || flag > '9') continue;
-        results.rows[row][kOnlineFlag] = pieces[i].back();
+        if (!base::IsAsciiDigit(flag)) continue;
+        results.rows[row][kOnlineFlag] = flag;
     }
 }
 
