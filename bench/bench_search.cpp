@@ -31,47 +31,37 @@
 #include "search/SearchHistory.h"
 #include "search/TitleToKeyword.h"
 #include "support/ChildProcess.h"
+#include "support/MarketProcess.h"
 #include "text/TextCodec.h"
 
 namespace kelvo::bench {
 namespace {
 
 using namespace std::chrono_literals;
-using test_support::ChildProcess;
+using test_support::MarketProcess;
 using test_support::RunProcess;
 
 // The keyword the benchmark searches for: "连衣裙" (dress), a category of the local catalog.
 constexpr const char* kKeyword = "\xe8\xbf\x9e\xe8\xa1\xa3\xe8\xa3\x99";
 constexpr const char* kKeywordGbkEscaped = "%C1%AC%D2%C2%C8%B9";
 
+// kelvo-market with its state and a data directory under a directory of its own, and the
+// environment of a kelvo-cli that talks to it.
 struct Market {
-    std::unique_ptr<ChildProcess> process;
-    std::map<std::string, std::string> settings;
-    std::vector<std::string> env;
     std::filesystem::path root;
+    std::unique_ptr<MarketProcess> process;
+    std::vector<std::string> env;
 };
 Market* g_market = nullptr;
 
-bool StartMarket(Market& market, std::string_view name, std::vector<std::string> faults = {}) {
+bool StartMarket(Market& market, std::string_view name, std::vector<std::string> options = {}) {
     market.root = std::filesystem::temp_directory_path() /
                   ("kelvo-bench-" + std::string(name) + "-" + std::to_string(getpid()));
     std::filesystem::create_directories(market.root / "data");
-    std::vector<std::string> command{KELVO_MARKET_PATH, "--state",
-                                     (market.root / "state").string()};
-    for (std::string& fault : faults) {
-        command.push_back("--fault");
-        command.push_back(std::move(fault));
-    }
-    market.process = std::make_unique<ChildProcess>(std::move(command), std::vector<std::string>{});
-    while (market.settings.size() < 7) {
-        const std::optional<std::string> line = market.process->ReadLine(30s);
-        if (!line || line->find('=') == std::string::npos) return false;
-        market.settings[line->substr(0, line->find('='))] = line->substr(line->find('=') + 1);
-        market.env.push_back(*line);
-    }
-    market.env.push_back("KELVO_DATA_DIR=" + (market.root / "data").string());
-    market.env.push_back("no_proxy=*");
-    return true;
+    market.process = std::make_unique<MarketProcess>(KELVO_MARKET_PATH, market.root / "state",
+                                                     std::move(options));
+    market.env = market.process->Environment(market.root / "data");
+    return market.process->Ready();
 }
 
 void Search(benchmark::State& state) {
@@ -83,7 +73,7 @@ void Search(benchmark::State& state) {
 
 void Curl(benchmark::State& state) {
     const std::string url =
-        "http://" + g_market->settings["KELVO_SEARCH_HOST"] +
+        "http://" + g_market->process->Setting("KELVO_SEARCH_HOST") +
         "/search?tab=coefp&sort=sale-desc&random=false&style=list&q=" + kKeywordGbkEscaped;
     for (auto _ : state) {
         const auto r =
@@ -175,13 +165,7 @@ struct RowsArrived final : ResultViewHooks {
 // One search in-process against `market`: the longest owner task over the whole search, or a
 // negative number when the search gave no rows.
 double OwnerStallShare(const Market& market) {
-    const Endpoints endpoints = Endpoints::FromSources(
-        [&](std::string_view name) -> std::optional<std::string> {
-            const auto it = market.settings.find(std::string(name));
-            if (it == market.settings.end()) return std::nullopt;
-            return it->second;
-        },
-        "");
+    const Endpoints endpoints = market.process->GetEndpoints();
     auto channel = std::make_shared<TimedChannel>();
     OpenQueryList open;
     RowsArrived hooks;
@@ -252,7 +236,8 @@ int main(int argc, char** argv) {
     ::setenv("no_proxy", "*", 1);  // the in-process search talks to loopback only
     Market market;
     Market slowStatus;
-    if (!StartMarket(market, "plain") || !StartMarket(slowStatus, "slow", {"status=slow"})) {
+    if (!StartMarket(market, "plain") ||
+        !StartMarket(slowStatus, "slow", {"--fault", "status=slow"})) {
         std::fputs("bench_search: kelvo-market did not start\n", stderr);
         return 1;
     }

@@ -40,6 +40,9 @@
 #include "app/TestView.h"
 #include "net/NetInit.h"
 #include "support/ChildProcess.h"
+#include "support/MarketProcess.h"
+#include "support/OffscreenApplication.h"
+#include "support/RawHttpServer.h"
 
 namespace kelvo::bench {
 namespace {
@@ -47,47 +50,13 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using test_support::ChildProcess;
+using test_support::MarketProcess;
 using test_support::RunProcess;
 
 // The keyword the benchmark searches for: "连衣裙" (dress), a category of the local catalog.
 constexpr const char* kKeyword = "\xe8\xbf\x9e\xe8\xa1\xa3\xe8\xa3\x99";
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-// One kelvo-market on loopback and the environment that points Kelvo's programs at it.
-struct Market {
-    std::unique_ptr<ChildProcess> process;
-    std::map<std::string, std::string> settings;
-    std::vector<std::string> env;
-
-    bool Start(const std::filesystem::path& root, const std::filesystem::path& dataDir,
-               std::vector<std::string> faults = {}) {
-        std::vector<std::string> command{KELVO_MARKET_PATH, "--state", (root / "state").string()};
-        for (std::string& fault : faults) {
-            command.push_back("--fault");
-            command.push_back(std::move(fault));
-        }
-        process = std::make_unique<ChildProcess>(std::move(command), std::vector<std::string>{});
-        while (settings.size() < 7) {
-            const std::optional<std::string> line = process->ReadLine(30s);
-            if (!line || line->find('=') == std::string::npos) return false;
-            settings[line->substr(0, line->find('='))] = line->substr(line->find('=') + 1);
-            env.push_back(*line);
-        }
-        env.push_back("KELVO_DATA_DIR=" + dataDir.string());
-        return true;
-    }
-
-    Endpoints GetEndpoints() const {
-        return Endpoints::FromSources(
-            [this](std::string_view name) -> std::optional<std::string> {
-                const auto it = settings.find(std::string(name));
-                if (it == settings.end()) return std::nullopt;
-                return it->second;
-            },
-            "");
-    }
-};
 
 // The benchmark's application object: times every event dispatch on the GUI thread, and notes
 // when a paint of the watched viewport went out while its rows were there.
@@ -140,7 +109,7 @@ struct SearchTiming {
 // The main frame on one marketplace, as the desktop program shows it.
 class Window {
 public:
-    Window(TimedApplication& app, const Market& market, const std::filesystem::path& dataDir)
+    Window(TimedApplication& app, const MarketProcess& market, const std::filesystem::path& dataDir)
         : m_app(app) {
         SearchSettings settings;
         settings.dataDirectory = dataDir;
@@ -278,52 +247,32 @@ BENCHMARK(StockStart)
     ->Repetitions(20)
     ->ReportAggregatesOnly(true);
 
-// The offscreen platform with one 1600x1000 screen (Qt's own offscreen screen is 800x800, too
-// small for the frame), unless another platform was asked for; settings in `root`. For this
-// process and the programs it starts.
-void UseOffscreenScreen(const std::filesystem::path& root) {
-    const QString config = QString::fromStdString((root / "screen.json").string());
-    QFile file(config);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(R"({"screens": [{"name": "kelvo-bench", "x": 0, "y": 0, "width": 1600,
-            "height": 1000, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-        file.close();
-    }
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (platform.isEmpty() || platform == "offscreen")
-        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toUtf8());
-    const QString settings = QString::fromStdString((root / "config").string());
-    qputenv("XDG_CONFIG_HOME", settings.toUtf8());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings);
-}
-
 }  // namespace
 }  // namespace kelvo::bench
 
 int main(int argc, char** argv) {
     using namespace kelvo::bench;
-    kelvo::InitNetwork();          // before any thread exists
+    kelvo::InitNetwork();  // before any thread exists
+    kelvo::test_support::ClearProxyEnvironment();
     ::setenv("no_proxy", "*", 1);  // the window talks to loopback only
-    for (const char* name :
-         {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-        ::unsetenv(name);
     const std::filesystem::path root =
         std::filesystem::temp_directory_path() / ("kelvo-bench-window-" + std::to_string(getpid()));
     const std::filesystem::path dataDir = root / "data";
     std::filesystem::create_directories(dataDir);
-    UseOffscreenScreen(root);
+    kelvo::test_support::UseOffscreenScreen(root);  // for this process and the ones it starts
     kelvo::app::CTestApp::SetSettingsNames();
 
     int status = 1;
     {
-        Market plain, slow;
-        if (!plain.Start(root / "plain", dataDir) ||
-            !slow.Start(root / "slow", dataDir, {"status=slow", "service=slow"})) {
+        const MarketProcess plain(KELVO_MARKET_PATH, root / "plain" / "state");
+        const MarketProcess slow(KELVO_MARKET_PATH, root / "slow" / "state",
+                                 {"--fault", "status=slow", "--fault", "service=slow"});
+        if (!plain.Ready() || !slow.Ready()) {
             std::fputs("bench_window: kelvo-market did not start\n", stderr);
             std::filesystem::remove_all(root);
             return 1;
         }
-        g_env = plain.env;
+        g_env = plain.Environment(dataDir);
         // The data file is in place before anything is timed, as after the first start.
         if (RunProcess({KELVO_CLI_PATH, "search", kKeyword}, g_env, 60s).exitCode != 0) {
             std::fputs("bench_window: kelvo-cli search failed\n", stderr);

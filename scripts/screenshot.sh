@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-KELVO_TEST_BINARY_DIR="$out" build/tests/e2e/e2e_window_tests \
+KELVO_TEST_GRABS="$out" build/tests/e2e/e2e_window_tests \
     --gtest_filter=WindowTest.KeywordSearchFillsATabAndTheStatusBar >/dev/null
 mkdir -p docs
 cp "$out/window-search.png" docs/kelvo-window.png

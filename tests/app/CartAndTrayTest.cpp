@@ -107,35 +107,35 @@ protected:
 
 TEST_F(ShellCommandsTest, ShowHideWithATrayIcon) {
     commands->SetTrayIconShown(true);
-    commands->Run(32782);
+    commands->Run(cmd::kToggleFrame);
     EXPECT_FALSE(frame->isVisible());
-    commands->Run(32777);
+    commands->Run(cmd::kToggleCart);
     EXPECT_FALSE(cart->isVisible());  // the tray icon still reaches both
-    commands->Run(32782);
+    commands->Run(cmd::kToggleFrame);
     EXPECT_TRUE(frame->isVisible());
-    commands->Run(32777);
+    commands->Run(cmd::kToggleCart);
     EXPECT_TRUE(cart->isVisible());
 }
 
 TEST_F(ShellCommandsTest, WithoutATrayTheLastVisibleWindowStays) {
     commands->SetTrayIconShown(false);
-    commands->Run(32782);  // the cart stays visible: the frame may go
+    commands->Run(cmd::kToggleFrame);  // the cart stays visible: the frame may go
     EXPECT_FALSE(frame->isVisible());
-    commands->Run(32777);  // the cart is all that is left
+    commands->Run(cmd::kToggleCart);  // the cart is all that is left
     EXPECT_TRUE(cart->isVisible());
-    commands->Run(32782);
+    commands->Run(cmd::kToggleFrame);
     EXPECT_TRUE(frame->isVisible());
-    commands->Run(32777);
+    commands->Run(cmd::kToggleCart);
     EXPECT_FALSE(cart->isVisible());
-    commands->Run(32782);  // the cart is hidden: the frame stays
+    commands->Run(cmd::kToggleFrame);  // the cart is hidden: the frame stays
     EXPECT_TRUE(frame->isVisible());
-    commands->Run(32777);
+    commands->Run(cmd::kToggleCart);
     EXPECT_TRUE(cart->isVisible());
 }
 
 TEST_F(ShellCommandsTest, CaptionMinimizeShowsTheCart) {
     commands->SetTrayIconShown(true);
-    commands->Run(32777);
+    commands->Run(cmd::kToggleCart);
     ASSERT_FALSE(cart->isVisible());
     commands->MinimizeFrame();
     EXPECT_TRUE(frame->isMinimized());
@@ -144,15 +144,15 @@ TEST_F(ShellCommandsTest, CaptionMinimizeShowsTheCart) {
 
 TEST_F(ShellCommandsTest, SettingsQuitAndClipboard) {
     OpenedLinks links;
-    commands->Run(32779);
+    commands->Run(cmd::kSettings);
     EXPECT_EQ(links.Urls(), QStringList{QStringLiteral("http://service.test/setting.php")});
 
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->setText(U8("推荐 ") + kLink);
-    commands->Run(32783);
+    commands->Run(cmd::kNewSearch);
     EXPECT_EQ(intake, QStringList{U8("推荐 ") + kLink});
     clipboard->setText(QStringLiteral("taobao.com/item.htm?id=12345678"));
-    commands->Run(32783);
+    commands->Run(cmd::kNewSearch);
     clipboard->setText(QStringLiteral("http://item.taobao.com/item.htm?spm=3"));
     EXPECT_FALSE(commands->ClipboardIntake());
     auto* image = new QMimeData;
@@ -163,7 +163,7 @@ TEST_F(ShellCommandsTest, SettingsQuitAndClipboard) {
 
     commands->Run(12345);  // not a shell command
     EXPECT_TRUE(frame->isVisible());
-    commands->Run(32780);
+    commands->Run(cmd::kQuit);
     EXPECT_FALSE(frame->isVisible());
 }
 

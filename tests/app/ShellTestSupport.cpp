@@ -1,21 +1,29 @@
-// Shared pieces of the shell's widget tests (see ShellTestSupport.h), and the test program's main:
-// Qt offscreen on a fixed 1600x1000 screen, the size the frame's geometry is worked out for.
+// Shared pieces of the shell's widget tests (see ShellTestSupport.h), and the test program's
+// application: Qt offscreen on a fixed 1600x1000 screen, the size the frame's geometry is worked
+// out for, which KELVO_TEST_DPR=2 makes a HiDPI screen of the same logical size.
 #include "ShellTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QPainter>
 #include <QPixmap>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QWidget>
 
 #include "app/UrlOpener.h"
+#include "support/OffscreenApplication.h"
 
 namespace kelvo::app::test {
+
+namespace {
+
+const int kRatio = qEnvironmentVariableIntValue("KELVO_TEST_DPR") == 2 ? 2 : 1;
+[[maybe_unused]] const bool kApplication = test_support::UseOffscreenApplication(
+    {1600 * kRatio, 1000 * kRatio, kRatio, /*synchronousWindowSystemEvents=*/true,
+     /*windowFrameMargins=*/false});
+
+}  // namespace
 
 Endpoints TestEndpoints() {
     Endpoints endpoints;
@@ -53,8 +61,10 @@ bool SamePixels(const QImage& image, const QRect& rect, const QImage& expected) 
 }
 
 void Save(const QImage& image, const QString& name) {
-    QDir().mkpath(QStringLiteral("grabs"));
-    image.save(QStringLiteral("grabs/") + name + QStringLiteral(".png"));
+    const QString dir = qEnvironmentVariable("KELVO_TEST_GRABS");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(dir);
+    image.save(dir + QStringLiteral("/") + name + QStringLiteral(".png"));
 }
 
 QImage Grab(QWidget* widget, const QString& name) {
@@ -64,30 +74,3 @@ QImage Grab(QWidget* widget, const QString& name) {
 }
 
 }  // namespace kelvo::app::test
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    // Qt's default offscreen screen is 800x800; the shell is laid out for a 1600x1000 one, which
-    // KELVO_TEST_DPR=2 makes a HiDPI screen of the same logical size.
-    const int dpr = qEnvironmentVariableIntValue("KELVO_TEST_DPR") == 2 ? 2 : 1;
-    QTemporaryDir dir;
-    const QString config = dir.filePath(QStringLiteral("screen.json"));
-    QFile file(config);
-    if (!file.open(QIODevice::WriteOnly)) return 2;
-    file.write(
-        QStringLiteral(R"({"synchronousWindowSystemEvents": true, "windowFrameMargins": false,
-        "screens": [{"name": "shell", "x": 0, "y": 0, "width": %1, "height": %2,
-                     "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": %3}]})")
-            .arg(1600 * dpr)
-            .arg(1000 * dpr)
-            .arg(dpr)
-            .toUtf8());
-    file.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toUtf8());
-    // Whatever the frame's list remembers goes to a temporary directory, not the user's.
-    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                       dir.filePath(QStringLiteral("config")));
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
-}

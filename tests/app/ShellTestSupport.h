@@ -1,6 +1,6 @@
 // Shared pieces of the shell's widget tests: the service endpoints they use, a recorder that takes
 // the place of the desktop's link opener, pictures drawn the way the widgets draw them, and PNG
-// grabs written next to the test program for a look.
+// grabs written for a look when KELVO_TEST_GRABS names a directory.
 #pragma once
 
 #include <QImage>
@@ -34,10 +34,9 @@ private:
 QImage Drawn(const QImage& picture, QSize size, qreal ratio = 1.0);
 // Whether the pixels of `image` inside `rect` (logical pixels) are those of `expected`.
 bool SamePixels(const QImage& image, const QRect& rect, const QImage& expected);
-// The widget as it paints itself, at the screen's pixel ratio; also written to
-// grabs/<name>.png in the working directory.
+// The widget as it paints itself, at the screen's pixel ratio; also saved (Save).
 QImage Grab(QWidget* widget, const QString& name);
-// Saves an image to grabs/<name>.png.
+// Saves an image to $KELVO_TEST_GRABS/<name>.png when that variable is set.
 void Save(const QImage& image, const QString& name);
 
 // UTF-8 text of a test as a QString (tests write their Chinese in UTF-8).

@@ -9,10 +9,10 @@
 #include <map>
 
 #include "data/PriceHistory.h"
-#include "e2e/MarketProcess.h"
 #include "market/Catalog.h"
 #include "search/PaidPrice.h"
 #include "support/ChildProcess.h"
+#include "support/MarketProcess.h"
 #include "support/TempDir.h"
 
 namespace kelvo {
@@ -39,7 +39,8 @@ protected:
     // directory, and so the price history, stays.
     void StartMarket(std::vector<std::string> options = {}) {
         m_market.reset();
-        m_market = std::make_unique<MarketProcess>(m_root / "state", std::move(options));
+        m_market = std::make_unique<MarketProcess>(KELVO_MARKET_PATH, m_root / "state",
+                                                   std::move(options));
         ASSERT_TRUE(m_market->Ready()) << "kelvo-market printed no settings";
         m_env = m_market->Environment(m_root / "data");
         m_env.push_back("KELVO_HISTORY=");

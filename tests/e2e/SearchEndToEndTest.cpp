@@ -13,9 +13,9 @@
 #include <map>
 
 #include "data/DataFile.h"
-#include "e2e/MarketProcess.h"
 #include "market/Catalog.h"
 #include "support/ChildProcess.h"
+#include "support/MarketProcess.h"
 #include "support/TempDir.h"
 
 namespace kelvo {
@@ -40,7 +40,8 @@ protected:
 
     // Starts the marketplace and reads the settings it prints.
     void StartMarket(std::vector<std::string> options = {}) {
-        m_market = std::make_unique<MarketProcess>(m_root / "state", std::move(options));
+        m_market = std::make_unique<MarketProcess>(KELVO_MARKET_PATH, m_root / "state",
+                                                   std::move(options));
         ASSERT_TRUE(m_market->Ready()) << "kelvo-market printed no settings";
         m_env = m_market->Environment(m_root / "data");
     }

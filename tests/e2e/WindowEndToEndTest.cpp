@@ -27,14 +27,15 @@
 #include "app/UrlOpener.h"
 #include "art/QtText.h"
 #include "data/PriceHistory.h"
-#include "e2e/MarketProcess.h"
 #include "kelvo/Texts.h"
 #include "listview/GfxHeaderCtrl.h"
 #include "market/Catalog.h"
 #include "search/PaidPrice.h"
 #include "search/ResultOrder.h"
 #include "support/ChildProcess.h"
+#include "support/MarketProcess.h"
 #include "support/OffscreenApplication.h"
+#include "support/RawHttpServer.h"
 #include "support/TempDir.h"
 
 namespace kelvo::app {
@@ -68,29 +69,18 @@ bool ChooseFromRowMenu(CTestView* view, int row, const QString& caption) {
     return chosen;
 }
 
-// One kelvo-market on loopback with the given faults, and the settings that point Kelvo at it.
+// One kelvo-market on loopback with the given faults, keeping its state under `root`.
 class Market : public test_support::MarketProcess {
 public:
     explicit Market(const std::filesystem::path& root, std::vector<std::string> options = {})
-        : MarketProcess(root / "state", std::move(options)) {}
-    Endpoints GetEndpoints() const {
-        return Endpoints::FromSources(
-            [&](std::string_view name) -> std::optional<std::string> {
-                const auto it = Settings().find(std::string(name));
-                if (it == Settings().end()) return std::nullopt;
-                return it->second;
-            },
-            "");
-    }
+        : MarketProcess(KELVO_MARKET_PATH, root / "state", std::move(options)) {}
 };
 
 class WindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        test_support::ClearProxyEnvironment();
         ::setenv("no_proxy", "*", 1);
-        for (const char* name :
-             {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-            ::unsetenv(name);
         s_root = std::make_unique<test_support::TempDir>();
         std::filesystem::create_directories(s_root->Path() / "data");
         s_market = std::make_unique<Market>(s_root->Path() / "plain");
@@ -175,11 +165,10 @@ TEST_F(WindowTest, KeywordSearchFillsATabAndTheStatusBar) {
         shown += view->GetColumnWidth(position);
     EXPECT_EQ(shown, view->viewport()->width());
 
-    const std::filesystem::path out =
-        std::filesystem::path(
-            std::getenv("KELVO_TEST_BINARY_DIR") ? std::getenv("KELVO_TEST_BINARY_DIR") : ".") /
-        "window-search.png";
-    frame->grab().save(QString::fromStdString(out.string()));
+    // For a look (scripts/screenshot.sh).
+    if (const char* dir = std::getenv("KELVO_TEST_GRABS"))
+        frame->grab().save(
+            QString::fromStdString((std::filesystem::path(dir) / "window-search.png").string()));
 
     // The same keyword again brings the same window forward.
     frame->AddressBar()->SetText(QStringLiteral("  ") + keyword);
@@ -631,7 +620,7 @@ TEST(WindowHistoryTest, ASecondSearchMarksChangedPrices) {
         unchanged += format.trendMarker == 0;
     }
     EXPECT_GE(unchanged, 1);
-    if (const char* dir = std::getenv("KELVO_TEST_BINARY_DIR")) {
+    if (const char* dir = std::getenv("KELVO_TEST_GRABS")) {
         view->EnsureRowVisible(rows.at(cheaper));
         frame->grab().save(
             QString::fromStdString((std::filesystem::path(dir) / "window-history.png").string()));

@@ -13,6 +13,30 @@
 
 namespace kelvo::test_support {
 
+void UseOffscreenScreen(const std::filesystem::path& dir, OffscreenScreen screen) {
+    const QString root = QString::fromStdString(dir.string());
+    const QString config = root + QStringLiteral("/screen.json");
+    QFile file(config);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(QStringLiteral(R"({"synchronousWindowSystemEvents": %4,
+            "windowFrameMargins": %5, "screens": [{"name": "kelvo-test", "x": 0, "y": 0,
+            "width": %1, "height": %2, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": %3}]})")
+                       .arg(screen.width)
+                       .arg(screen.height)
+                       .arg(screen.dpr)
+                       .arg(QLatin1String(screen.synchronousWindowSystemEvents ? "true" : "false"))
+                       .arg(QLatin1String(screen.windowFrameMargins ? "true" : "false"))
+                       .toUtf8());
+        file.close();
+    }
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == "offscreen")
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toUtf8());
+    qputenv("XDG_CONFIG_HOME", (root + QStringLiteral("/config")).toUtf8());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                       root + QStringLiteral("/config"));
+}
+
 namespace {
 
 class OffscreenEnvironment : public ::testing::Environment {
@@ -21,24 +45,7 @@ public:
 
     void SetUp() override {
         m_dir = std::make_unique<TempDir>();
-        const QString dir = QString::fromStdString(m_dir->Path().string());
-        const QString config = dir + QStringLiteral("/screen.json");
-        QFile file(config);
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write(QStringLiteral(R"({"screens": [{"name": "kelvo-test", "x": 0, "y": 0,
-                "width": %1, "height": %2, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": %3}]})")
-                           .arg(m_screen.width)
-                           .arg(m_screen.height)
-                           .arg(m_screen.dpr)
-                           .toUtf8());
-            file.close();
-        }
-        const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-        if (platform.isEmpty() || platform == "offscreen")
-            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toUtf8());
-        qputenv("XDG_CONFIG_HOME", (dir + QStringLiteral("/config")).toUtf8());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                           dir + QStringLiteral("/config"));
+        UseOffscreenScreen(m_dir->Path(), m_screen);
         static int argc = 1;
         static char arg0[] = "kelvo-test";
         static char* argv[] = {arg0, nullptr};

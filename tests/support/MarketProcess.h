@@ -1,5 +1,6 @@
-// What the end-to-end tests share: kelvo-market as a child process with the settings it prints,
-// the environment of a kelvo-cli that talks to it, and the rows of kelvo-cli's JSON output.
+// kelvo-market as a child process with the settings it prints, the endpoints and the environment
+// of a Kelvo program that talks to it (for the end-to-end tests and the benchmarks), and the rows
+// of kelvo-cli's JSON output.
 #pragma once
 
 #include <filesystem>
@@ -8,21 +9,24 @@
 #include <string>
 #include <vector>
 
+#include "net/Endpoints.h"
 #include "support/ChildProcess.h"
 
 namespace kelvo::test_support {
 
-// kelvo-market (KELVO_MARKET_PATH) on loopback, keeping its state in `state`, with `options`;
-// stopped when the object goes.
+// kelvo-market (the program at `program`) on loopback, keeping its state in `state`, with
+// `options`; stopped when the object goes.
 class MarketProcess {
 public:
-    explicit MarketProcess(const std::filesystem::path& state,
-                           std::vector<std::string> options = {});
+    MarketProcess(const std::string& program, const std::filesystem::path& state,
+                  std::vector<std::string> options = {});
 
     // True once the marketplace printed all its settings ("NAME=value" lines).
     bool Ready() const { return m_settings.size() == kSettingCount; }
     const std::map<std::string, std::string>& Settings() const { return m_settings; }
     std::string Setting(const std::string& name) const;
+    // Where an in-process search finds this marketplace.
+    Endpoints GetEndpoints() const;
 
     // The environment of a Kelvo program that talks only to this marketplace: its settings,
     // `dataDirectory` as the data directory, and no proxy.

@@ -1,11 +1,12 @@
-#include "e2e/MarketProcess.h"
+#include "support/MarketProcess.h"
 
 #include <chrono>
 
 namespace kelvo::test_support {
 
-MarketProcess::MarketProcess(const std::filesystem::path& state, std::vector<std::string> options) {
-    std::vector<std::string> argv = {KELVO_MARKET_PATH, "--state", state.string()};
+MarketProcess::MarketProcess(const std::string& program, const std::filesystem::path& state,
+                             std::vector<std::string> options) {
+    std::vector<std::string> argv = {program, "--state", state.string()};
     argv.insert(argv.end(), options.begin(), options.end());
     m_process = std::make_unique<ChildProcess>(argv, std::vector<std::string>{});
     while (m_process->Started() && m_settings.size() < kSettingCount) {
@@ -20,6 +21,16 @@ MarketProcess::MarketProcess(const std::filesystem::path& state, std::vector<std
 std::string MarketProcess::Setting(const std::string& name) const {
     const auto it = m_settings.find(name);
     return it == m_settings.end() ? std::string() : it->second;
+}
+
+Endpoints MarketProcess::GetEndpoints() const {
+    return Endpoints::FromSources(
+        [this](std::string_view name) -> std::optional<std::string> {
+            const auto it = m_settings.find(std::string(name));
+            if (it == m_settings.end()) return std::nullopt;
+            return it->second;
+        },
+        "");
 }
 
 std::vector<std::string> MarketProcess::Environment(
