@@ -1,6 +1,5 @@
 #include "listview/GfxInEdit.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -27,9 +26,16 @@ CGfxInPlace::CGfxInPlace(CGfxListView* list, QWidget* editor, int row, int posit
       m_nPosition(position),
       m_strOriginal(original),
       m_bByClick(byClick) {
-    QObject::connect(qApp, &QApplication::focusChanged, editor, [this](QWidget*, QWidget* now) {
-        if (!now || !Owns(now)) Finish();
-    });
+    m_focusWatch =
+        QObject::connect(qApp, &QApplication::focusChanged, editor, [this](QWidget*, QWidget* now) {
+            if (!now || !Owns(now)) Finish();
+        });
+}
+
+CGfxInPlace::~CGfxInPlace() {
+    // The widget part is destroyed after this one and takes the focus away as it goes; the watch
+    // would then finish an editor that is half gone (and commit to a list that may be going too).
+    QObject::disconnect(m_focusWatch);
 }
 
 bool CGfxInPlace::Owns(const QWidget* widget) const {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QString>
 
 #include <functional>
@@ -19,7 +20,7 @@ class CGfxInPlace {
 public:
     CGfxInPlace(CGfxListView* list, QWidget* editor, int row, int position, const QString& original,
                 bool byClick);
-    virtual ~CGfxInPlace() = default;
+    virtual ~CGfxInPlace();
 
     int Row() const { return m_nRow; }
     int Position() const { return m_nPosition; }
@@ -43,6 +44,8 @@ protected:
     QWidget* m_pEditor;
 
 private:
+    // The application's focus watch; it must not outlive this part of the editor.
+    QMetaObject::Connection m_focusWatch;
     int m_nRow, m_nPosition;
     QString m_strOriginal;
     bool m_bByClick;

@@ -112,7 +112,11 @@ CGfxListView::CGfxListView(QWidget* parent) : QTreeView(parent) {
     UpdateScrollBarState();
 }
 
-CGfxListView::~CGfxListView() = default;
+CGfxListView::~CGfxListView() {
+    // An open editor goes first, while the list is whole: left to the widget teardown it would
+    // see the focus leave and commit into a list that is half destroyed.
+    delete m_pEditor.data();
+}
 
 // --- Rows -----------------------------------------------------------------------------------
 

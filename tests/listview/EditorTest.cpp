@@ -193,5 +193,38 @@ TEST_F(EditorTest, TheDropDownOpensOnlyWithTheOwnersItems) {
     EXPECT_EQ(list->GetCellText(4, 6), "[beta]");
 }
 
+TEST_F(EditorTest, AnEditorDestroyedWhileFocusedCommitsNothing) {
+    // Deleted with a changed text while it holds the focus, directly or with its list: the focus
+    // leaves a widget that is going away, and no commit may reach the owner.
+    auto* edit = qobject_cast<CGfxInEdit*>(OpenByClicks(2, 4));
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(edit->hasFocus());
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("gone"));
+    delete edit;
+    Settle();
+    EXPECT_EQ(list->GetCellEditor(), nullptr);
+    EXPECT_TRUE(setValues.empty());
+
+    comboItems = {"alpha", "beta"};
+    MakeEditable(6, COLDEF_COMBOEDIT);
+    auto* combo = qobject_cast<CGfxInCombo*>(OpenByClicks(3, 6));
+    ASSERT_NE(combo, nullptr);
+    ASSERT_TRUE(combo->hasFocus());
+    combo->setEditText(QStringLiteral("changed"));
+    delete combo;
+    Settle();
+    EXPECT_TRUE(setValues.empty());
+
+    edit = qobject_cast<CGfxInEdit*>(OpenByClicks(5, 4));
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(edit->hasFocus());
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("with the list"));
+    list.reset();
+    Settle();
+    EXPECT_TRUE(setValues.empty());
+}
+
 }  // namespace
 }  // namespace kelvo
