@@ -13,7 +13,6 @@
 #include <utility>
 
 #include "data/DataDirectory.h"
-#include "net/Endpoints.h"
 
 namespace kelvo::app {
 
@@ -49,10 +48,9 @@ QString SingleInstanceKey(uid_t uid, const QString& display, const QString& data
     return QStringLiteral("kelvo-") + QString::fromLatin1(hash.result().toHex().left(32));
 }
 
-QString CurrentSingleInstanceKey() {
+QString CurrentSingleInstanceKey(const Endpoints& endpoints) {
     QString display = qEnvironmentVariable("DISPLAY");
     if (display.isEmpty()) display = qEnvironmentVariable("WAYLAND_DISPLAY");
-    const Endpoints endpoints = Endpoints::FromEnvironment();
     const QStringList hosts{FromLocal(endpoints.searchHost),   FromLocal(endpoints.itemHost),
                             FromLocal(endpoints.mallItemHost), FromLocal(endpoints.statusHost),
                             FromLocal(endpoints.serviceHost),  FromLocal(endpoints.marketDomain),

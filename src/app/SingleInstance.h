@@ -29,6 +29,8 @@
 #include <optional>
 #include <vector>
 
+#include "net/Endpoints.h"
+
 namespace kelvo::app {
 
 // The socket name for these settings: "kelvo-" and a hash of all four parts.
@@ -36,8 +38,8 @@ QString SingleInstanceKey(uid_t uid, const QString& display, const QString& data
                           const QStringList& hosts);
 
 // The socket name of this process: its real user id, DISPLAY or else WAYLAND_DISPLAY, its data
-// directory and its configured hosts.
-QString CurrentSingleInstanceKey();
+// directory and the hosts of `endpoints` (its configured ones).
+QString CurrentSingleInstanceKey(const Endpoints& endpoints);
 
 // Whether the other end of a hand-off may take part: only the same user, in both directions (a
 // connecting peer starts searches here; a listener receives this start's text).

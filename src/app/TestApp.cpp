@@ -36,10 +36,11 @@ bool CTestApp::InitInstance() {
     QStringList args = arguments().mid(1);
     const bool newInstance = args.removeAll(QStringLiteral("--new-instance")) > 0;
     const QString query = args.join(QLatin1Char(' '));
+    Endpoints endpoints = Endpoints::FromEnvironment();
     if (!newInstance) {
         // A Kelvo of the same user and settings takes the text; otherwise this one listens. When
         // two start at once, the one that loses the name hands its text to the winner.
-        m_instance = std::make_unique<CSingleInstance>(CurrentSingleInstanceKey());
+        m_instance = std::make_unique<CSingleInstance>(CurrentSingleInstanceKey(endpoints));
         for (int attempt = 0; attempt < 2 && !m_instance->Listen(); ++attempt) {
             if (m_instance->HandOff(query)) {
                 m_handedOff = true;
@@ -53,7 +54,6 @@ bool CTestApp::InitInstance() {
         std::fputs("kelvo: cannot create the data directory\n", stderr);
         return false;
     }
-    Endpoints endpoints = Endpoints::FromEnvironment();
     // Before any window exists, with its own short bounds: an unreachable service never keeps
     // the window from opening for long. Its result does not matter here.
     CheckDataFileUpdate(dataDirectory, endpoints);

@@ -23,13 +23,15 @@ QString CTrayIcon::TipText() { return toQString(text::kTrayTip); }
 
 bool CTrayIcon::Create(const QString& tip, const QIcon& icon) {
     if (m_enabled || !QSystemTrayIcon::isSystemTrayAvailable()) return false;
-    m_singleActivationHost = IsSingleActivationHost();
     m_icon = std::make_unique<QSystemTrayIcon>(icon);
     m_icon->setToolTip(tip);
     m_icon->setContextMenu(m_menu.get());
     connect(m_icon.get(), &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
-                const int id = ActivationCommand(reason, m_singleActivationHost);
+                // Asked at the first click, not while the window is being opened: the question
+                // is a round trip over the session bus.
+                if (!m_singleActivationHost) m_singleActivationHost = IsSingleActivationHost();
+                const int id = ActivationCommand(reason, *m_singleActivationHost);
                 if (id != 0) emit command(id);
             });
     m_icon->show();

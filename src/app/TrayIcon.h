@@ -14,6 +14,7 @@
 #include <QSystemTrayIcon>
 
 #include <memory>
+#include <optional>
 
 class QMenu;
 
@@ -58,7 +59,7 @@ private:
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_icon;
     bool m_enabled = false;
-    bool m_singleActivationHost = false;
+    std::optional<bool> m_singleActivationHost;  // asked on the first activation
 };
 
 }  // namespace kelvo::app

@@ -158,7 +158,7 @@ struct KelvoEnvironment {
             const auto eq = entry.find('=');
             environment.Set(entry.substr(0, eq), entry.substr(eq + 1));
         }
-        return CurrentSingleInstanceKey();
+        return CurrentSingleInstanceKey(Endpoints::FromEnvironment());
     }
 };
 
