@@ -2,54 +2,31 @@
 #include "listview/GfxSortKeys.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
+
+#include "base/AsciiText.h"
 
 namespace kelvo {
 namespace {
 
-bool IsSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-
 unsigned char Fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
-
-// Reads like ReadLeadingInt from a sequence produced by `next` (returns -1 at the end).
-template <typename Next>
-std::int32_t ReadInt(Next next) {
-    int c = next();
-    while (c >= 0 && IsSpace(static_cast<unsigned char>(c))) c = next();
-    bool negative = false;
-    if (c == '+' || c == '-') {
-        negative = c == '-';
-        c = next();
-    }
-    std::int64_t value = 0;
-    constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
-    while (c >= 0 && IsDigit(static_cast<unsigned char>(c))) {
-        value = std::min(kLimit, value * 10 + (c - '0'));
-        c = next();
-    }
-    if (negative) return static_cast<std::int32_t>(-value);
-    return static_cast<std::int32_t>(std::min<std::int64_t>(value, kLimit - 1));
-}
 
 }  // namespace
 
 std::int32_t ReadLeadingInt(std::string_view text) {
-    std::size_t i = 0;
-    return ReadInt([&]() -> int {
-        if (i >= text.size() || text[i] == '\0') return -1;
-        return static_cast<unsigned char>(text[i++]);
-    });
+    // A zero byte is no digit: reading stops there as at the end of a C string.
+    return static_cast<std::int32_t>(base::LeadingInteger(
+        text, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
 std::int32_t ReadDotNumeric(std::string_view text) {
-    text = text.substr(0, 255);
-    std::size_t i = 0;
-    return ReadInt([&]() -> int {
-        while (i < text.size() && text[i] == '.') ++i;
-        if (i >= text.size() || text[i] == '\0') return -1;
-        return static_cast<unsigned char>(text[i++]);
-    });
+    // A sort reads one cell of every row: the text without its dots goes to a buffer on the stack.
+    std::array<char, 255> buffer;
+    std::size_t n = 0;
+    for (const char c : text.substr(0, buffer.size()))
+        if (c != '.') buffer[n++] = c;
+    return ReadLeadingInt(std::string_view(buffer.data(), n));
 }
 
 int CompareNoCase(std::string_view a, std::string_view b) {
