@@ -6,6 +6,7 @@
 
 #include "listview/GfxListDefs.h"
 #include "listview/GfxListModel.h"
+#include "listview/GfxListView.h"
 
 namespace kelvo {
 namespace {
@@ -13,7 +14,6 @@ namespace {
 // Half the width of a standard 32-pixel cursor: the zone around a fixed column's divider where
 // the cursor stays an arrow.
 constexpr int kHalfCursorWidth = 16;
-constexpr int kHeaderOwnerDraw = 0x8000;
 
 }  // namespace
 
@@ -41,7 +41,6 @@ int CGfxHeaderCtrl::SetSortImage(int position, bool ascending) {
         m_dwDirectionMask |= bit;
     else
         m_dwDirectionMask &= ~bit;
-    m_nSortSectionDrawn = position;
     viewport()->update();
     return previous;
 }
@@ -59,10 +58,7 @@ void CGfxHeaderCtrl::UpdateResizeModes() {
         setSectionResizeMode(i, IsFixedWidth(i) ? QHeaderView::Fixed : QHeaderView::Interactive);
 }
 
-void CGfxHeaderCtrl::SetDragEnabled(bool enabled) {
-    m_bDragEnabled = enabled;
-    setSectionsMovable(enabled);
-}
+void CGfxHeaderCtrl::SetDragEnabled(bool enabled) { setSectionsMovable(enabled); }
 
 int CGfxHeaderCtrl::ColumnIdOf(int logicalIndex) const {
     if (!model()) return logicalIndex;
@@ -93,7 +89,8 @@ void CGfxHeaderCtrl::paintSection(QPainter* painter, const QRect& rect, int logi
                       ->headerData(logicalIndex, Qt::Horizontal, CGfxListModel::kColumnFormatRole)
                       .toInt()
                 : 0;
-    if (!(format & kHeaderOwnerDraw) && logicalIndex != m_nSortSectionDrawn) {
+    // The sort column is drawn by the header even when its format does not ask for it.
+    if (!(format & CGfxListView::kHeaderOwnerDraw) && logicalIndex != m_nSortColumn) {
         QHeaderView::paintSection(painter, rect, logicalIndex);
         return;
     }

@@ -38,7 +38,6 @@ public:
 
     // Column reordering by dragging header items.
     void SetDragEnabled(bool enabled);
-    bool IsDragEnabled() const { return m_bDragEnabled; }
 
     // Whether the user may resize at this x (header coordinates): false within half a cursor
     // width of the right edge of a fixed-width column.
@@ -66,12 +65,10 @@ private:
     int m_nSortColumn = -1;
     bool m_bSortAscending = false;
     bool m_bResizeAllowed = true;
-    bool m_bDragEnabled = true;
     bool m_bArrowCursorSet = false;
     bool m_bUserDrag = false;
     bool m_bRefusing = false;
     int m_nPressedSection = -1;
-    int m_nSortSectionDrawn = -1;  // the sort column, drawn by the header even if not marked
 };
 
 }  // namespace kelvo
