@@ -69,31 +69,6 @@ QToolButton* CTrueColorToolBar::CommandButton(int command) const {
     return action ? qobject_cast<QToolButton*>(widgetForAction(action)) : nullptr;
 }
 
-QRgb CTrueColorToolBar::MaskColour(const QImage& strip) {
-    if (strip.isNull()) return qRgb(0, 0, 0);
-    return strip.pixel(0, strip.height() - 1) | 0xFF000000u;
-}
-
-QList<QImage> CTrueColorToolBar::CutStrip(const QImage& strip, int buttonWidth, QRgb mask) {
-    QList<QImage> pictures;
-    const qreal ratio = strip.devicePixelRatio();
-    const int width = qRound(buttonWidth * ratio);
-    if (strip.isNull() || width <= 0) return pictures;
-    const QImage argb = strip.convertToFormat(QImage::Format_ARGB32);
-    for (int i = 0; i < strip.width() / width; ++i) {
-        QImage picture = argb.copy(i * width, 0, width, argb.height());
-        for (int y = 0; y < picture.height(); ++y) {
-            QRgb* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-            for (int x = 0; x < picture.width(); ++x) {
-                if ((line[x] & 0xFFFFFF) == (mask & 0xFFFFFF)) line[x] = 0;
-            }
-        }
-        picture.setDevicePixelRatio(ratio);
-        pictures.append(picture);
-    }
-    return pictures;
-}
-
 bool CTrueColorToolBar::LoadStrip(int id, int buttonWidth, QIcon::Mode mode, bool firstPixelMask) {
     const art::Entry* entry = art::Find(art::Type::Bitmap, id);
     if (!entry) return false;
@@ -101,8 +76,8 @@ bool CTrueColorToolBar::LoadStrip(int id, int buttonWidth, QIcon::Mode mode, boo
     for (const qreal ratio : Ratios(this)) {
         const QImage strip = art::Render(*entry, ratio);
         if (strip.isNull()) return false;
-        const QRgb mask = firstPixelMask ? MaskColour(strip) : entry->key.rgb();
-        QList<QImage> pictures = CutStrip(strip, buttonWidth, mask);
+        const QRgb mask = firstPixelMask ? art::MaskColour(strip) : entry->key.rgb();
+        QList<QImage> pictures = art::CutStrip(strip, buttonWidth, mask);
         if (pictures.isEmpty()) return false;
         cut.append(pictures);
     }

@@ -30,12 +30,6 @@ public:
     QAction* CommandAction(int command) const;
     QToolButton* CommandButton(int command) const;
 
-    // A strip's transparent colour: its bottom-left pixel, opaque.
-    static QRgb MaskColour(const QImage& strip);
-    // The strip cut into pictures `buttonWidth` pixels wide (at the strip's pixel ratio), every
-    // pixel of the mask colour made transparent; as many as the strip's width holds whole.
-    static QList<QImage> CutStrip(const QImage& strip, int buttonWidth, QRgb mask);
-
 signals:
     void commandTriggered(int command);
 

@@ -210,6 +210,31 @@ QImage Bitmap(int id, qreal scale) {
     return e ? Render(*e, scale) : QImage();
 }
 
+QRgb MaskColour(const QImage& strip) {
+    if (strip.isNull()) return qRgb(0, 0, 0);
+    return strip.pixel(0, strip.height() - 1) | 0xFF000000u;
+}
+
+QList<QImage> CutStrip(const QImage& strip, int width, QRgb mask) {
+    QList<QImage> pictures;
+    const qreal ratio = strip.devicePixelRatio();
+    const int pixels = qRound(width * ratio);
+    if (strip.isNull() || pixels <= 0) return pictures;
+    const QImage argb = strip.convertToFormat(QImage::Format_ARGB32);
+    for (int i = 0; i < strip.width() / pixels; ++i) {
+        QImage picture = argb.copy(i * pixels, 0, pixels, argb.height());
+        for (int y = 0; y < picture.height(); ++y) {
+            QRgb* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+            for (int x = 0; x < picture.width(); ++x) {
+                if ((line[x] & 0xFFFFFF) == (mask & 0xFFFFFF)) line[x] = 0;
+            }
+        }
+        picture.setDevicePixelRatio(ratio);
+        pictures.append(picture);
+    }
+    return pictures;
+}
+
 QIcon AppIcon() {
     // One pixmap per drawn size (the 16-pixel one is a drawing of its own); the icon engine
     // chooses among them for each size and screen.

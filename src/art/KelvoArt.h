@@ -63,6 +63,15 @@ QImage Render(const Entry& entry, qreal scale = 1.0);
 // Render of the bitmap `id`; null image when it is not in the manifest.
 QImage Bitmap(int id, qreal scale = 1.0);
 
+// A strip's transparent colour when it takes it from its pixels: the first pixel in memory of the
+// bottom-up bitmap (its bottom-left one), opaque. Black for a null strip.
+QRgb MaskColour(const QImage& strip);
+
+// A strip of pictures side by side cut into pictures `width` pixels wide (logical pixels, cut at
+// the strip's pixel ratio) and as high as the strip, as many as the strip's width holds whole,
+// every pixel of the colour `mask` made transparent (ARGB32).
+QList<QImage> CutStrip(const QImage& strip, int width, QRgb mask);
+
 // The application icon (icon 128) with each of its drawn sizes.
 QIcon AppIcon();
 

@@ -149,34 +149,26 @@ CGfxPopupMenu::~CGfxPopupMenu() = default;
 
 bool CGfxPopupMenu::LoadToolBarImages(int id) {
     if (id != res::IDB_MENU_TOOLBAR) return false;
+    const art::Entry* entry = art::Find(art::Type::Bitmap, id);
+    if (!entry) return false;
     // Rendered at the screen's pixel ratio, so the images stay sharp on a HiDPI screen.
-    const QImage strip = art::Bitmap(id, devicePixelRatioF());
+    const QImage strip = art::Render(*entry, devicePixelRatioF());
     if (strip.isNull()) return false;
-    return LoadToolBarImages(strip, QSize(16, 16), res::kMenuToolbarCommands);
+    return LoadToolBarImages(strip, QSize(16, 16), res::kMenuToolbarCommands, entry->key.rgb());
 }
 
 bool CGfxPopupMenu::LoadToolBarImages(const QImage& strip, QSize imageSize,
-                                      std::span<const int> commands) {
+                                      std::span<const int> commands, QRgb key) {
     if (strip.isNull() || imageSize.isEmpty()) return false;
     m_imageSize = imageSize;
     m_images.clear();
     m_commandMap.clear();
-    // The strip's key colour (RGB(192,192,192)) is transparent.
-    QImage keyed = strip.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < keyed.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(keyed.scanLine(y));
-        for (int x = 0; x < keyed.width(); ++x)
-            if ((line[x] & 0xFFFFFF) == 0xC0C0C0) line[x] = 0;
-    }
-    // The images are `imageSize` in logical pixels: cut them at the strip's pixel ratio.
-    const qreal ratio = strip.devicePixelRatio();
-    const QSize pixels(qRound(imageSize.width() * ratio), qRound(imageSize.height() * ratio));
+    const QList<QImage> pictures = art::CutStrip(strip, imageSize.width(), key);
     int index = 0;
     for (const int command : commands) {
         if (command == 0) continue;
-        QImage image = keyed.copy(index * pixels.width(), 0, pixels.width(), pixels.height());
-        image.setDevicePixelRatio(ratio);
-        m_images.push_back(image);
+        if (index >= pictures.size()) break;  // the strip holds no more pictures
+        m_images.push_back(pictures[index]);
         m_commandMap.insert(command, index);
         ++index;
     }

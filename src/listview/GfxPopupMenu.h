@@ -36,8 +36,10 @@ public:
     // false when there is no such toolbar, and the menu then shows no images.
     bool LoadToolBarImages(int id);
     // The same from a strip of images `imageSize` wide side by side, one per non-zero command
-    // (0 marks a separator of the toolbar and has no image).
-    bool LoadToolBarImages(const QImage& strip, QSize imageSize, std::span<const int> commands);
+    // (0 marks a separator of the toolbar and has no image); pixels of the colour `key` are
+    // transparent.
+    bool LoadToolBarImages(const QImage& strip, QSize imageSize, std::span<const int> commands,
+                           QRgb key);
     // Gives every item of `menu` (this menu or one of its sub-menus), recursively, its image.
     void ConvertToOwnerDraw(QMenu* menu);
     // Enables or disables every command item of `menu`, recursively, by `update`.

@@ -159,8 +159,7 @@ TEST(ShellPictures, AtTheScreenPixelRatio) {
     ASSERT_TRUE(toolbar.LoadTrueColorToolBar(24, res::IDB_TOOLBAR_NORMAL, res::IDB_TOOLBAR_HOT,
                                              res::IDB_TOOLBAR_DISABLED));
     const QImage strip = art::Bitmap(res::IDB_TOOLBAR_NORMAL, ratio);
-    const QImage first =
-        CTrueColorToolBar::CutStrip(strip, 24, CTrueColorToolBar::MaskColour(strip))[0];
+    const QImage first = art::CutStrip(strip, 24, art::MaskColour(strip))[0];
     const QPixmap icon = toolbar.CommandAction(32771)->icon().pixmap(QSize(24, 24), ratio);
     EXPECT_EQ(icon.devicePixelRatio(), ratio);
     EXPECT_EQ(icon.toImage().convertToFormat(QImage::Format_ARGB32), first);
@@ -173,18 +172,17 @@ TEST(TrueColorToolBar, MaskColourIsTheFirstPixelInMemory) {
     strip.fill(qRgb(10, 20, 30));
     strip.setPixel(0, 3, qRgb(200, 100, 50));
     strip.setPixel(5, 1, qRgb(200, 100, 50));
-    const QRgb mask = CTrueColorToolBar::MaskColour(strip);
+    const QRgb mask = art::MaskColour(strip);
     EXPECT_EQ(mask, qRgb(200, 100, 50));
-    const QList<QImage> pictures = CTrueColorToolBar::CutStrip(strip, 3, mask);
+    const QList<QImage> pictures = art::CutStrip(strip, 3, mask);
     ASSERT_EQ(pictures.size(), 2);  // 8 / 3: only whole pictures
     EXPECT_EQ(qAlpha(pictures[0].pixel(0, 3)), 0);
     EXPECT_EQ(qAlpha(pictures[1].pixel(2, 1)), 0);
     EXPECT_EQ(pictures[0].pixel(0, 0), qRgb(10, 20, 30));
 
     const QImage normal = art::Bitmap(res::IDB_TOOLBAR_NORMAL);
-    EXPECT_EQ(CTrueColorToolBar::MaskColour(normal), qRgb(236, 233, 216));
-    const QList<QImage> cut =
-        CTrueColorToolBar::CutStrip(normal, 24, CTrueColorToolBar::MaskColour(normal));
+    EXPECT_EQ(art::MaskColour(normal), qRgb(236, 233, 216));
+    const QList<QImage> cut = art::CutStrip(normal, 24, art::MaskColour(normal));
     ASSERT_EQ(cut.size(), 9);
     for (int i = 0; i < cut.size(); ++i) {
         int opaque = 0;
@@ -218,9 +216,8 @@ TEST(TrueColorToolBar, FourSortButtonsWithStripPictures) {
     const auto picture = [&](int command, QIcon::Mode mode) {
         return toolbar.CommandAction(command)->icon().pixmap(QSize(24, 24), 1.0, mode).toImage();
     };
-    const QList<QImage> hot = CTrueColorToolBar::CutStrip(
-        art::Bitmap(res::IDB_TOOLBAR_HOT), 24,
-        CTrueColorToolBar::MaskColour(art::Bitmap(res::IDB_TOOLBAR_HOT)));
+    const QList<QImage> hot = art::CutStrip(art::Bitmap(res::IDB_TOOLBAR_HOT), 24,
+                                            art::MaskColour(art::Bitmap(res::IDB_TOOLBAR_HOT)));
     EXPECT_EQ(picture(32774, QIcon::Active).convertToFormat(QImage::Format_ARGB32), hot[1]);
     EXPECT_NE(picture(32774, QIcon::Active), picture(32774, QIcon::Normal));
     const QImage blank = picture(32776, QIcon::Normal);
