@@ -9,7 +9,6 @@
 #include <limits>
 
 #include "art/QtText.h"
-#include "listview/GfxHeaderCtrl.h"
 #include "listview/GfxListView.h"
 
 namespace kelvo {

@@ -2,7 +2,6 @@
 
 #include <QAbstractItemView>
 #include <QKeyEvent>
-#include <QLineEdit>
 
 #include "art/QtText.h"
 #include "listview/GfxListView.h"
