@@ -110,7 +110,7 @@ struct ExInfo {
     int code = -1;
     int ctrlId = -1;  // the list's control-id override, or its own id
     int row = 0;
-    int columnId = 0;
+    int columnId = 0;  // -1 for the row queries NTEX_ROWEND and NTEX_AUTOPREVIEW
     std::uint32_t itemData = 0;
     std::uint32_t flags = 0;  // EXF_* answer flags
     QColor textColor;
@@ -123,18 +123,6 @@ struct ExInfo {
     std::vector<std::string> items;  // GBK texts for NTEX_COMBOITEMS
     QPainter* dc = nullptr;          // NTEX_ROWEND and NTEX_AUTOPREVIEW only
     QRect rect;
-
-    // The record for a drawing query about the same cell: code, ctrlId, row, columnId and
-    // itemData, no surface.
-    ExInfo CopyForDrawing() const {
-        ExInfo copy;
-        copy.code = code;
-        copy.ctrlId = ctrlId;
-        copy.row = row;
-        copy.columnId = columnId;
-        copy.itemData = itemData;
-        return copy;
-    }
 };
 
 // Called synchronously on the GUI thread; must not keep the record. Nonzero = answered.

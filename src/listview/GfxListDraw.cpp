@@ -173,7 +173,7 @@ void CGfxListView::PaintEmptyState(QPainter& painter) {
     QRect rect = viewport()->rect();
     rect.setTop(rect.top() + 2);
     rect.setBottom(rect.bottom() + 20);
-    painter.fillRect(rect, m_crTextBk.isValid() ? m_crTextBk : palette().color(QPalette::Base));
+    painter.fillRect(rect, RowTextBkColor());
     painter.setFont(m_fonts[0]);
     painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
     painter.drawText(rect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
@@ -264,13 +264,9 @@ void CGfxListView::PaintRow(QPainter& p, int row, int top) const {
     if (stateImage > 0 && stateImage - 1 < m_stateImages.size())
         p.drawImage(QPoint(rowLeft, top), rowImage(m_stateImages[stateImage - 1]));
 
-    ExInfo info;
-    if (m_dwStyle & GLS_EXINFO) {
-        info.code = NTEX_CELLFORMAT;
-        info.ctrlId = GetCtrlId();
-        info.row = row;
-        info.itemData = m_pModel->ItemData(row);
-    }
+    // One cell-format record for the row; each queried cell sets its column and clears the
+    // previous answer's flags and marker.
+    ExInfo info = CellQuery(NTEX_CELLFORMAT, row, -1);
     const QFont* font = &m_fonts[0];
     QColor textColour = rowTextColour;
     bool answeredColour = false;
@@ -284,16 +280,8 @@ void CGfxListView::PaintRow(QPainter& p, int row, int top) const {
         info.columnId = GetColumnId(position);
         if (!const_cast<CGfxListView*>(this)->SendExInfo(info)) return;
         trendMarker = info.trendMarker;
-        if (info.flags & EXF_FONT)
-            font = &info.font;
-        else if (info.flags & EXF_BOLD)
-            font = &m_fonts[1];
-        else if (info.flags & EXF_ITALIC)
-            font = &m_fonts[2];
-        else if (info.flags & EXF_UNDERLINE)
-            font = &m_fonts[3];
-        else
-            font = &m_fonts[0];
+        const QFont* answered = AnsweredFont(info, m_fonts);
+        font = answered ? answered : &m_fonts[0];
         if (info.flags & EXF_TEXTCOLOR) {
             textColour = info.textColor;
             answeredColour = true;
@@ -438,11 +426,7 @@ void CGfxListView::PaintRow(QPainter& p, int row, int top) const {
     // The owner draws into `rect` of the row (its band or its bottom edge); whatever it does to
     // the painter is undone afterwards.
     auto ownerDraw = [&](int code, const QRect& rect) {
-        ExInfo query = info.CopyForDrawing();
-        query.code = code;
-        query.ctrlId = GetCtrlId();
-        query.row = row;
-        query.itemData = m_pModel->ItemData(row);
+        ExInfo query = CellQuery(code, row, -1);
         query.dc = &p;
         query.rect = rect;
         p.save();

@@ -13,12 +13,12 @@ namespace kelvo {
 
 // --- RowText --------------------------------------------------------------------------------
 
-CGfxListModel::RowText CGfxListModel::RowText::Build(
-    int cellCount, const std::function<std::string_view(int cell)>& text) {
+CGfxListModel::RowText CGfxListModel::RowText::Build(std::span<const std::string_view> cells) {
     RowText row;
-    if (cellCount <= 0) return row;
+    if (cells.empty()) return row;
+    const int cellCount = static_cast<int>(cells.size());
     std::size_t bytes = 0;
-    for (int c = 0; c < cellCount; ++c) bytes += text(c).size();
+    for (const std::string_view t : cells) bytes += t.size();
     const std::size_t header = sizeof(std::uint32_t) * (1 + static_cast<std::size_t>(cellCount));
     row.m_block = std::make_unique_for_overwrite<char[]>(header + bytes);
     char* p = row.m_block.get();
@@ -27,7 +27,7 @@ CGfxListModel::RowText CGfxListModel::RowText::Build(
     std::uint32_t end = 0;
     char* out = p + header;
     for (int c = 0; c < cellCount; ++c) {
-        const std::string_view t = text(c);
+        const std::string_view t = cells[static_cast<std::size_t>(c)];
         if (!t.empty()) std::memcpy(out + end, t.data(), t.size());
         end += static_cast<std::uint32_t>(t.size());
         std::memcpy(p + sizeof(std::uint32_t) * (1 + static_cast<std::size_t>(c)), &end,
@@ -116,7 +116,7 @@ int CGfxListModel::InsertRow(int row, std::string_view text, std::uint32_t itemD
     row = std::clamp(row, 0, RowCount());
     beginInsertRows(QModelIndex(), row, row);
     Row r;
-    r.text = RowText::Build(1, [&](int) { return text; });
+    r.text = RowText::Build(std::span(&text, 1));
     r.itemData = itemData;
     m_rows.insert(m_rows.begin() + row, std::move(r));
     endInsertRows();
@@ -130,9 +130,12 @@ void CGfxListModel::AppendRows(
     const int first = RowCount();
     beginInsertRows(QModelIndex(), first, first + static_cast<int>(count) - 1);
     m_rows.reserve(m_rows.size() + count);
+    // The owner's text callback runs once per cell: its views are kept while the row is built.
+    std::vector<std::string_view> cells(static_cast<std::size_t>(std::max(0, cellCount)));
     for (std::size_t r = 0; r < count; ++r) {
+        for (std::size_t c = 0; c < cells.size(); ++c) cells[c] = text(r, static_cast<int>(c));
         Row row;
-        row.text = RowText::Build(cellCount, [&](int c) { return text(r, c); });
+        row.text = RowText::Build(cells);
         m_rows.push_back(std::move(row));
     }
     endInsertRows();
@@ -163,9 +166,10 @@ bool CGfxListModel::SetCell(int row, int cell, std::string_view text) {
     Row& r = m_rows[static_cast<std::size_t>(row)];
     const int count = std::max(r.text.CellCount(), cell + 1);
     // The new block reads the old one, so build it before replacing.
-    RowText rebuilt =
-        RowText::Build(count, [&](int c) { return c == cell ? text : r.text.Cell(c); });
-    r.text = std::move(rebuilt);
+    std::vector<std::string_view> cells(static_cast<std::size_t>(count));
+    for (int c = 0; c < count; ++c)
+        cells[static_cast<std::size_t>(c)] = c == cell ? text : r.text.Cell(c);
+    r.text = RowText::Build(cells);
     if (cell < columnCount()) emit dataChanged(index(row, cell), index(row, cell));
     return true;
 }
@@ -224,20 +228,6 @@ void CGfxListModel::ReplaceColumns(std::vector<Column> columns) {
     beginInsertColumns(QModelIndex(), 0, static_cast<int>(columns.size()) - 1);
     m_columns = std::move(columns);
     endInsertColumns();
-}
-
-bool CGfxListModel::SetColumnHeading(int position, std::string heading) {
-    if (position < 0 || position >= columnCount()) return false;
-    m_columns[static_cast<std::size_t>(position)].heading = std::move(heading);
-    emit headerDataChanged(Qt::Horizontal, position, position);
-    return true;
-}
-
-bool CGfxListModel::SetColumnFormat(int position, int format) {
-    if (position < 0 || position >= columnCount()) return false;
-    m_columns[static_cast<std::size_t>(position)].format = format;
-    emit headerDataChanged(Qt::Horizontal, position, position);
-    return true;
 }
 
 namespace {
@@ -343,13 +333,13 @@ bool CGfxListModel::ApplyOrder(const std::vector<int>& order) {
     return true;
 }
 
-bool CGfxListModel::PermuteRows(const std::vector<int>& order) {
-    const std::vector<int> newRowOf = NewRowOf(order);
-    if (newRowOf.size() != m_rows.size()) return false;
-    if (m_rows.empty()) return true;
+std::optional<std::vector<int>> CGfxListModel::PermuteRows(const std::vector<int>& order) {
+    std::vector<int> newRowOf = NewRowOf(order);
+    if (newRowOf.size() != m_rows.size()) return std::nullopt;
+    if (m_rows.empty()) return newRowOf;
     MoveRows(order, newRowOf);
     if (columnCount() > 0) emit dataChanged(index(0, 0), index(RowCount() - 1, columnCount() - 1));
-    return true;
+    return newRowOf;
 }
 
 std::size_t CGfxListModel::TextBlockBytes() const {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -70,8 +71,6 @@ public:
     int InsertColumn(int position, Column column);
     bool RemoveColumn(int position);
     void ReplaceColumns(std::vector<Column> columns);
-    bool SetColumnHeading(int position, std::string heading);
-    bool SetColumnFormat(int position, int format);
 
     // --- Order ---
     // Orders (order[new row] = current row) of a stable sort: by one 32-bit key per current row,
@@ -87,8 +86,9 @@ public:
     // Puts the rows in `order` as a change of every row's content, which a tree view handles
     // without laying out its rows again. Persistent indexes follow their rows; a selection model
     // must be emptied before and refilled after by the caller (CGfxListView does that), because
-    // a selected range of rows does not stay a range.
-    bool PermuteRows(const std::vector<int>& order);
+    // a selected range of rows does not stay a range. Returns the new row of each current row;
+    // none (and nothing changes) when `order` is not a permutation of the rows.
+    std::optional<std::vector<int>> PermuteRows(const std::vector<int>& order);
 
     // Heap bytes the rows' texts occupy (blocks as allocated, without the allocator's own headers).
     std::size_t TextBlockBytes() const;
@@ -97,7 +97,7 @@ private:
     class RowText {
     public:
         RowText() = default;
-        static RowText Build(int cellCount, const std::function<std::string_view(int cell)>& text);
+        static RowText Build(std::span<const std::string_view> cells);
         int CellCount() const;
         std::string_view Cell(int cell) const;
         std::size_t BlockBytes() const;

@@ -2,7 +2,6 @@
 // line with the title, the page number and the date. Written against any paint device, so the
 // same code prints to a printer, a PDF file, the preview and a test's image.
 #include <QDate>
-#include <QPageLayout>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -30,13 +29,7 @@ void CGfxListView::OnBeginPrinting(QPaintDevice& device) {
 
     QFont normal(QStringLiteral("Arial"));
     normal.setPointSize(9);
-    layout.fonts[0] = normal;
-    layout.fonts[1] = normal;
-    layout.fonts[1].setBold(true);
-    layout.fonts[2] = normal;
-    layout.fonts[2].setItalic(true);
-    layout.fonts[3] = normal;
-    layout.fonts[3].setUnderline(true);
+    MakeFonts(normal, layout.fonts);
     const QString xx = QStringLiteral("XX");
     layout.lineHeight =
         std::max(1, QFontMetrics(layout.fonts[0], &device).size(Qt::TextSingleLine, xx).height());
@@ -120,14 +113,7 @@ void CGfxListView::OnPrint(QPainter& painter, int page) {
     painter.setFont(layout.fonts[0]);
     const int inset =
         QFontMetrics(layout.fonts[0], painter.device()).horizontalAdvance(QLatin1Char('X'));
-    ExInfo info;
     for (int row = first; row < end; ++row, y += lh) {
-        if (m_dwStyle & GLS_EXINFO) {
-            info.code = NTEX_CELLFORMAT;
-            info.ctrlId = GetCtrlId();
-            info.row = row;
-            info.itemData = m_pModel->ItemData(row);
-        }
         for (int visual = 0; visual < m_pHeader->count(); ++visual) {
             const int position = m_pHeader->logicalIndex(visual);
             const int left = xs[static_cast<std::size_t>(visual)];
@@ -163,19 +149,11 @@ void CGfxListView::OnPrint(QPainter& painter, int page) {
                 QFont font = layout.fonts[0];
                 QColor colour(Qt::black);
                 if (IsCellQueried(position)) {
-                    info.flags = 0;
-                    info.code = NTEX_CELLFORMAT;
-                    info.columnId = id;
+                    ExInfo info = CellQuery(NTEX_CELLFORMAT, row, position);
                     if (SendExInfo(info)) {
                         if (m_print.flags & kPrintFonts) {
-                            if (info.flags & EXF_FONT)
-                                font = info.font;
-                            else if (info.flags & EXF_BOLD)
-                                font = layout.fonts[1];
-                            else if (info.flags & EXF_ITALIC)
-                                font = layout.fonts[2];
-                            else if (info.flags & EXF_UNDERLINE)
-                                font = layout.fonts[3];
+                            if (const QFont* answered = AnsweredFont(info, layout.fonts))
+                                font = *answered;
                         }
                         if ((m_print.flags & kPrintTextColours) && (info.flags & EXF_TEXTCOLOR))
                             colour = info.textColor;

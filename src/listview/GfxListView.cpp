@@ -22,7 +22,6 @@
 #include "listview/GfxInEdit.h"
 #include "listview/GfxListModel.h"
 #include "listview/GfxListTip.h"
-#include "listview/GfxSortKeys.h"
 
 namespace kelvo {
 namespace {
@@ -87,13 +86,7 @@ CGfxListView::CGfxListView(QWidget* parent) : QTreeView(parent) {
     const QFont font = ListFont();
     setFont(font);
     m_pHeader->setFont(font);
-    m_fonts[0] = font;
-    m_fonts[1] = font;
-    m_fonts[1].setBold(true);
-    m_fonts[2] = font;
-    m_fonts[2].setItalic(true);
-    m_fonts[3] = font;
-    m_fonts[3].setUnderline(true);
+    MakeFonts(font, m_fonts);
 
     m_strEmptyText = std::string(text::kPromptText);
     m_pTip = new CGfxListTip(this);
@@ -245,20 +238,18 @@ int CGfxListView::InsertColumn(int position, std::string_view heading, int forma
     column.heading = std::string(heading);
     column.format = format;
     column.id = subItem;
+    // (The header sets the new section's resize mode itself as its count changes.)
     KeepRowStates([&] {
         position = m_pModel->InsertColumn(position, std::move(column));
         m_pHeader->resizeSection(position, std::max(0, width));
     });
-    m_pHeader->UpdateResizeModes();
     return position;
 }
 
 bool CGfxListView::DeleteColumn(int position) {
     bool removed = false;
     KeepRowStates([&] { removed = m_pModel->RemoveColumn(position); });
-    if (!removed) return false;
-    m_pHeader->UpdateResizeModes();
-    return true;
+    return removed;
 }
 
 int CGfxListView::GetColumnCount() const { return m_pModel->columnCount(); }
@@ -345,11 +336,9 @@ void CGfxListView::SetTextBkColor(QColor colour) {
     viewport()->update();
 }
 
-QColor CGfxListView::GetTextBkColor() const { return RowTextBkColor(); }
-
 QColor CGfxListView::RowTextBkColor() const {
-    // The rows are drawn in the list's own colours on every theme; the band and an empty focus
-    // cell are window white unless the owner chose another colour.
+    // The rows are drawn in the list's own colours on every theme; the empty list, the band and
+    // an empty focus cell are window white unless the owner chose another colour.
     return m_crTextBk.isValid() ? m_crTextBk : QColor(255, 255, 255);
 }
 
@@ -515,18 +504,26 @@ ExInfo CGfxListView::CellQuery(int code, int row, int position) const {
     return info;
 }
 
+void CGfxListView::MakeFonts(const QFont& normal, QFont (&fonts)[4]) {
+    for (QFont& font : fonts) font = normal;
+    fonts[1].setBold(true);
+    fonts[2].setItalic(true);
+    fonts[3].setUnderline(true);
+}
+
+const QFont* CGfxListView::AnsweredFont(const ExInfo& info, const QFont (&fonts)[4]) {
+    if (info.flags & EXF_FONT) return &info.font;
+    if (info.flags & EXF_BOLD) return &fonts[1];
+    if (info.flags & EXF_ITALIC) return &fonts[2];
+    if (info.flags & EXF_UNDERLINE) return &fonts[3];
+    return nullptr;
+}
+
 void CGfxListView::ApplyCellFormat(int row, int position, QWidget* editor) {
     if (!(m_dwStyle & GLS_EXINFO)) return;
     ExInfo info = CellQuery(NTEX_CELLFORMAT, row, position);
     if (!SendExInfo(info)) return;
-    if (info.flags & EXF_FONT)
-        editor->setFont(info.font);
-    else if (info.flags & EXF_BOLD)
-        editor->setFont(m_fonts[1]);
-    else if (info.flags & EXF_ITALIC)
-        editor->setFont(m_fonts[2]);
-    else if (info.flags & EXF_UNDERLINE)
-        editor->setFont(m_fonts[3]);
+    if (const QFont* font = AnsweredFont(info, m_fonts)) editor->setFont(*font);
     if (info.flags & EXF_TEXTCOLOR) {
         QPalette palette = editor->palette();
         palette.setColor(QPalette::Text, info.textColor);
@@ -857,9 +854,9 @@ void CGfxListView::OnColumnClick(int position) {
     const std::uint32_t bit = ColumnBit(id);
     const bool dotNumeric = (m_masks.dotNumeric & bit) != 0;
     if (const auto keys = HeaderSortKeys(position, ascending)) {
-        ApplyRowOrder(m_pModel->OrderByKeys(*keys, ascending));
+        SortRowsByKeys(*keys, ascending);
     } else if (dotNumeric || (m_masks.numeric & bit)) {
-        ApplyRowOrder(m_pModel->OrderByKeys(m_pModel->NumberKeys(position, dotNumeric), ascending));
+        SortRowsByNumber(position, dotNumeric, ascending);
     } else {
         ApplyRowOrder(m_pModel->OrderByText(position, ascending));
     }
@@ -891,14 +888,11 @@ void CGfxListView::ApplyRowOrder(const std::vector<int>& order) {
     if (order.size() != static_cast<std::size_t>(GetItemCount())) return;
     const std::vector<int> selected = GetSelectedItems();
     if (!selected.empty()) selectionModel()->clearSelection();
-    if (!m_pModel->PermuteRows(order)) return;
-    if (selected.empty() || GetColumnCount() == 0) return;
-    std::vector<int> newRowOf(order.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        newRowOf[static_cast<std::size_t>(order[i])] = static_cast<int>(i);
+    const std::optional<std::vector<int>> newRowOf = m_pModel->PermuteRows(order);
+    if (!newRowOf || selected.empty() || GetColumnCount() == 0) return;
     std::vector<int> rows;
     rows.reserve(selected.size());
-    for (int r : selected) rows.push_back(newRowOf[static_cast<std::size_t>(r)]);
+    for (int r : selected) rows.push_back((*newRowOf)[static_cast<std::size_t>(r)]);
     SelectRows(std::move(rows));
 }
 

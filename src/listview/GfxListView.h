@@ -137,9 +137,7 @@ public:
     void SetSelectionColor(QColor colour);
     QColor GetSelectionColor() const { return m_crSelection; }
     void SetTextBkColor(QColor colour);
-    QColor GetTextBkColor() const;
     void SetBkColor(QColor colour) { m_crBk = colour; }
-    void SetTextColor(QColor colour) { m_crText = colour; }
     // Selected rows look selected while the list has no focus too.
     void SetShowSelectionAlways(bool show);
     // The text an empty list shows (GBK); the prompt to enter an item link until the owner sets
@@ -295,8 +293,14 @@ private:
     std::uint32_t EditFlagOf(int position) const;
     void RepaintCell(int row, int position);
     bool EditorRect(int row, int position, bool keepRight, QRect* rect);
-    // The owner query `code` about one cell: control id, row, column id and the row's data.
+    // The owner query `code` about one cell: control id, row, column id and the row's data. A
+    // query about the whole row passes position -1 and carries column id -1.
     ExInfo CellQuery(int code, int row, int position) const;
+    // The normal font and its bold, italic and underlined forms, in that order.
+    static void MakeFonts(const QFont& normal, QFont (&fonts)[4]);
+    // The font an owner's cell-format answer asks for: its own (EXF_FONT), else the bold, italic
+    // or underlined one of `fonts`; null when the answer asks for none.
+    static const QFont* AnsweredFont(const ExInfo& info, const QFont (&fonts)[4]);
     void ApplyCellFormat(int row, int position, QWidget* editor);
     void OnClick(const QPoint& point, Qt::KeyboardModifiers modifiers);
     void ShowOwnerTip(const QHelpEvent& help);
@@ -322,7 +326,6 @@ private:
     QColor m_crSelection{252, 235, 168};
     QColor m_crTextBk;  // invalid: the palette's base colour
     QColor m_crBk;
-    QColor m_crText;
     int m_nRowHeight = 17;
     int m_nAutoPreviewHeight = 0;
     int m_nFocusColumn = -1;

@@ -100,6 +100,20 @@ TEST_F(ListHeaderTest, FixedColumnsRefuseDragsAndDoubleClicks) {
     EXPECT_EQ(list->GetColumnWidth(2), 70);
 }
 
+TEST_F(ListHeaderTest, ColumnsInsertedAndDeletedLaterKeepTheRuleOfTheirColumn) {
+    // A free column inserted before the fixed one moves it to position 3; deleting the first one
+    // moves it back to 2. The fixed rule follows the column, never the position.
+    list->InsertColumn(0, "new", 0, 50, 9);
+    const QHeaderView::ResizeMode inserted[] = {QHeaderView::Interactive, QHeaderView::Interactive,
+                                                QHeaderView::Interactive, QHeaderView::Fixed,
+                                                QHeaderView::Interactive};
+    for (int p = 0; p < 5; ++p) EXPECT_EQ(header->sectionResizeMode(p), inserted[p]) << p;
+    ASSERT_TRUE(list->DeleteColumn(1));
+    const QHeaderView::ResizeMode deleted[] = {QHeaderView::Interactive, QHeaderView::Interactive,
+                                               QHeaderView::Fixed, QHeaderView::Interactive};
+    for (int p = 0; p < 4; ++p) EXPECT_EQ(header->sectionResizeMode(p), deleted[p]) << p;
+}
+
 TEST_F(ListHeaderTest, TheResultListsColumnsAllKeepTheirWidths) {
     list = std::make_unique<CGfxListView>();
     list->resize(1200, 400);

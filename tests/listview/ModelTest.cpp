@@ -68,13 +68,14 @@ TEST(ListModel, OrdersMustBePermutationsAndCarryPersistentIndexes) {
     model.InsertColumn(0, {"h", 0, 0});
     for (const char* t : {"a", "b", "c"}) model.InsertRow(model.RowCount(), t, 0);
     EXPECT_FALSE(model.ApplyOrder({2, 2, 0}));  // not a permutation: nothing changes
-    EXPECT_FALSE(model.PermuteRows({0, 1}));
+    EXPECT_FALSE(model.PermuteRows({0, 1}).has_value());
     EXPECT_EQ(model.Cell(0, 0), "a");
     const QPersistentModelIndex a = model.index(0, 0);
     EXPECT_TRUE(model.ApplyOrder({2, 0, 1}));
     EXPECT_EQ(model.Cell(0, 0), "c");
     EXPECT_EQ(a.row(), 1);
-    EXPECT_TRUE(model.PermuteRows({1, 2, 0}));
+    // The new row of each current row comes back: c, a, b become a, b, c.
+    EXPECT_EQ(model.PermuteRows({1, 2, 0}), (std::vector<int>{2, 0, 1}));
     EXPECT_EQ(model.Cell(0, 0), "a");
     EXPECT_EQ(a.row(), 0);
     EXPECT_EQ(model.OrderByText(0, false), (std::vector<int>{2, 1, 0}));
