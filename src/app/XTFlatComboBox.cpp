@@ -37,8 +37,6 @@ CXTFlatComboBox::CXTFlatComboBox(QWidget* parent) : QComboBox(parent) {
     palette.setColor(QPalette::Text, kTextColour);  // inherited by the edit field
     setPalette(palette);
     lineEdit()->installEventFilter(this);
-    m_hoverTimer.setInterval(10);
-    connect(&m_hoverTimer, &QTimer::timeout, this, &CXTFlatComboBox::OnHoverTick);
     SetText(HintText());
 }
 
@@ -46,7 +44,10 @@ QString CXTFlatComboBox::HintText() { return toQString(text::kAddressHint); }
 
 void CXTFlatComboBox::SetText(const QString& text) { setEditText(text); }
 
-bool CXTFlatComboBox::PointInRect() const { return rect().contains(mapFromGlobal(QCursor::pos())); }
+CXTFlatComboBox::State CXTFlatComboBox::BorderState() const {
+    if (m_bLBtnDown) return kPressed;
+    return m_bHovered || lineEdit()->hasFocus() ? kRaised : kFlat;
+}
 
 bool CXTFlatComboBox::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lineEdit()) {
@@ -79,14 +80,12 @@ bool CXTFlatComboBox::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CXTFlatComboBox::OnFocusGained() {
-    m_bHasFocus = true;
-    PaintBorder(kRaised);
+    update();
     if (currentText().contains(toQString(text::kHintClearMarker))) SetText(QString());
 }
 
 void CXTFlatComboBox::OnFocusLost() {
-    m_bHasFocus = false;
-    PaintBorder(kFlat);
+    update();
     if (currentText().isEmpty()) SetText(HintText());
 }
 
@@ -94,60 +93,41 @@ void CXTFlatComboBox::showPopup() {
     // The list is always empty: nothing to drop down.
 }
 
+// The window system tells the bar when the pointer comes and goes (also over its edit field, a
+// child); nothing needs to ask where the pointer is.
 void CXTFlatComboBox::enterEvent(QEnterEvent* event) {
-    if (m_bFlatLook) {
-        m_hoverTimer.start();
-        OnHoverTick();
-    }
+    m_bHovered = true;
+    update();
     QComboBox::enterEvent(event);
 }
 
-void CXTFlatComboBox::OnHoverTick() {
-    if (m_bLBtnDown) {
-        m_hoverTimer.stop();
-        if (m_bPainted) {
-            PaintBorder(kPressed);
-            m_bPainted = false;
-        }
-    } else if (PointInRect() || m_bHasFocus) {
-        if (!m_bPainted) {
-            m_bPainted = true;
-            PaintBorder(kRaised);
-        }
-    } else {
-        m_hoverTimer.stop();
-        if (m_bPainted) {
-            PaintBorder(kFlat);
-            m_bPainted = false;
-        }
-    }
+void CXTFlatComboBox::leaveEvent(QEvent* event) {
+    m_bHovered = false;
+    update();
+    QComboBox::leaveEvent(event);
 }
 
 void CXTFlatComboBox::mousePressEvent(QMouseEvent* event) {
-    if (m_bFlatLook && event->button() == Qt::LeftButton) m_bLBtnDown = true;
+    if (event->button() == Qt::LeftButton) {
+        m_bLBtnDown = true;
+        update();
+    }
     QComboBox::mousePressEvent(event);
 }
 
 void CXTFlatComboBox::mouseReleaseEvent(QMouseEvent* event) {
-    if (m_bFlatLook && event->button() == Qt::LeftButton) {
+    if (event->button() == Qt::LeftButton) {
         m_bLBtnDown = false;
-        PaintBorder(kFlat);  // the next paint decides between flat and raised again
+        update();
     }
     QComboBox::mouseReleaseEvent(event);
 }
 
-void CXTFlatComboBox::PaintBorder(State state) {
-    m_paintedState = state;
-    update();
-}
-
 void CXTFlatComboBox::paintEvent(QPaintEvent* event) {
     QComboBox::paintEvent(event);
-    if (!m_bFlatLook) return;
     QPainter painter(this);
     const QPalette& p = palette();
-    State state = m_paintedState;
-    if (state != kPressed) state = PointInRect() || m_bHasFocus ? kRaised : kFlat;
+    const State state = BorderState();
     if (state == kFlat) {
         DrawCombo(painter, kFlat, p.color(QPalette::Button), p.color(QPalette::Button));
     } else {

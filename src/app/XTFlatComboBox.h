@@ -6,7 +6,6 @@
 #pragma once
 
 #include <QComboBox>
-#include <QTimer>
 
 namespace kelvo::app {
 
@@ -22,11 +21,10 @@ public:
     // The grey hint the bar shows while it is empty and unfocused.
     static QString HintText();
 
-    // Whether the pointer is inside the bar.
-    bool PointInRect() const;
-
-    // Drawing states of the border.
+    // Drawing states of the border, and the one the bar shows now: pressed while the left
+    // button is held on it, raised while the pointer is over it or it has the focus.
     enum State { kFlat = 1, kRaised = 2, kPressed = 3 };
+    State BorderState() const;
 
 signals:
     // Enter was pressed in the bar.
@@ -38,22 +36,17 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void showPopup() override;
 
 private:
-    void OnHoverTick();
     void OnFocusGained();
     void OnFocusLost();
     void DrawCombo(QPainter& painter, State state, const QColor& topLeft,
                    const QColor& bottomRight) const;
-    void PaintBorder(State state);
 
-    QTimer m_hoverTimer;
     bool m_bLBtnDown = false;
-    bool m_bPainted = false;  // drawn raised by the hover poll
-    bool m_bHasFocus = false;
-    bool m_bFlatLook = true;
-    State m_paintedState = kFlat;
+    bool m_bHovered = false;
 };
 
 }  // namespace kelvo::app

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -26,6 +27,7 @@
 #include "app/TestApp.h"
 #include "app/TrayIcon.h"
 #include "app/TrueColorToolBar.h"
+#include "app/XTFlatComboBox.h"
 #include "support/RawHttpServer.h"
 
 namespace kelvo::app::test {
@@ -76,6 +78,39 @@ protected:
     Endpoints endpoints = TestEndpoints();
     std::unique_ptr<CMainFrame> frame;
 };
+
+TEST(AddressBar, BorderIsRaisedUnderThePointerAndWithFocusAndPressedWhileHeld) {
+    QWidget window;
+    window.resize(400, 60);
+    auto* other = new QLineEdit(&window);
+    other->setGeometry(0, 30, 100, 22);
+    auto* bar = new CXTFlatComboBox(&window);
+    bar->setGeometry(0, 0, 300, 22);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    other->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other->hasFocus(); }, 5000));
+    QEvent leave(QEvent::Leave);  // wherever the platform put the pointer at first
+    QApplication::sendEvent(bar, &leave);
+    EXPECT_EQ(bar->BorderState(), CXTFlatComboBox::kFlat);
+
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(bar, &enter);
+    EXPECT_EQ(bar->BorderState(), CXTFlatComboBox::kRaised);
+    const QPoint arrow(bar->width() - 5, bar->height() / 2);
+    QTest::mousePress(bar, Qt::LeftButton, {}, arrow);
+    EXPECT_EQ(bar->BorderState(), CXTFlatComboBox::kPressed);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, arrow);
+    EXPECT_EQ(bar->BorderState(), CXTFlatComboBox::kRaised);
+    QApplication::sendEvent(bar, &leave);
+    other->setFocus();
+    EXPECT_EQ(bar->BorderState(), CXTFlatComboBox::kFlat);
+
+    bar->lineEdit()->setFocus();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->lineEdit()->hasFocus(); }, 5000));
+    EXPECT_EQ(bar->BorderState(), CXTFlatComboBox::kRaised);  // focused, pointer elsewhere
+}
 
 TEST_F(FrameShellTest, CaptionBarsAndCartInTheirPlaces) {
     EXPECT_TRUE(frame->windowFlags().testFlag(Qt::FramelessWindowHint));
