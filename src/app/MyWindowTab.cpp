@@ -55,17 +55,11 @@ QRect CMyWindowTab::CloseRect(int index) const {
     return {left, top, kCloseSize, kCloseSize};
 }
 
-const QImage& CMyWindowTab::ClosePicture() const {
-    const qreal ratio = devicePixelRatioF();
-    if (m_closePicture.isNull() || m_closePicture.devicePixelRatio() != ratio)
-        m_closePicture = art::Bitmap(res::IDB_TAB_CLOSE, ratio);
-    return m_closePicture;
-}
-
 void CMyWindowTab::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), kBackground);
     painter.setFont(font());
+    const QImage close = art::Bitmap(res::IDB_TAB_CLOSE, devicePixelRatioF());  // art's cache
     for (int i = 0; i < count(); ++i) {
         const QRect r = tabRect(i);
         const bool current = i == currentIndex();
@@ -76,7 +70,7 @@ void CMyWindowTab::paintEvent(QPaintEvent*) {
         const QRect labelRect = r.translated(0, current ? -1 : 1);
         painter.setPen(Qt::black);
         painter.drawText(labelRect, Qt::AlignCenter | Qt::TextShowMnemonic, Label(tabText(i)));
-        painter.drawImage(CloseRect(i), ClosePicture());
+        painter.drawImage(CloseRect(i), close);
     }
 }
 

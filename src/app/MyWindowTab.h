@@ -4,7 +4,6 @@
 // closes its window; a click on another tab's picture selects that tab.
 #pragma once
 
-#include <QImage>
 #include <QTabBar>
 #include <QVector>
 
@@ -30,11 +29,6 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     QSize tabSizeHint(int index) const override;
     QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
-
-private:
-    const QImage& ClosePicture() const;
-
-    mutable QImage m_closePicture;
 };
 
 }  // namespace kelvo::app
