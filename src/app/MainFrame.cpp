@@ -333,13 +333,13 @@ void CMainFrame::OnCommand(int command) {
     if (!view) return;
     switch (command) {
         case kSortSmart:
-            view->SortByCell(kScore, false);
+            view->Sort(ResultOrder::Smart);
             break;
         case kSortPrice:
-            view->SortByCell(kPriceNumber, true);
+            view->Sort(ResultOrder::Price);
             break;
         case kSortSales:
-            view->SortByCell(kSalesCount, false);
+            view->Sort(ResultOrder::Sales);
             break;
         case kSortRebate:
             view->SortByCell(kRebateText, false);

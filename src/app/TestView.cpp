@@ -24,7 +24,6 @@
 #include "listview/GfxHeaderCtrl.h"
 #include "listview/GfxPopupMenu.h"
 #include "search/ItemActions.h"
-#include "search/ResultOrder.h"
 
 namespace kelvo::app {
 
@@ -344,6 +343,11 @@ std::optional<std::vector<std::int32_t>> CTestView::HeaderSortKeys(int position,
     return OrderKeys(kPaidPrice, ascending);
 }
 
+void CTestView::Sort(ResultOrder order) {
+    const CellOrder by = OrderOf(order);
+    SortByCell(by.cell, by.ascending);
+}
+
 void CTestView::SortByCell(int cell, bool ascending) {
     SortRowsByKeys(OrderKeys(cell, ascending), ascending);
     const int selected = GetFirstSelectedItem();
@@ -408,16 +412,16 @@ void CTestView::ShowRowMenu(int row, int position, const QPoint& globalPos) {
             OpenRow(row, position, false);
             break;
         case kCmdSmartOrder:
-            SortByCell(kScore, false);
+            Sort(ResultOrder::Smart);
             break;
         case kCmdPriceOrder:
-            SortByCell(kPriceNumber, true);
+            Sort(ResultOrder::Price);
             break;
         case kCmdSalesOrder:
-            SortByCell(kSalesCount, false);
+            Sort(ResultOrder::Sales);
             break;
         case kCmdPaidOrder:
-            SortByCell(kPaidPrice, true);
+            Sort(ResultOrder::Paid);
             break;
         case kCmdExportCsv:
             ExportCsvAs();

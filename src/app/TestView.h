@@ -19,6 +19,7 @@
 #include <string>
 
 #include "listview/GfxListView.h"
+#include "search/ResultOrder.h"
 #include "search/ResultSearch.h"
 
 namespace kelvo::app {
@@ -47,6 +48,8 @@ public:
     // Sorts the rows by a cell's number (its leading digits once every '.' is gone) and scrolls
     // the first selected row into view.
     void SortByCell(int cell, bool ascending);
+    // The same in one of the result list's orders (smart, price, sales, paid price).
+    void Sort(ResultOrder order);
     // The row menu of `row` (as right-clicked at `position`) at `globalPos`.
     void ShowRowMenu(int row, int position, const QPoint& globalPos);
     // Opens what the row offers for a click at `position`: the messaging link on the seller

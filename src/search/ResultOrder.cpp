@@ -42,12 +42,9 @@ std::vector<std::size_t> OrderByCell(const std::vector<ItemRecord>& rows, Cell c
     return order;
 }
 
-struct CellOrder {
-    Cell cell;
-    bool ascending;
-};
+}  // namespace
 
-CellOrder KeyOf(ResultOrder order) {
+CellOrder OrderOf(ResultOrder order) {
     switch (order) {
         case ResultOrder::Smart:
             return {kScore, false};
@@ -61,10 +58,8 @@ CellOrder KeyOf(ResultOrder order) {
     return {kScore, false};
 }
 
-}  // namespace
-
 void SortRows(std::vector<ItemRecord>& rows, std::vector<RowHistory>& history, ResultOrder order) {
-    const CellOrder key = KeyOf(order);
+    const CellOrder key = OrderOf(order);
     const std::vector<std::size_t> sorted = OrderByCell(rows, key.cell, key.ascending);
     const bool withHistory = history.size() == rows.size();
     std::vector<ItemRecord> sortedRows;

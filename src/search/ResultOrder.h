@@ -18,6 +18,13 @@ int OrderKey(std::string_view cellText, Cell cell, bool ascending);
 // The orders of the result view's menu and toolbar.
 enum class ResultOrder { Smart, Price, Sales, Paid };
 
+// The cell an order sorts by, and its direction.
+struct CellOrder {
+    Cell cell;
+    bool ascending;
+};
+CellOrder OrderOf(ResultOrder order);
+
 // Puts `rows` in `order`. A `history` with one entry per row moves with its rows; any other
 // history cannot belong to them and is cleared.
 void SortRows(std::vector<ItemRecord>& rows, std::vector<RowHistory>& history, ResultOrder order);
