@@ -33,7 +33,9 @@ using test_support::Exchange;
 using test_support::Get;
 using test_support::GetRequest;
 using test_support::HostLine;
+using test_support::LoopbackOptions;
 using test_support::Split;
+using test_support::StartServer;
 using test_support::TempDir;
 using test_support::WireReply;
 
@@ -69,25 +71,13 @@ std::string Gunzip(const std::string& gz) {
     return rc == Z_STREAM_END ? out : std::string("(broken gzip)");
 }
 
-// What Kelvo's HTTP session needs against loopback: no proxy of the environment, short bounds.
-HttpOptions Loopback() {
-    HttpOptions o;
-    o.proxy = "";
-    o.connectTimeout = std::chrono::seconds(10);
-    o.stallTimeout = std::chrono::seconds(10);
-    return o;
-}
-
 // Every announcement of compression a client may make.
 constexpr std::string_view kAcceptAll = "Accept-Encoding: gzip, deflate, br\r\n";
 
 class MarketServerTest : public ::testing::Test {
 protected:
     std::unique_ptr<MarketServer> Start(MarketOptions options = {}) {
-        options.stateDir = m_state.Path();
-        auto server = std::make_unique<MarketServer>(std::move(options));
-        EXPECT_TRUE(server->Start()) << server->Error();
-        return server;
+        return StartServer(m_state, std::move(options));
     }
 
     // A status path for `nicks` as Kelvo's enrichment builds it.
@@ -157,7 +147,7 @@ TEST_F(MarketServerTest, EnrichmentMergesTheServicesRebatesAndTheSellersOnlineFl
         Get(server->Port(Role::Search), "/search?q=" + Escaped(keyword), kAcceptAll);
     ASSERT_EQ(page.status, 200);
     const ParseOutcome outcome =
-        ParseResults(page.body, keyword, "", server->GetEndpoints(), Loopback());
+        ParseResults(page.body, keyword, "", server->GetEndpoints(), LoopbackOptions());
     ASSERT_EQ(outcome.result, 1);
 
     int itemRebates = 0, shopRebates = 0, online = 0, offline = 0, unflagged = 0;
@@ -242,7 +232,7 @@ TEST_F(MarketServerTest, StatusRoleAnswersTheGetWithABodyOfKelvosClient) {
     const std::vector<std::string> nicks = Nicks(20);
     const std::string path = StatusPath(nicks);
     const std::string reply =
-        HttpSession::GetWithBody(" ", server->Host(Role::Status), path, Loopback());
+        HttpSession::GetWithBody(" ", server->Host(Role::Status), path, LoopbackOptions());
     const std::vector<std::string> pieces = Split(reply, ';');
     ASSERT_EQ(pieces.size(), nicks.size()) << reply;
     for (std::size_t i = 0; i < nicks.size(); ++i)
@@ -288,7 +278,7 @@ TEST_F(MarketServerTest, StatusRoleAnswersTheNicknamesThatArrivedWholeBeforeTheC
             ++end;  // ';'
         }
         const std::string reply =
-            HttpSession::GetWithBody(" ", server->Host(Role::Status), path, Loopback());
+            HttpSession::GetWithBody(" ", server->Host(Role::Status), path, LoopbackOptions());
         const std::vector<std::string> pieces = Split(reply, ';');
         ASSERT_EQ(pieces.size(), whole) << "pad " << pad << ": " << reply;
         for (std::size_t i = 1; i < whole; ++i)
@@ -301,7 +291,7 @@ TEST_F(MarketServerTest, ServicePublishesTheDataFileAndItsStamp) {
     {
         auto server = Start();
         EXPECT_EQ(HttpSession::PostForm(" ", server->Host(Role::Service), "/down/version.php",
-                                        Loopback()),
+                                        LoopbackOptions()),
                   "201203150000");
         const WireReply file = Get(server->Port(Role::Service), "/down/kelvo.dat", kAcceptAll);
         ASSERT_EQ(file.status, 200);
@@ -316,9 +306,9 @@ TEST_F(MarketServerTest, ServicePublishesTheDataFileAndItsStamp) {
     options.dataFile = path;
     options.dataStamp = "203001011200";
     auto server = Start(options);
-    EXPECT_EQ(
-        HttpSession::PostForm(" ", server->Host(Role::Service), "/down/version.php", Loopback()),
-        "203001011200");
+    EXPECT_EQ(HttpSession::PostForm(" ", server->Host(Role::Service), "/down/version.php",
+                                    LoopbackOptions()),
+              "203001011200");
     EXPECT_EQ(Get(server->Port(Role::Service), "/down/kelvo.dat").body, newer);
 
     // Options that cannot work are refused before anything listens.
@@ -372,7 +362,7 @@ TEST_F(MarketServerTest, FaultsShapeTheRepliesOnTheWire) {
         const WireReply wire =
             Exchange(server->Port(Role::Status), request(server->Port(Role::Status)));
         const std::string kelvo =
-            HttpSession::GetWithBody(" ", server->Host(Role::Status), path, Loopback());
+            HttpSession::GetWithBody(" ", server->Host(Role::Status), path, LoopbackOptions());
         ASSERT_TRUE(wire.connected);
         EXPECT_EQ(wire.status, c.status) << wire.raw;
         if (c.status == 0) {
@@ -409,7 +399,8 @@ TEST_F(MarketServerTest, FaultsShapeTheRepliesOnTheWire) {
     EXPECT_EQ(item.Header("Transfer-Encoding"), "chunked");
     EXPECT_EQ(Title(item.body), G("安全验证"));
     // Roles without faults are untouched.
-    EXPECT_EQ(HttpSession::GetWithBody(" ", server->Host(Role::Status), path, Loopback()), plain);
+    EXPECT_EQ(HttpSession::GetWithBody(" ", server->Host(Role::Status), path, LoopbackOptions()),
+              plain);
 }
 
 TEST_F(MarketServerTest, ASlowRoleAnswersLateButComplete) {
@@ -417,8 +408,8 @@ TEST_F(MarketServerTest, ASlowRoleAnswersLateButComplete) {
     options.faults[static_cast<std::size_t>(Role::Service)] = kFaultSlow;
     auto server = Start(options);
     const auto start = std::chrono::steady_clock::now();
-    const std::string stamp =
-        HttpSession::PostForm(" ", server->Host(Role::Service), "/down/version.php", Loopback());
+    const std::string stamp = HttpSession::PostForm(" ", server->Host(Role::Service),
+                                                    "/down/version.php", LoopbackOptions());
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(stamp, "201203150000");
     EXPECT_GE(elapsed, std::chrono::milliseconds(1500)) << "the reply was not held back";
@@ -461,7 +452,7 @@ TEST_F(MarketServerTest, APriceOptionShowsTheItemAtThatPriceOnEveryPage) {
     const std::string itemPage = Get(server->Port(Role::Item), "/item.htm?id=" + item->id).body;
     EXPECT_NE(itemPage.find("1234.50"), std::string::npos);
     const std::string rebate = HttpSession::PostForm("ids=" + item->id, server->Host(Role::Service),
-                                                     "/app/searchg.php", Loopback());
+                                                     "/app/searchg.php", LoopbackOptions());
     EXPECT_NE(rebate.find("*1234.50*"), std::string::npos) << rebate;
     // The catalog the server was given is not changed.
     EXPECT_EQ(item->price, before);

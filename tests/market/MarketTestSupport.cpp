@@ -17,6 +17,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 #include "base/Deadline.h"
 
 namespace kelvo::test_support {
@@ -121,6 +123,32 @@ std::string GetRequest(int port, std::string_view target, std::string_view extra
 
 WireReply Get(int port, std::string_view target, std::string_view extraHeaders) {
     return Exchange(port, GetRequest(port, target, extraHeaders));
+}
+
+std::string FormToken(std::string_view page) {
+    constexpr std::string_view kMarker = "name=\"token\" value=\"";
+    const std::size_t at = page.find(kMarker);
+    if (at == std::string_view::npos) return {};
+    const std::size_t from = at + kMarker.size();
+    const std::size_t to = page.find('"', from);
+    return to == std::string_view::npos ? std::string() : std::string(page.substr(from, to - from));
+}
+
+HttpOptions LoopbackOptions() {
+    HttpOptions o;
+    o.proxy = "";
+    o.connectTimeout = std::chrono::seconds(10);
+    o.stallTimeout = std::chrono::seconds(10);
+    o.deadline = std::chrono::seconds(30);
+    return o;
+}
+
+std::unique_ptr<market::MarketServer> StartServer(const TempDir& state,
+                                                  market::MarketOptions options) {
+    options.stateDir = state.Path();
+    auto server = std::make_unique<market::MarketServer>(std::move(options));
+    EXPECT_TRUE(server->Start()) << server->Error();
+    return server;
 }
 
 std::vector<std::string> Split(std::string_view text, char sep) {

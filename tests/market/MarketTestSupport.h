@@ -5,11 +5,14 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "market/MarketServer.h"
+#include "net/HttpSession.h"
 #include "support/TempDir.h"
 
 namespace kelvo::test_support {
@@ -40,6 +43,16 @@ std::string GetRequest(int port, std::string_view target, std::string_view extra
 
 // Exchange(port, GetRequest(port, target, extraHeaders)).
 WireReply Get(int port, std::string_view target, std::string_view extraHeaders = {});
+
+// The form token a service page carries in its form, empty when it has none.
+std::string FormToken(std::string_view page);
+
+// What Kelvo's HTTP session needs against loopback: no proxy of the environment, short bounds.
+HttpOptions LoopbackOptions();
+
+// A marketplace with `options` and its state in `state`, started (a failure fails the test).
+std::unique_ptr<market::MarketServer> StartServer(const TempDir& state,
+                                                  market::MarketOptions options = {});
 
 // The pieces of `text` between every `sep`, empty ones included.
 std::vector<std::string> Split(std::string_view text, char sep);

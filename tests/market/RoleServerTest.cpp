@@ -25,8 +25,11 @@ namespace {
 
 using namespace std::chrono_literals;
 using test_support::Exchange;
+using test_support::FormToken;
 using test_support::Get;
 using test_support::HostLine;
+using test_support::LoopbackOptions;
+using test_support::StartServer;
 using test_support::TempDir;
 using test_support::WireReply;
 
@@ -80,32 +83,15 @@ private:
 // A form value of `n` letters.
 std::string Padding(std::size_t n) { return std::string(n, 'p'); }
 
-HttpOptions Loopback() {
-    HttpOptions o;
-    o.proxy = "";
-    o.connectTimeout = 10s;
-    o.stallTimeout = 10s;
-    o.deadline = 30s;
-    return o;
-}
-
 class RoleServerTest : public ::testing::Test {
 protected:
     std::unique_ptr<MarketServer> Start(MarketOptions options = {}) {
-        options.stateDir = m_state.Path();
-        auto server = std::make_unique<MarketServer>(std::move(options));
-        EXPECT_TRUE(server->Start()) << server->Error();
-        return server;
+        return StartServer(m_state, std::move(options));
     }
 
     // The form token of the service's settings page.
     static std::string Token(const MarketServer& server) {
-        const std::string page = Get(server.Port(Role::Service), "/setting.php").body;
-        const std::string marker = "name=\"token\" value=\"";
-        const std::size_t at = page.find(marker);
-        if (at == std::string::npos) return {};
-        const std::size_t from = at + marker.size();
-        return page.substr(from, page.find('"', from) - from);
+        return FormToken(Get(server.Port(Role::Service), "/setting.php").body);
     }
 
     // A form post; `close` asks the server to close the connection after it.
@@ -248,8 +234,8 @@ TEST_F(RoleServerTest, ManySlowClientsDoNotKeepARoleFromAnswering) {
     });
 
     // Kelvo's own client gets its answer while every slow client is still sending.
-    const std::string stamp =
-        HttpSession::PostForm(" ", server->Host(Role::Service), "/down/version.php", Loopback());
+    const std::string stamp = HttpSession::PostForm(" ", server->Host(Role::Service),
+                                                    "/down/version.php", LoopbackOptions());
     EXPECT_EQ(stamp, "201203150000");
     EXPECT_EQ(Get(port, "/").status, 200);
     int cut = 0;
@@ -275,9 +261,9 @@ TEST_F(RoleServerTest, PostBodiesMayHoldAMebibyte) {
     ASSERT_GT(body.size(), 8192u);
     const std::string expected = ItemRebateReply(catalog, body, server->Host(Role::Service));
     ASSERT_FALSE(expected.empty());
-    EXPECT_EQ(
-        HttpSession::PostForm(body, server->Host(Role::Service), "/app/searchg.php", Loopback()),
-        expected);
+    EXPECT_EQ(HttpSession::PostForm(body, server->Host(Role::Service), "/app/searchg.php",
+                                    LoopbackOptions()),
+              expected);
 
     // A form of exactly the longest body is read whole, its last field included; one byte more
     // is refused.

@@ -59,12 +59,7 @@ protected:
     }
     // The form token of a page.
     std::string Token(const std::string& target) {
-        const std::string page = Get(target).body;
-        const std::string marker = "name=\"token\" value=\"";
-        const std::size_t at = page.find(marker);
-        if (at == std::string::npos) return {};
-        return page.substr(at + marker.size(),
-                           page.find('"', at + marker.size()) - at - marker.size());
+        return test_support::FormToken(Get(target).body);
     }
 
     TempDir m_state;
