@@ -107,13 +107,15 @@ TEST_F(ResultListTest, TheResultListAsAPicture) {
     list->SetShowSelectionAlways(true);
     list->SetItemState(5, GLIS_SELECTED | GLIS_FOCUSED, GLIS_SELECTED | GLIS_FOCUSED);
     QApplication::processEvents();
-    // Kept in the test's directory to be looked at.
+    // For a look when KELVO_TEST_GRABS names a directory: the list, and the rows around the
+    // marked and the selected row three times enlarged.
     const QImage picture = list->grab().toImage();
-    picture.save(QStringLiteral("listview-result.png"));
-    // The rows around the marked and the selected row, three times enlarged.
-    picture.copy(0, 120, 1200, 140)
-        .scaled(3600, 420, Qt::IgnoreAspectRatio, Qt::FastTransformation)
-        .save(QStringLiteral("listview-detail.png"));
+    if (const QString dir = qEnvironmentVariable("KELVO_TEST_GRABS"); !dir.isEmpty()) {
+        picture.save(dir + QStringLiteral("/listview-result.png"));
+        picture.copy(0, 120, 1200, 140)
+            .scaled(3600, 420, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+            .save(dir + QStringLiteral("/listview-detail.png"));
+    }
 
     // Only the seven shown columns take room, and they fill the viewport exactly.
     int total = 0;

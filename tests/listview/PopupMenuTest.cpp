@@ -71,7 +71,7 @@ TEST(PopupMenuTest, ImagesForStripCommandsAndGreyedCommandsWithoutAHandler) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
     EXPECT_EQ(menu.actionGeometry(separator).height(), 6);
     const QImage image = menu.grab().toImage();
-    const QString pngDir = qEnvironmentVariable("KELVO_TEST_PNG_DIR");
+    const QString pngDir = qEnvironmentVariable("KELVO_TEST_GRABS");
     if (!pngDir.isEmpty()) image.save(pngDir + QStringLiteral("/popup-menu.png"));
     // The image box is a square as high as the item at its left edge.
     const auto box = [&](QAction* action) {

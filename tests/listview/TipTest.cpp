@@ -86,7 +86,7 @@ TEST_F(CellTipTest, ACutTitleShowsTheTipOverItsTextAndAnUncutOneNone) {
     };
     EXPECT_TRUE(inkRows(0, 18));
     EXPECT_TRUE(inkRows(20, image.height()));
-    const QString pngDir = qEnvironmentVariable("KELVO_TEST_PNG_DIR");
+    const QString pngDir = qEnvironmentVariable("KELVO_TEST_GRABS");
     if (!pngDir.isEmpty()) image.save(pngDir + QStringLiteral("/cell-tip.png"));
 
     // Over other columns, never a tip.
