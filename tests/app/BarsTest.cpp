@@ -18,8 +18,10 @@
 #include "app/TrueColorToolBar.h"
 #include "art/KelvoArt.h"
 
-namespace kelvo::app::test {
+namespace kelvo::app {
 namespace {
+
+using namespace test_support;  // the shell tests' helpers (ShellTestSupport.h)
 
 namespace res = kelvo::res;
 
@@ -246,4 +248,4 @@ TEST(TrueColorToolBar, FourSortButtonsWithStripPictures) {
 }
 
 }  // namespace
-}  // namespace kelvo::app::test
+}  // namespace kelvo::app

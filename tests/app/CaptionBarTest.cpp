@@ -19,8 +19,10 @@
 #include "app/CaptionBar.h"
 #include "art/KelvoArt.h"
 
-namespace kelvo::app::test {
+namespace kelvo::app {
 namespace {
+
+using namespace test_support;  // the shell tests' helpers (ShellTestSupport.h)
 
 namespace res = kelvo::res;
 
@@ -280,4 +282,4 @@ TEST_F(CaptionBarTest, IconOpensTheWindowMenu) {
 }
 
 }  // namespace
-}  // namespace kelvo::app::test
+}  // namespace kelvo::app

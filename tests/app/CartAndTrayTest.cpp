@@ -24,8 +24,10 @@
 #include "app/TrayIcon.h"
 #include "art/KelvoArt.h"
 
-namespace kelvo::app::test {
+namespace kelvo::app {
 namespace {
+
+using namespace test_support;  // the shell tests' helpers (ShellTestSupport.h)
 
 const QString kLink = QStringLiteral("http://item.taobao.com/item.htm?id=12345678");
 
@@ -254,4 +256,4 @@ TEST(FloatWnd, DropsFollowTheIntakeRule) {
 }
 
 }  // namespace
-}  // namespace kelvo::app::test
+}  // namespace kelvo::app

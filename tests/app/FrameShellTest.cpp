@@ -30,8 +30,10 @@
 #include "app/XTFlatComboBox.h"
 #include "support/RawHttpServer.h"
 
-namespace kelvo::app::test {
+namespace kelvo::app {
 namespace {
+
+using namespace test_support;  // the shell tests' helpers (ShellTestSupport.h)
 
 using namespace std::chrono_literals;
 
@@ -204,4 +206,4 @@ TEST_F(FrameShellTest, ClosingTheFrameQuitsWithTheCartShown) {
 }
 
 }  // namespace
-}  // namespace kelvo::app::test
+}  // namespace kelvo::app

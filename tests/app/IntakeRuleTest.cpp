@@ -12,8 +12,10 @@
 #include "app/IntakeRule.h"
 #include "text/TextCodec.h"
 
-namespace kelvo::app::test {
+namespace kelvo::app {
 namespace {
+
+using namespace test_support;  // the shell tests' helpers (ShellTestSupport.h)
 
 struct Case {
     const char* name;
@@ -117,4 +119,4 @@ TEST(IntakeRule, ReadsTheFlavoursOfMimeData) {
 }
 
 }  // namespace
-}  // namespace kelvo::app::test
+}  // namespace kelvo::app

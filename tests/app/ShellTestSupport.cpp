@@ -14,12 +14,12 @@
 #include "app/UrlOpener.h"
 #include "support/OffscreenApplication.h"
 
-namespace kelvo::app::test {
+namespace kelvo::test_support {
 
 namespace {
 
 const int kRatio = qEnvironmentVariableIntValue("KELVO_TEST_DPR") == 2 ? 2 : 1;
-[[maybe_unused]] const bool kApplication = test_support::UseOffscreenApplication(
+[[maybe_unused]] const bool kApplication = UseOffscreenApplication(
     {1600 * kRatio, 1000 * kRatio, kRatio, /*synchronousWindowSystemEvents=*/true,
      /*windowFrameMargins=*/false});
 
@@ -32,10 +32,10 @@ Endpoints TestEndpoints() {
 }
 
 OpenedLinks::OpenedLinks() {
-    SetUrlOpener([this](const QString& url) { m_urls.append(url); });
+    app::SetUrlOpener([this](const QString& url) { m_urls.append(url); });
 }
 
-OpenedLinks::~OpenedLinks() { SetUrlOpener({}); }
+OpenedLinks::~OpenedLinks() { app::SetUrlOpener({}); }
 
 QImage Drawn(const QImage& picture, QSize size, qreal ratio) {
     QImage out(size * ratio, QImage::Format_RGB32);
@@ -73,4 +73,4 @@ QImage Grab(QWidget* widget, const QString& name) {
     return image;
 }
 
-}  // namespace kelvo::app::test
+}  // namespace kelvo::test_support

@@ -12,7 +12,7 @@
 
 class QWidget;
 
-namespace kelvo::app::test {
+namespace kelvo::test_support {
 
 // The default marketplace domains and a service host that is never contacted (the opener is
 // replaced in every test that clicks a link).
@@ -42,4 +42,4 @@ void Save(const QImage& image, const QString& name);
 // UTF-8 text of a test as a QString (tests write their Chinese in UTF-8).
 inline QString U8(const char* utf8) { return QString::fromUtf8(utf8); }
 
-}  // namespace kelvo::app::test
+}  // namespace kelvo::test_support
