@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Builds Kelvo and runs its main job on the bundled local marketplace: kelvo-market plays the
 # marketplace and the Kelvo web service on 127.0.0.1. With a display (DISPLAY or WAYLAND_DISPLAY)
-# the desktop program `kelvo` opens on it and searches the keyword or item link given (none: an
-# empty window); the marketplace stops when the window closes. Without a display, or with
-# --json, --sort or --csv, kelvo-cli runs one whole search against it instead (update check, item
-# page, search page, scrape, rebates, seller status, order); without a keyword or item link among
-# the arguments the keyword is 连衣裙. Only the rows go to stdout, so
+# the desktop program `kelvo` opens on it and searches the keyword or item link given; the
+# marketplace stops when the window closes. Without a display, or with --json, --sort or --csv,
+# kelvo-cli runs one whole search against it instead (update check, item page, search page,
+# scrape, rebates, seller status, order). Either way, without a keyword or item link among the
+# arguments the keyword is 连衣裙, so a first run shows rows. Only the rows go to stdout, so
 # `./run.sh 连衣裙 --json > rows.json` writes clean JSON; the build's output and the
 # marketplace's settings go to stderr.
 set -euo pipefail
@@ -25,10 +25,12 @@ for ((i = 0; i < ${#args[@]}; i++)); do
         *) keyword=${args[i]} ;;
     esac
 done
-if [ -z "$window" ]; then
-    [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] ||
-        echo "run.sh: no display (DISPLAY, WAYLAND_DISPLAY): the search runs in kelvo-cli"
-    [ -n "$keyword" ] || args=(连衣裙 "${args[@]}")
+if [ -z "$window" ] && [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    echo "run.sh: no display (DISPLAY, WAYLAND_DISPLAY): the search runs in kelvo-cli"
+fi
+if [ -z "$keyword" ]; then
+    keyword=连衣裙
+    args=("$keyword" "${args[@]}")
 fi
 
 scripts/install-deps.sh
@@ -53,7 +55,7 @@ done
 printf '%s\n' "${settings[@]}"
 echo
 if [ -n "$window" ]; then
-    env "${settings[@]}" build/src/app/kelvo ${keyword:+"$keyword"}
+    env "${settings[@]}" build/src/app/kelvo -- "$keyword"
 else
     env "${settings[@]}" build/tools/cli/kelvo-cli search "${args[@]}" >&"$rows"
 fi

@@ -17,7 +17,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QPointer>
 #include <QSettings>
 #include <QTimer>
@@ -128,16 +127,19 @@ public:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
 
+        m_frame->AddressBar()->setFocus(Qt::MouseFocusReason);
         m_frame->AddressBar()->SetText(QString::fromUtf8(kKeyword));
-        QLineEdit* bar = m_frame->AddressBar()->lineEdit();
+        // Enter goes to the frame's window, which hands it to the focus widget, as a key from
+        // the window system does.
+        QWindow* window = m_frame->windowHandle();
         SearchTiming timing;
         m_app.longest = {};
         m_app.paintedRows = false;
         const Clock::time_point start = Clock::now();
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QApplication::sendEvent(bar, &press);
+        QApplication::sendEvent(window, &press);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
-        QApplication::sendEvent(bar, &release);
+        QApplication::sendEvent(window, &release);
         app::CTestView* view = m_frame->ActiveView();
         m_last = m_frame->ActiveChild();
         m_app.watched = view->viewport();

@@ -24,17 +24,17 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     // The 32-pixel icon drawn at the screen's scale, not a larger size scaled down.
     if (const art::Entry* entry = art::Find(art::Type::Icon, res::IDI_APP, QSize(32, 32)))
         picture->setPixmap(QPixmap::fromImage(art::Render(*entry, devicePixelRatioF())));
-    m_product = new QLabel(toQString(text::kAboutProductLine), this);
-    m_version =
-        new QLabel(toQString(text::kAboutVersionPrefix) + QString::fromLatin1(kVersion), this);
-    m_version->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_product =
+        new QLabel(toQString(text::kAboutProductLine).arg(QString::fromLatin1(kVersion)), this);
+    m_product->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_copyright = new QLabel(toQString(text::kAboutCopyright), this);
     m_ok = new QPushButton(toQString(text::kAboutOk), this);
     m_ok->setDefault(true);
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* lines = new QVBoxLayout;
     lines->addWidget(m_product);
-    lines->addWidget(m_version);
+    lines->addWidget(m_copyright);
     auto* row = new QHBoxLayout;
     row->addWidget(picture, 0, Qt::AlignTop);
     row->addLayout(lines, 1);

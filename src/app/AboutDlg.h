@@ -1,5 +1,5 @@
 // CAboutDlg: the about box (dialog 100, command 57664), modal over the frame: the application icon,
-// the product line, the version of this build and an OK button. F1 on the frame and "关于" in the
+// the product line with this build's version, the copyright and licence line and an OK button. F1 on the frame and "关于" in the
 // menu of the caption's application icon open it.
 #pragma once
 
@@ -17,12 +17,12 @@ public:
     explicit CAboutDlg(QWidget* parent = nullptr);
 
     QLabel* ProductLine() const { return m_product; }
-    QLabel* VersionLine() const { return m_version; }
+    QLabel* CopyrightLine() const { return m_copyright; }
     QPushButton* OkButton() const { return m_ok; }
 
 private:
     QLabel* m_product = nullptr;
-    QLabel* m_version = nullptr;
+    QLabel* m_copyright = nullptr;
     QPushButton* m_ok = nullptr;
 };
 

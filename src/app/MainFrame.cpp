@@ -35,6 +35,8 @@ namespace {
 constexpr QColor kRebarBackground{239, 237, 223};
 constexpr QColor kStatusBackground{52, 90, 156};
 constexpr int kAddressHeight = 24;
+constexpr int kAddressLeft = 50;  // where the address bar starts in its row, after "地址:"
+constexpr int kRowMargin = 4;
 
 void Paint(QWidget* widget, const QColor& background) {
     QPalette palette = widget->palette();
@@ -85,10 +87,11 @@ void CMainFrame::BuildLayout() {
     auto* addressRow = new QWidget;
     Paint(addressRow, kRebarBackground);
     auto* row = new QHBoxLayout(addressRow);
-    row->setContentsMargins(4, 2, 2, 2);
-    row->setSpacing(4);
+    row->setContentsMargins(kRowMargin, 2, 2, 2);
+    row->setSpacing(kRowMargin);
     auto* label = new QLabel(toQString(text::kAddressLabel));
     label->setFont(CGfxListView::ListFont());
+    label->setFixedWidth(kAddressLeft - 2 * kRowMargin);  // the bar starts 50 px into its row
     QPalette black = label->palette();
     black.setColor(QPalette::WindowText, Qt::black);
     label->setPalette(black);
@@ -209,7 +212,8 @@ void CMainFrame::BindShortcuts() {
     bind(QKeySequence(Qt::CTRL | Qt::Key_L), [this] { FocusAddressBar(); });
     bind(QKeySequence(Qt::ALT | Qt::Key_D), [this] { FocusAddressBar(); });
     bind(QKeySequence(Qt::CTRL | Qt::Key_Tab), [this] { SwitchTab(1); });
-    bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), [this] { SwitchTab(-1); });
+    // Bound as Shift+Tab: X11 delivers Backtab, and the shortcut map tries it as Shift+Tab too.
+    bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), [this] { SwitchTab(-1); });
     bind(QKeySequence(Qt::CTRL | Qt::Key_PageDown), [this] { SwitchTab(1); });
     bind(QKeySequence(Qt::CTRL | Qt::Key_PageUp), [this] { SwitchTab(-1); });
     const int sorts[] = {kSortSmart, kSortPrice, kSortSales, kSortRebate};
@@ -239,12 +243,13 @@ int CMainFrame::Navigate() {
             const ResultSearch& search = child->View()->Search();
             if (search.HoldsQueryKey() && search.QueryKey() == query.queryKey) {
                 Activate(child);
+                child->View()->setFocus(Qt::OtherFocusReason);  // the search is done typing
                 return 0;
             }
         }
     }
     m_openQueries.Navigate(query);
-    OpenResultWindow(text, true);
+    OpenResultWindow(text, true)->View()->setFocus(Qt::OtherFocusReason);
     return 1;
 }
 

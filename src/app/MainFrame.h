@@ -52,7 +52,7 @@ public:
     ~CMainFrame() override;
 
     // The address bar's text as a search: 1 when a new result window opened, 0 when the window
-    // of the same query came forward.
+    // of the same query came forward. Either way the focus moves to that window's list.
     int Navigate();
     // A new result window for the address bar's text (Ctrl+N); its query key is not entered.
     CChildFrame* NewResultWindow();

@@ -32,6 +32,9 @@ CMyWindowTab::CMyWindowTab(QWidget* parent) : QTabBar(parent) {
     setElideMode(Qt::ElideNone);
     setUsesScrollButtons(true);
     setFocusPolicy(Qt::ClickFocus);
+    // The tab row keeps its height with no tab in it, so the list never moves when the first
+    // tab opens.
+    setFixedHeight(kTabHeight);
 }
 
 QString CMyWindowTab::Label(const QString& title) {

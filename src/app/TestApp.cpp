@@ -18,8 +18,10 @@ namespace kelvo::app {
 
 CTestApp::CTestApp(int& argc, char** argv) : QApplication(argc, argv) {
     SetSettingsNames();
-    // Qt's own dialogs (print, page set-up, files) in the user's language.
-    if (m_qtTranslations.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+    // Qt's own dialogs and buttons (print, page set-up, files) speak Chinese like the rest of
+    // Kelvo, whatever the user's locale.
+    if (m_qtTranslations.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                              QStringLiteral("_"),
                               QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(&m_qtTranslations);
 }
@@ -32,12 +34,10 @@ void CTestApp::SetSettingsNames() {
     QCoreApplication::setApplicationName(QStringLiteral("Kelvo"));
 }
 
-bool CTestApp::InitInstance() {
-    QStringList args = arguments().mid(1);
-    const bool newInstance = args.removeAll(QStringLiteral("--new-instance")) > 0;
-    const QString query = args.join(QLatin1Char(' '));
+bool CTestApp::InitInstance(const CommandLine& line) {
+    const QString& query = line.query;
     Endpoints endpoints = Endpoints::FromEnvironment();
-    if (!newInstance) {
+    if (!line.newInstance) {
         // A Kelvo of the same user and settings takes the text; otherwise this one listens. When
         // two start at once, the one that loses the name hands its text to the winner.
         m_instance = std::make_unique<CSingleInstance>(CurrentSingleInstanceKey(endpoints));

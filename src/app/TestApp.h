@@ -1,6 +1,6 @@
 // CTestApp: the desktop program's application object. It names the program for its settings
 // (organisation "Local AppWizard-Generated Applications", application "Kelvo", INI files under
-// the XDG config directory), loads Qt's own translations for the user's language, runs the data
+// the XDG config directory), loads Qt's own Chinese translations whatever the locale, runs the data
 // file's update check before any window exists, and then builds and shows the main frame.
 #pragma once
 
@@ -8,6 +8,8 @@
 #include <QTranslator>
 
 #include <memory>
+
+#include "app/CommandLine.h"
 
 namespace kelvo::app {
 
@@ -25,7 +27,7 @@ public:
     // named on the command line (a keyword or an item link), if any. False when it cannot start.
     // With another Kelvo of the same settings running, it hands the text to that one instead and
     // returns false with HandedOff() true; `--new-instance` skips that check.
-    bool InitInstance();
+    bool InitInstance(const CommandLine& line);
     bool HandedOff() const { return m_handedOff; }
     CMainFrame* MainFrame() const { return m_frame.get(); }
 

@@ -232,10 +232,15 @@ int CTestView::AnswerExInfo(CGfxListView* owner, ExInfo& info) {
 }
 
 std::array<int, 7> CTestView::ColumnWidths(int cx, bool paidShown) {
-    // The paid price's column takes its width from the title's.
+    // The title, the column read most, keeps its width on a wide view: the paid price's column
+    // takes its width from the score and the price columns (40 px each; five stars need 90 px,
+    // the price cell's texts about 65). On a narrow view it comes from the title.
     const int paid = paidShown ? kPaidColumnWidth : 0;
-    if (cx > 900)
-        return {150, 150, 80, std::max(cx - 860 - paid, kMinimumTitleWidth), 150, 150, 180};
+    if (cx > 900) {
+        const int scoreAndPrice = 150 - paid / 2;
+        return {scoreAndPrice, scoreAndPrice, 80, std::max(cx - 860, kMinimumTitleWidth),
+                150,           150,           180};
+    }
     return {95, 80, 80, std::max(cx - 605 - paid, kMinimumTitleWidth), 120, 100, 130};
 }
 

@@ -57,7 +57,8 @@ public:
     void OpenRow(int row, int position, bool doubleClick);
 
     // The result view's column widths for a viewport `cx` pixels wide (positions 1 to 7), with or
-    // without the paid price's column (kPaidColumnWidth pixels, taken from the title).
+    // without the paid price's column (kPaidColumnWidth pixels, taken from the score and price
+    // columns above 900 pixels, from the title at 900 or less).
     static std::array<int, 7> ColumnWidths(int cx, bool paidShown);
     static constexpr int kPaidColumnWidth = 80;
 

@@ -36,7 +36,6 @@ CXTFlatComboBox::CXTFlatComboBox(QWidget* parent) : QComboBox(parent) {
     QPalette palette = this->palette();
     palette.setColor(QPalette::Text, kTextColour);  // inherited by the edit field
     setPalette(palette);
-    lineEdit()->installEventFilter(this);
     SetText(HintText());
 }
 
@@ -46,45 +45,59 @@ void CXTFlatComboBox::SetText(const QString& text) { setEditText(text); }
 
 CXTFlatComboBox::State CXTFlatComboBox::BorderState() const {
     if (m_bLBtnDown) return kPressed;
-    return m_bHovered || lineEdit()->hasFocus() ? kRaised : kFlat;
+    return m_bHovered || hasFocus() ? kRaised : kFlat;
 }
 
-bool CXTFlatComboBox::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == lineEdit()) {
-        switch (event->type()) {
-            case QEvent::ShortcutOverride: {
-                // Plain keys belong to the bar: the frame's shortcuts without Alt stay silent.
-                auto* key = static_cast<QKeyEvent*>(event);
-                if (!(key->modifiers() & Qt::AltModifier)) event->accept();
-                break;
-            }
-            case QEvent::KeyPress: {
-                auto* key = static_cast<QKeyEvent*>(event);
-                if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-                    emit navigateRequested();
-                    return true;  // no line break, no insert, no beep
-                }
-                break;
-            }
-            case QEvent::FocusIn:
-                OnFocusGained();
-                break;
-            case QEvent::FocusOut:
-                OnFocusLost();
-                break;
-            default:
-                break;
-        }
+bool CXTFlatComboBox::IsWindowKey(const QKeyEvent& key) {
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    if (key.key() == Qt::Key_F1) return modifiers == Qt::NoModifier;
+    if (!(modifiers & Qt::ControlModifier) || (modifiers & Qt::AltModifier)) return false;
+    switch (key.key()) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:  // Shift+Tab as X11 delivers it
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            return true;
+        case Qt::Key_W:
+        case Qt::Key_L:
+            return !(modifiers & Qt::ShiftModifier);
+        default:
+            return false;
     }
-    return QComboBox::eventFilter(watched, event);
 }
 
-void CXTFlatComboBox::OnFocusGained() {
+bool CXTFlatComboBox::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Plain keys belong to the bar: claiming them keeps the frame's shortcuts without Alt
+        // silent, and the key then arrives here as an ordinary key press.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & Qt::AltModifier || IsWindowKey(*key)) {
+            event->ignore();
+            return true;
+        }
+        event->accept();
+        return true;
+    }
+    return QComboBox::event(event);
+}
+
+void CXTFlatComboBox::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();  // no line break, no insert, no beep
+        emit navigateRequested();
+        return;
+    }
+    QComboBox::keyPressEvent(event);
+}
+
+void CXTFlatComboBox::focusInEvent(QFocusEvent* event) {
+    QComboBox::focusInEvent(event);
     update();
     if (currentText().contains(toQString(text::kHintClearMarker))) SetText(QString());
 }
 
-void CXTFlatComboBox::OnFocusLost() {
+void CXTFlatComboBox::focusOutEvent(QFocusEvent* event) {
+    QComboBox::focusOutEvent(event);
     update();
     if (currentText().isEmpty()) SetText(HintText());
 }

@@ -1,3 +1,4 @@
+// CGfxListTip: where the tip shows, and its two lines inside a thin border.
 #include "listview/GfxListTip.h"
 
 #include <QApplication>
@@ -10,10 +11,15 @@
 
 namespace kelvo {
 
+namespace {
+constexpr int kBorder = 1;
+}
+
 CGfxListTip::CGfxListTip(CGfxListView* list)
-    : QWidget(list, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                        Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus |
-                        Qt::NoDropShadowWindowHint),
+    // A tool-tip window: the window manager neither manages nor decorates it (an ordinary tool
+    // window would be placed, stacked or left unmapped at the manager's will).
+    : QWidget(list, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
+                        Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint),
       m_pList(list) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -52,11 +58,12 @@ bool CGfxListTip::InHoverArea(const QPoint& globalPos) const {
 
 void CGfxListTip::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setFont(CGfxListView::ListFont());
     painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));  // the thin border; the text lies inside it
+    painter.setFont(CGfxListView::ListFont());
     const int ascent = painter.fontMetrics().ascent();
-    painter.drawText(QPoint(0, ascent), m_text);
-    painter.drawText(QPoint(0, 20 + ascent), toQString(text::kCellTipHint));
+    painter.drawText(QPoint(kBorder, kBorder + ascent), m_text);
+    painter.drawText(QPoint(kBorder, kBorder + 20 + ascent), toQString(text::kCellTipHint));
 }
 
 }  // namespace kelvo

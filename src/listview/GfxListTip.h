@@ -1,5 +1,6 @@
 // CGfxListTip: the tip that shows the whole text of a cut-off title cell of the report list, with
-// the hint line under it. A frameless top-most window that never takes the focus and lets every
+// the hint line under it, inside a thin border. A tool-tip window (above the others, never managed
+// by the window manager) that never takes the focus and lets every
 // click, double-click, wheel turn and move through to the list underneath, so a double-click on a
 // title under its tip still opens the item. It never grabs the pointer: the list hides it when the
 // pointer leaves the hover area, on a key press and on scrolling.

@@ -24,10 +24,11 @@ namespace {
 TEST(AboutDlgTest, ShowsTheProductLinesTheBuildsVersionAndOk) {
     CAboutDlg about;
     EXPECT_TRUE(about.isModal());
-    EXPECT_EQ(about.windowTitle(), QString::fromUtf8("关于 test"));
-    EXPECT_EQ(about.ProductLine()->text(), QString::fromUtf8("test 1.2 版"));
-    EXPECT_TRUE(about.VersionLine()->text().endsWith(QString::fromLatin1(kVersion)));
+    EXPECT_EQ(about.windowTitle(), QString::fromUtf8("关于 Kelvo"));
     EXPECT_FALSE(QString::fromLatin1(kVersion).isEmpty());
+    EXPECT_EQ(about.ProductLine()->text(),
+              QString::fromUtf8("Kelvo %1 版").arg(QString::fromLatin1(kVersion)));
+    EXPECT_TRUE(about.CopyrightLine()->text().contains(QStringLiteral("GPL-3.0-or-later")));
     EXPECT_EQ(about.OkButton()->text(), QString::fromUtf8("确定"));
     EXPECT_FALSE(about.windowIcon().isNull());
     about.show();
@@ -69,7 +70,7 @@ protected:
 };
 
 TEST_F(AboutFromFrameTest, F1AndTheCaptionMenuOpenIt) {
-    const QString caption = QString::fromUtf8("关于 test");
+    const QString caption = QString::fromUtf8("关于 Kelvo");
     QShortcut* f1 = nullptr;
     for (QShortcut* shortcut : frame->findChildren<QShortcut*>())
         if (shortcut->key() == QKeySequence(Qt::Key_F1)) f1 = shortcut;

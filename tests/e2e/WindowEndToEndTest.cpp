@@ -15,10 +15,12 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <numeric>
 
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
@@ -69,6 +71,14 @@ bool ChooseFromRowMenu(CTestView* view, int row, const QString& caption) {
     return chosen;
 }
 
+// The user clicks into the address bar, writes `text` there and presses Enter. The key goes to
+// the frame's window, which hands it to the focus widget, as a key from the window system does.
+void SearchFromAddressBar(CMainFrame& frame, const QString& text) {
+    frame.AddressBar()->setFocus(Qt::MouseFocusReason);
+    frame.AddressBar()->SetText(text);
+    QTest::keyClick(frame.windowHandle(), Qt::Key_Return);
+}
+
 // One kelvo-market on loopback with the given faults, keeping its state under `root`.
 class Market : public test_support::MarketProcess {
 public:
@@ -114,8 +124,7 @@ protected:
     // Types `text` into the address bar and presses Enter; waits until the new (or brought
     // forward) view has finished its search.
     CTestView* Search(const QString& text) {
-        frame->AddressBar()->SetText(text);
-        QTest::keyClick(frame->AddressBar()->lineEdit(), Qt::Key_Return);
+        SearchFromAddressBar(*frame, text);
         CTestView* view = frame->ActiveView();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !view->IsLoading(); }, 60000))
             << text.toStdString();
@@ -174,6 +183,49 @@ TEST_F(WindowTest, KeywordSearchFillsATabAndTheStatusBar) {
     frame->AddressBar()->SetText(QStringLiteral("  ") + keyword);
     EXPECT_EQ(frame->Navigate(), 0);
     EXPECT_EQ(frame->TabBar()->count(), 1);
+}
+
+// The address bar's keys as the window delivers them: its own while it has the focus (Ctrl+N opens
+// nothing), the keys between result windows still work, Enter searches and hands the focus to the
+// result list, and the hint goes and comes back with the focus.
+TEST_F(WindowTest, TheAddressBarsKeysArriveThroughTheWindow) {
+    QWindow* window = frame->windowHandle();
+    CXTFlatComboBox* bar = frame->AddressBar();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->hasFocus(); }, 5000));
+    EXPECT_EQ(bar->Text(), QString()) << "the focus clears the hint";
+    QTest::keyClick(window, Qt::Key_Z);
+    QTest::keyClick(window, Qt::Key_Z);
+    EXPECT_EQ(bar->Text(), QStringLiteral("zz"));
+    const std::size_t windows = frame->Children().size();
+    QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(frame->Children().size(), windows) << "Ctrl+N is the bar's own key";
+
+    SearchFromAddressBar(*frame, Keyword(0));
+    CTestView* first = frame->ActiveView();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !first->IsLoading(); }, 60000));
+    EXPECT_TRUE(first->hasFocus()) << "Enter hands the focus to the result list";
+    SearchFromAddressBar(*frame, Keyword(1));
+    CTestView* second = frame->ActiveView();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !second->IsLoading(); }, 60000));
+    ASSERT_EQ(frame->TabBar()->count(), 2);
+
+    bar->setFocus(Qt::MouseFocusReason);
+    for (const auto& [key, modifiers, active] :
+         {std::tuple{Qt::Key_Tab, Qt::KeyboardModifiers(Qt::ControlModifier), first},
+          {Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier, second},
+          {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, first},
+          {Qt::Key_PageDown, Qt::ControlModifier, second},
+          {Qt::Key_PageUp, Qt::ControlModifier, first}}) {
+        QTest::keyClick(window, key, modifiers);
+        EXPECT_EQ(frame->ActiveView(), active) << key << " " << modifiers;
+    }
+    bar->setFocus(Qt::MouseFocusReason);
+    bar->SetText(QString());
+    first->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(bar->Text(), CXTFlatComboBox::HintText()) << "an empty bar gets its hint back";
 }
 
 TEST_F(WindowTest, ItemLinkSearchesItsTitleAndMarksItsItem) {
@@ -277,7 +329,9 @@ TEST_F(WindowTest, PaidPriceColumnFollowsThePriceAndSorts) {
     EXPECT_EQ(view->GetColumnWidth(kPaidPrice), 80);
     const int cx = view->viewport()->width();
     ASSERT_GT(cx, 900);
-    EXPECT_EQ(view->GetColumnWidth(4), cx - 940);
+    EXPECT_EQ(view->GetColumnWidth(4), cx - 860);  // the title keeps its width
+    EXPECT_EQ(view->GetColumnWidth(1), 110);
+    EXPECT_EQ(view->GetColumnWidth(2), 110);
 
     // Two rows without a paid price (a rebate text without an amount gives none) and one that
     // costs less than nothing.
@@ -326,18 +380,30 @@ TEST_F(WindowTest, PaidPriceColumnFollowsThePriceAndSorts) {
     }
 }
 
-TEST(WidthTable, TheTitleGivesThePaidColumnItsWidth) {
-    for (const auto& [cx, paid, title] : {std::tuple{1400, true, 460},
-                                          {1400, false, 540},
-                                          {901, true, 16},
-                                          {900, true, 215},
-                                          {900, false, 295},
-                                          {700, true, 16},
-                                          {0, true, 16}}) {
-        EXPECT_EQ(CTestView::ColumnWidths(cx, paid)[3], title) << cx << " " << paid;
+// Above 900 px the paid price's 80 px come from the score and price columns and the title keeps
+// its width; at 900 px or less they come from the title, down to its floor.
+TEST(WidthTable, ThePaidColumnsWidthComesFromScoreAndPriceOnAWideView) {
+    struct Case {
+        int cx;
+        bool paid;
+        std::array<int, 7> widths;
+    };
+    for (const Case& c : {Case{1400, true, {110, 110, 80, 540, 150, 150, 180}},
+                          Case{1400, false, {150, 150, 80, 540, 150, 150, 180}},
+                          Case{1098, true, {110, 110, 80, 238, 150, 150, 180}},
+                          Case{901, true, {110, 110, 80, 41, 150, 150, 180}},
+                          Case{900, true, {95, 80, 80, 215, 120, 100, 130}},
+                          Case{900, false, {95, 80, 80, 295, 120, 100, 130}},
+                          Case{700, true, {95, 80, 80, 16, 120, 100, 130}},
+                          Case{0, true, {95, 80, 80, 16, 120, 100, 130}}}) {
+        const std::array<int, 7> widths = CTestView::ColumnWidths(c.cx, c.paid);
+        EXPECT_EQ(widths, c.widths) << c.cx << " " << c.paid;
+        const int sum = std::accumulate(widths.begin(), widths.end(), 0) +
+                        (c.paid ? CTestView::kPaidColumnWidth : 0);
+        if (c.widths[3] > 16) {
+            EXPECT_EQ(sum, c.cx) << c.cx << " " << c.paid;  // the columns fill the view
+        }
     }
-    EXPECT_EQ(CTestView::ColumnWidths(1400, true)[0], 150);
-    EXPECT_EQ(CTestView::ColumnWidths(900, true)[0], 95);
 }
 
 TEST_F(WindowTest, AStoredLayoutWithoutThePaidColumnHidesIt) {
@@ -358,8 +424,10 @@ TEST_F(WindowTest, AStoredLayoutWithoutThePaidColumnHidesIt) {
         .remove(QStringLiteral("GfxLists"));
     ASSERT_EQ(view->GetColumnCount(), 19);
     for (int position = 0; position < 19; ++position) EXPECT_NE(view->GetColumnId(position), 19);
-    // The title has the paid column's width back: the columns still fill the viewport.
+    // The score and price columns have the paid column's width back: the columns still fill the
+    // viewport.
     EXPECT_EQ(view->GetColumnWidth(4), view->viewport()->width() - 860);
+    EXPECT_EQ(view->GetColumnWidth(1), 150);
 }
 
 TEST_F(WindowTest, CopyAndExportTheShownColumns) {
@@ -444,9 +512,8 @@ TEST(WindowCloseTest, ClosingAWindowDuringItsSearchReturnsAndNothingArrivesAfter
     CMainFrame frame(market.GetEndpoints(), std::move(settings));
     frame.NewResultWindow();
     frame.show();
-    frame.AddressBar()->SetText(
-        QString::fromStdString(market::DefaultCatalog().Categories()[0].wordUtf8));
-    QTest::keyClick(frame.AddressBar()->lineEdit(), Qt::Key_Return);
+    SearchFromAddressBar(
+        frame, QString::fromStdString(market::DefaultCatalog().Categories()[0].wordUtf8));
     CTestView* view = frame.ActiveView();
     ASSERT_TRUE(QTest::qWaitFor([&] { return frame.TabBar()->count() == 1; }, 30000));
     ASSERT_TRUE(view->IsLoading());  // the page is in; the slow status request is under way
@@ -499,8 +566,7 @@ TEST(WindowFaultTest, EveryFaultEndsClearly) {
             c.itemLink ? QString::fromStdString("http://" + market.Setting("KELVO_ITEM_HOST") +
                                                 "/item.htm?id=" + item.id)
                        : QString::fromStdString(market::DefaultCatalog().Categories()[0].wordUtf8);
-        frame.AddressBar()->SetText(text);
-        QTest::keyClick(frame.AddressBar()->lineEdit(), Qt::Key_Return);
+        SearchFromAddressBar(frame, text);
         CTestView* view = frame.ActiveView();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !view->IsLoading(); }, 90000)) << c.fault;
         EXPECT_EQ(view->GetItemCount() > 0, c.rows) << c.fault;
@@ -534,8 +600,7 @@ TEST(WindowHistoryTest, ASecondSearchMarksChangedPrices) {
         frame = std::make_unique<CMainFrame>(market.GetEndpoints(), settings);
         frame->NewResultWindow();
         frame->show();
-        frame->AddressBar()->SetText(keyword);
-        QTest::keyClick(frame->AddressBar()->lineEdit(), Qt::Key_Return);
+        SearchFromAddressBar(*frame, keyword);
         CTestView* view = frame->ActiveView();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !view->IsLoading(); }, 60000));
         std::map<std::string, int> rows;

@@ -70,22 +70,30 @@ TEST_F(CellTipTest, ACutTitleShowsTheTipOverItsTextAndAnUncutOneNone) {
     EXPECT_EQ(tip->geometry(), QRect(cellTopLeft.x() + 5, cellTopLeft.y() - 1,
                                      static_cast<int>((textWidth + 3) * 1.2), cell.height() + 1));
     EXPECT_TRUE(tip->windowFlags() & Qt::WindowTransparentForInput);
+    EXPECT_EQ(tip->windowType(), Qt::ToolTip) << "a window the window manager leaves alone";
     EXPECT_TRUE(tip->testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_TRUE(tip->testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_EQ(QApplication::focusWidget(), list.get()) << "the tip takes no focus";
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr) << "no pointer grab";
 
-    // Both lines are drawn: the title on the first, the hint from y = 20 on.
+    // A thin border all round; inside it both lines: the title on the first, the hint from
+    // y = 20 of the inside on.
     const QImage image = tip->grab().toImage();
+    const QRgb border = image.pixel(0, 0);
+    const QRgb background = image.pixel(image.width() - 2, image.height() - 2);
+    EXPECT_NE(border, background);
+    for (const QPoint p : {QPoint(image.width() - 1, 0), QPoint(0, image.height() - 1),
+                           QPoint(image.width() - 1, image.height() - 1),
+                           QPoint(image.width() / 2, 0), QPoint(0, image.height() / 2)})
+        EXPECT_EQ(image.pixel(p), border) << p.x() << "," << p.y();
     const auto inkRows = [&](int top, int bottom) {
-        const QRgb background = image.pixel(image.width() - 1, image.height() - 1);
-        for (int y = top; y < bottom && y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
+        for (int y = top; y < bottom && y < image.height() - 1; ++y)
+            for (int x = 1; x < image.width() - 1; ++x)
                 if (image.pixel(x, y) != background) return true;
         return false;
     };
-    EXPECT_TRUE(inkRows(0, 18));
-    EXPECT_TRUE(inkRows(20, image.height()));
+    EXPECT_TRUE(inkRows(1, 19));
+    EXPECT_TRUE(inkRows(21, image.height()));
     const QString pngDir = qEnvironmentVariable("KELVO_TEST_GRABS");
     if (!pngDir.isEmpty()) image.save(pngDir + QStringLiteral("/cell-tip.png"));
 
