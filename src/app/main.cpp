@@ -8,9 +8,11 @@
 #include "app/MainFrame.h"
 #include "app/ShellPlatform.h"
 #include "app/TestApp.h"
+#include "base/Files.h"
 #include "net/NetInit.h"
 
 int main(int argc, char** argv) {
+    kelvo::base::FailWritesPastFileSizeLimit();
     kelvo::InitNetwork();            // before any thread exists
     kelvo::app::ChooseQtPlatform();  // before the application object
     kelvo::app::CTestApp app(argc, argv);
