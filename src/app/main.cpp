@@ -10,6 +10,7 @@
 #include "app/MainFrame.h"
 #include "app/ShellPlatform.h"
 #include "app/TestApp.h"
+#include "base/Files.h"
 #include "kelvo/Version.h"
 #include "net/NetInit.h"
 
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
         case kelvo::app::CommandLine::Action::Run:
             break;
     }
+    kelvo::base::FailWritesPastFileSizeLimit();
     kelvo::InitNetwork();            // before any thread exists
     kelvo::app::ChooseQtPlatform();  // before the application object
     kelvo::app::CTestApp app(argc, argv);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 
 namespace kelvo::base {
@@ -66,5 +67,7 @@ bool ReplaceFileContents(const std::filesystem::path& path, std::string_view byt
     AtomicFile file(path);
     return file.Write(bytes) && file.Commit();
 }
+
+void FailWritesPastFileSizeLimit() { std::signal(SIGXFSZ, SIG_IGN); }
 
 }  // namespace kelvo::base

@@ -63,4 +63,9 @@ private:
 // Writes `bytes` to `path` through an AtomicFile. False when it could not be written.
 bool ReplaceFileContents(const std::filesystem::path& path, std::string_view bytes);
 
+// Makes a write past the process's file size limit (`ulimit -f`) fail with EFBIG, as a full disk
+// fails, instead of ending the process with SIGXFSZ: what Kelvo writes on the side (the price
+// history, the data file) then fails on its own and the search goes on. Once, at the start of main.
+void FailWritesPastFileSizeLimit();
+
 }  // namespace kelvo::base

@@ -9,12 +9,16 @@
 
 #include <strings.h>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <thread>
 
+#include "base/Files.h"
 #include "data/SqliteStatement.h"
 #include "net/Trace.h"
 
@@ -70,6 +74,9 @@ bool IsCorruption(int rc) {
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
+// What the name of a copy moved aside adds to the store's name, before its time.
+constexpr std::string_view kAsideMark = ".corrupt-";
+
 // A free name beside `file` for a copy moved aside: "<file>.corrupt-YYYYMMDD-HHMMSS[-N]".
 std::filesystem::path AsideName(const std::filesystem::path& file) {
     const std::time_t now = std::time(nullptr);
@@ -77,12 +84,150 @@ std::filesystem::path AsideName(const std::filesystem::path& file) {
     localtime_r(&now, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    const std::string base = file.string() + ".corrupt-" + stamp;
+    const std::string base = file.string() + std::string(kAsideMark) + stamp;
     std::filesystem::path candidate = base;
     std::error_code error;
-    for (int n = 2; std::filesystem::exists(candidate, error) && n < 1000; ++n)
-        candidate = base + "-" + std::to_string(n);
+    auto taken = [&] {
+        return std::filesystem::exists(candidate, error) ||
+               std::filesystem::exists(candidate.string() + "-wal", error);
+    };
+    for (int n = 2; taken() && n < 1000; ++n) candidate = base + "-" + std::to_string(n);
     return candidate;
+}
+
+// The names of the store's own files beside the database: its write-ahead log and the log's
+// index.
+std::string LogName(const std::filesystem::path& file) { return file.string() + "-wal"; }
+std::string IndexName(const std::filesystem::path& file) { return file.string() + "-shm"; }
+
+std::uint32_t BigEndian32(const unsigned char* p) {
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+std::uint32_t LittleEndian32(const unsigned char* p) {
+    return std::uint32_t{p[3]} << 24 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
+}
+
+// SQLite's log checksum: two running sums over pairs of 32-bit words, read in the byte order that
+// the log's magic number names.
+void AddToLogChecksum(bool bigEndian, const unsigned char* bytes, std::size_t size,
+                      std::uint32_t sum[2]) {
+    for (std::size_t i = 0; i + 8 <= size; i += 8) {
+        const std::uint32_t a = bigEndian ? BigEndian32(bytes + i) : LittleEndian32(bytes + i);
+        const std::uint32_t b =
+            bigEndian ? BigEndian32(bytes + i + 4) : LittleEndian32(bytes + i + 4);
+        sum[0] += a + sum[1];
+        sum[1] += b + sum[0];
+    }
+}
+
+bool ReadAt(int fd, unsigned char* into, std::size_t size, off_t offset) {
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, into, size, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        into += n;
+        size -= static_cast<std::size_t>(n);
+        offset += n;
+    }
+    return true;
+}
+
+// What the log's index (the -shm file) remembers from the last connection: how many frames of the
+// log were committed and how many of them are in the database already. SQLite builds the index
+// anew from the log when the first connection opens, so it can only be read before.
+struct LogIndex {
+    bool inUse = false;  // a connection has the store open: it has replayed the log already
+    bool known = false;  // the index is whole and belongs to the log's current generation
+    std::uint32_t committed = 0;
+    std::uint32_t backfilled = 0;
+    unsigned char salts[8] = {};
+};
+
+LogIndex ReadLogIndex(const std::string& name) {
+    LogIndex index;
+    const base::UniqueFd fd(::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.Get() < 0) return index;
+    // Every connection holds a shared lock on byte 128 of the index while it is open.
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 128;
+    probe.l_len = 1;
+    if (::fcntl(fd.Get(), F_OFD_GETLK, &probe) != 0 || probe.l_type != F_UNLCK) {
+        index.inUse = true;
+        return index;
+    }
+    // Two copies of a 48-byte header (the second written last), then the checkpoint's record.
+    unsigned char bytes[100];
+    if (!ReadAt(fd.Get(), bytes, sizeof bytes, 0)) return index;
+    if (std::memcmp(bytes, bytes + 48, 48) != 0 || bytes[12] != 1) return index;
+    std::uint32_t committed = 0, backfilled = 0;
+    std::memcpy(&committed, bytes + 16, 4);  // the index is in the machine's own byte order
+    std::memcpy(&backfilled, bytes + 96, 4);
+    index.known = true;
+    index.committed = committed;
+    index.backfilled = backfilled;
+    std::memcpy(index.salts, bytes + 32, 8);
+    return index;
+}
+
+// Whether the store's write-ahead log holds committed searches that SQLite will not replay
+// because the log was damaged or cut short: SQLite replays frames as long as each carries the
+// log's salts and a right checksum, and keeps what ends in a commit; the rest it drops without a
+// word. A killed writer's unfinished transaction leaves frames that end without a commit: those
+// were never recorded and are no loss. Nothing is checked while another connection has the store
+// open (it replayed the log when it opened it).
+bool LogLostCommits(const std::filesystem::path& file) {
+    const base::UniqueFd log(::open(LogName(file).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (log.Get() < 0 || ::fstat(log.Get(), &st) != 0 || st.st_size == 0) return false;
+    const LogIndex index = ReadLogIndex(IndexName(file));
+    if (index.inUse) return false;
+
+    unsigned char header[32];
+    if (!ReadAt(log.Get(), header, sizeof header, 0)) return true;  // shorter than its header
+    const std::uint32_t magic = BigEndian32(header);
+    const std::uint32_t pageSize = BigEndian32(header + 8);
+    const bool bigEndian = magic == 0x377f0683;
+    std::uint32_t sum[2] = {0, 0};
+    if (magic == 0x377f0682 || bigEndian) AddToLogChecksum(bigEndian, header, 24, sum);
+    if ((magic != 0x377f0682 && !bigEndian) || BigEndian32(header + 4) != 3007000 ||
+        pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0 ||
+        sum[0] != BigEndian32(header + 24) || sum[1] != BigEndian32(header + 28))
+        return st.st_size > 32;  // SQLite ignores the whole log, and there were frames in it
+
+    // Frame n (from 1): 24 bytes of header (page, database size after a commit or 0, the salts,
+    // the running checksum), then the page.
+    std::vector<unsigned char> frame(24 + std::size_t{pageSize});
+    std::uint32_t replayed = 0;    // the last commit SQLite replays
+    std::uint32_t lastCommit = 0;  // the last commit of this generation, replayed or not
+    bool broken = false;
+    for (std::uint32_t n = 1;; ++n) {
+        const off_t offset = 32 + off_t{n - 1} * static_cast<off_t>(frame.size());
+        if (!ReadAt(log.Get(), frame.data(), frame.size(), offset)) break;
+        const bool current = std::memcmp(frame.data() + 8, header + 16, 8) == 0;
+        if (!current) {
+            // A frame of an earlier generation: the log was started over and not yet written
+            // this far. A frame of this generation behind it is damage.
+            broken = true;
+            continue;
+        }
+        const bool commit = BigEndian32(frame.data() + 4) != 0;
+        if (!broken) {
+            AddToLogChecksum(bigEndian, frame.data(), 8, sum);
+            AddToLogChecksum(bigEndian, frame.data() + 24, pageSize, sum);
+            broken = BigEndian32(frame.data()) == 0 || sum[0] != BigEndian32(frame.data() + 16) ||
+                     sum[1] != BigEndian32(frame.data() + 20);
+            if (!broken && commit) replayed = n;
+        }
+        if (commit) lastCommit = n;
+    }
+    // The index, when it belongs to this log, knows exactly what was committed, also when the
+    // log was cut short; frames that are in the database already are no loss.
+    if (index.known && std::memcmp(index.salts, header + 16, 8) == 0)
+        return index.committed > std::max(replayed, index.backfilled);
+    return lastCommit > replayed;
 }
 
 }  // namespace
@@ -104,6 +249,57 @@ std::shared_ptr<PriceHistory> PriceHistory::ForDataDirectory(
     const char* setting = std::getenv("KELVO_HISTORY");
     if (setting && strcasecmp(setting, "off") == 0) return nullptr;
     return std::make_shared<PriceHistory>(dataDirectory / kPriceHistoryFileName);
+}
+
+PriceHistory::Names PriceHistory::CheckNames() {
+    m_path = m_file;
+    const std::filesystem::path directory =
+        m_file.has_parent_path() ? m_file.parent_path() : std::filesystem::path(".");
+    auto cannotRead = [&](const std::string& name) {
+        const std::string reason = std::error_code(errno, std::generic_category()).message();
+        std::fprintf(stderr, "kelvo: the price history %s cannot be read: %s\n", name.c_str(),
+                     reason.c_str());
+        return Names::Refused;
+    };
+    // The data directory may well be reached through a link (a home directory moved to another
+    // disk): it is resolved once, and only the store's own names below it must not be links.
+    char resolved[PATH_MAX];
+    if (!::realpath(directory.c_str(), resolved))
+        return errno == ENOENT ? Names::Missing : cannotRead(directory.string());
+    m_path = std::filesystem::path(resolved) / m_file.filename();
+    bool missing = false;
+    for (const std::string& name : {m_path.string(), LogName(m_path), IndexName(m_path)}) {
+        struct stat st {};
+        if (::lstat(name.c_str(), &st) != 0) {
+            if (errno != ENOENT) return cannotRead(name);
+            missing = missing || name == m_path.string();
+        } else if (S_ISLNK(st.st_mode)) {
+            // Planted by someone else: following it would write the history (or its log) into
+            // whatever file it names. The link stays as it is, for the user to see.
+            std::fprintf(stderr,
+                         "kelvo: %s is a symbolic link; the price history there is not used\n",
+                         name.c_str());
+            return Names::Refused;
+        }
+    }
+    return missing ? Names::Missing : Names::Files;
+}
+
+void PriceHistory::KeepDamagedLog() {
+    const std::string copy = AsideName(m_path).string() + "-wal";
+    std::error_code error;
+    std::filesystem::copy_file(LogName(m_path), copy, error);
+    if (error) {
+        std::fprintf(stderr,
+                     "kelvo: the price history's log %s is damaged or cut short: the searches "
+                     "recorded last in it are lost\n",
+                     LogName(m_path).c_str());
+    } else {
+        std::fprintf(stderr,
+                     "kelvo: the price history's log %s is damaged or cut short: the searches "
+                     "recorded last in it are lost (the log is kept as %s)\n",
+                     LogName(m_path).c_str(), copy.c_str());
+    }
 }
 
 void PriceHistory::Close() {
@@ -130,20 +326,25 @@ bool PriceHistory::Open(bool create) {
     if (create) {
         // The history is the user's own: the file (and the WAL files SQLite gives the same
         // permissions) is readable by its owner only.
-        const int fd = ::open(m_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        const int fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) ::close(fd);
     }
+    const bool logDamaged = LogLostCommits(m_path);
+    if (logDamaged) KeepDamagedLog();
     // One thread at a time uses the connection (m_mutex): SQLite's own locking is not needed.
-    const int flags =
-        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
-    if (sqlite3_open_v2(m_file.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
-        net::Trace("price history: cannot open %s: %s", m_file.c_str(),
+    // CheckNames() found no link, and none planted since is followed: SQLite refuses a link at
+    // the database's name (the directory is resolved already) and opens its log and index
+    // without following one.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW |
+                      (create ? SQLITE_OPEN_CREATE : 0);
+    if (sqlite3_open_v2(m_path.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
+        net::Trace("price history: cannot open %s: %s", m_path.c_str(),
                    m_db ? sqlite3_errmsg(m_db) : "out of memory");
         Close();
         return false;
     }
     struct stat st {};
-    if (::stat(m_file.c_str(), &st) == 0) {
+    if (::stat(m_path.c_str(), &st) == 0) {
         m_device = st.st_dev;
         m_inode = st.st_ino;
     }
@@ -157,12 +358,16 @@ bool PriceHistory::Open(bool create) {
     int persist = 1;
     sqlite3_file_control(m_db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
     sqlite3_wal_autocheckpoint(m_db, 0);
+    // What survived of a damaged log goes into the database, and the log starts over, so that
+    // its remains are not taken for a new loss the next time.
+    if (logDamaged)
+        sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     return true;
 }
 
 void PriceHistory::TrimLog() {
     std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(m_file.string() + "-wal", error);
+    const std::uintmax_t size = std::filesystem::file_size(LogName(m_path), error);
     if (error || size <= kLogLimit) return;
     // Never waited for: another connection that reads or writes may keep the log from
     // emptying, and the next search tries again.
@@ -174,19 +379,19 @@ void PriceHistory::TrimLog() {
 void PriceHistory::MoveAside() {
     Close();
     struct stat st {};
-    if (::stat(m_file.c_str(), &st) != 0 || st.st_dev != m_device || st.st_ino != m_inode)
+    if (::stat(m_path.c_str(), &st) != 0 || st.st_dev != m_device || st.st_ino != m_inode)
         return;  // another connection already moved it and may have started a new one
-    const std::filesystem::path aside = AsideName(m_file);
+    const std::filesystem::path aside = AsideName(m_path);
     std::error_code error;
-    std::filesystem::rename(m_file, aside, error);
+    std::filesystem::rename(m_path, aside, error);
     if (error) {
         std::fprintf(stderr, "kelvo: the price history %s cannot be read and cannot be moved: %s\n",
                      m_file.c_str(), error.message().c_str());
         return;
     }
     std::error_code ignored;
-    std::filesystem::rename(m_file.string() + "-wal", aside.string() + "-wal", ignored);
-    std::filesystem::remove(m_file.string() + "-shm", ignored);
+    std::filesystem::rename(LogName(m_path), aside.string() + "-wal", ignored);
+    std::filesystem::remove(IndexName(m_path), ignored);
     std::fprintf(stderr, "kelvo: the price history %s could not be read; moved aside to %s\n",
                  m_file.c_str(), aside.c_str());
 }
@@ -226,21 +431,24 @@ PriceHistory::Outcome PriceHistory::Prepare() {
 
 bool PriceHistory::WithDatabase(bool create, const std::function<Outcome()>& step) {
     for (int attempt = 0; attempt < 2; ++attempt) {
-        std::error_code error;
-        if (!create && !m_db && !std::filesystem::exists(m_file, error)) {
-            // Nothing to read (an unreadable store just moved aside holds nothing either).
-            m_missing = true;
-            return true;
+        if (!m_db) {
+            const Names names = CheckNames();
+            if (names == Names::Refused) return false;
+            if (names == Names::Missing && !create) {
+                // Nothing to read (an unreadable store just moved aside holds nothing either).
+                m_missing = true;
+                return true;
+            }
         }
         if (!Open(create)) return false;
         Outcome outcome = m_ready ? Outcome::Done : Prepare();
         m_ready = outcome == Outcome::Done;
         if (outcome == Outcome::Done) outcome = step();
         if (outcome == Outcome::Done) return true;
-        if (outcome == Outcome::Failed) {
-            Close();  // the next call starts afresh
-            return false;
-        }
+        Close();  // the next call starts afresh
+        // A link planted at the log or its index since the check is a file SQLite cannot open,
+        // neither a failure to keep quiet about nor a damaged store to move aside.
+        if (CheckNames() == Names::Refused || outcome == Outcome::Failed) return false;
         MoveAside();
     }
     return false;
@@ -423,7 +631,7 @@ std::optional<std::int64_t> PriceHistory::RecordCount() {
 
 bool PriceHistory::Clear() {
     const std::lock_guard lock(m_mutex);
-    return WithDatabase(false, [&] {
+    const bool cleared = WithDatabase(false, [&] {
         int rc = sqlite3_exec(m_db, "DELETE FROM price_history; DELETE FROM price_items", nullptr,
                               nullptr, nullptr);
         // Compacting rewrites the file without the deleted pages, and the checkpoint empties the
@@ -436,6 +644,27 @@ bool PriceHistory::Clear() {
         net::Trace("price history: clear: %s", sqlite3_errmsg(m_db));
         return IsCorruption(rc) ? Outcome::Corrupt : Outcome::Failed;
     });
+    return cleared && RemoveAsideCopies();
+}
+
+bool PriceHistory::RemoveAsideCopies() {
+    // The copies moved aside hold old prices too, with their logs.
+    const std::string prefix = m_path.filename().string() + std::string(kAsideMark);
+    std::error_code error;
+    std::filesystem::directory_iterator entries(m_path.parent_path(), error);
+    if (error) return error == std::errc::no_such_file_or_directory;
+    bool removed = true;
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        if (!entries->path().filename().string().starts_with(prefix)) continue;
+        std::error_code removeError;
+        std::filesystem::remove(entries->path(), removeError);  // a link itself, never its target
+        if (removeError) {
+            net::Trace("price history: cannot remove %s: %s", entries->path().c_str(),
+                       removeError.message().c_str());
+            removed = false;
+        }
+    }
+    return removed && !error;
 }
 
 }  // namespace kelvo

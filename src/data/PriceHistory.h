@@ -8,7 +8,10 @@
 // nothing it committed. Writers wait for each other (a busy wait of a few seconds that the caller
 // may cut short), so the desktop program and kelvo-cli can record at the same time. A database
 // file that SQLite cannot read is moved aside with a one-line note on stderr and a new one is
-// started; nothing about the history is ever fatal: a store that cannot be used records nothing.
+// started; a log that lost committed searches (damaged or cut short) is said on stderr, and what
+// survives of it is kept. The store's own names must not be symbolic links: one there, planted
+// by anybody, is left alone and the store is not used (a note on stderr). Nothing about the
+// history is ever fatal: a store that cannot be used records nothing.
 //
 // Threads: one object may be shared by several threads; its calls take turns.
 #pragma once
@@ -97,11 +100,24 @@ public:
     // How many records the store holds (every item and day); nothing when it cannot be read.
     std::optional<std::int64_t> RecordCount();
 
-    // Deletes every record and compacts the file, so nothing of the old records stays on disk.
+    // Deletes every record and compacts the file, and removes the copies of unreadable stores
+    // moved aside, so nothing of the old records stays on disk.
     bool Clear();
 
 private:
     enum class Outcome { Done, Failed, Corrupt };
+    // The store's names in the data directory: plain files, no database yet, or refused.
+    enum class Names { Files, Missing, Refused };
+
+    // Resolves the data directory into m_path and looks at the store's own names there (the
+    // database, its log and the log's index). A name that is a symbolic link, or that cannot be
+    // looked at, refuses the store, with a note on stderr; a link is never followed, moved or
+    // removed.
+    Names CheckNames();
+    // Keeps a copy of a damaged log beside the store and says on stderr what was lost.
+    void KeepDamagedLog();
+    // Removes the copies moved aside (and their logs); false when one stays.
+    bool RemoveAsideCopies();
 
     // Opens the database when it is not open; false when it cannot be opened. `create`: a
     // missing file is created.
@@ -126,6 +142,7 @@ private:
     static int OnBusy(void* self, int attempt);
 
     std::filesystem::path m_file;
+    std::filesystem::path m_path;  // m_file in the resolved data directory (CheckNames)
     std::timed_mutex m_mutex;
     sqlite3* m_db = nullptr;
     bool m_ready = false;        // Prepare() is done on m_db

@@ -1,6 +1,7 @@
 // The price history's store: one record per item and day with the day's lowest, highest and
 // last price; what a search learns about its listings; two writers at once; a writer killed in
-// the middle of a search; an unreadable file moved aside; clearing.
+// the middle of a search; an unreadable file moved aside; a damaged log; links planted at the
+// store's names; clearing.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -24,6 +25,16 @@ namespace {
 
 using namespace std::chrono_literals;
 using test_support::ReadFile;
+
+// The files in `dir` whose names contain `part`.
+std::vector<std::filesystem::path> FilesWith(const std::filesystem::path& dir,
+                                             std::string_view part) {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        if (entry.path().filename().string().find(part) != std::string::npos)
+            found.push_back(entry.path());
+    return found;
+}
 
 PriceSighting Seen(std::string id, std::int64_t price, std::optional<std::int64_t> shipping = {},
                    std::optional<std::int64_t> rebate = {},
@@ -221,9 +232,12 @@ TEST_F(PriceHistoryTest, AWriterKilledInTheMiddleLosesNothingItCommitted) {
     ASSERT_EQ(::kill(writer.Pid(), SIGKILL), 0);
     writer.Finish(30s);
 
-    EXPECT_EQ(QueryText(m_file, "PRAGMA integrity_check"), "ok");
     PriceHistory history(m_file);
+    ::testing::internal::CaptureStderr();
     const std::optional<std::int64_t> count = history.RecordCount();
+    // The unfinished search was never recorded: no loss to speak of.
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(QueryText(m_file, "PRAGMA integrity_check"), "ok");
     ASSERT_TRUE(count);
     // Whole searches only: the three reported, and perhaps the fourth if it committed before
     // the kill landed.
@@ -253,10 +267,7 @@ TEST_F(PriceHistoryTest, AnUnreadableFileIsMovedAsideWithOneLine) {
     EXPECT_EQ(std::count(note.begin(), note.end(), '\n'), 1) << note;
     EXPECT_NE(note.find("moved aside"), std::string::npos) << note;
 
-    std::vector<std::filesystem::path> aside;
-    for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path()))
-        if (entry.path().filename().string().find(".corrupt-") != std::string::npos)
-            aside.push_back(entry.path());
+    const std::vector<std::filesystem::path> aside = FilesWith(m_dir.Path(), ".corrupt-");
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(ReadFile(aside[0]), garbage);  // kept as it was, for whoever wants to look
     EXPECT_EQ(history.Records("111")->size(), 1u);
@@ -288,6 +299,156 @@ TEST_F(PriceHistoryTest, ADamagedPageFoundWhileReadingIsMovedAsideToo) {
     EXPECT_EQ(history.Record({Seen("1", 1)}, "2012-03-02").size(), 1u);
 }
 
+TEST_F(PriceHistoryTest, ADamagedOrShortLogIsSaidAndItsWholeSearchesKept) {
+    // Three searches, each committed to the log on its own; then the log is hurt.
+    struct Case {
+        const char* what;
+        bool dropIndex;     // without the log's index, only the log itself can tell
+        int hurtSearch;     // 1-3: a byte in that search's frames changes; 0: none
+        bool cutLastFrame;  // the log loses the end of its last frame
+        int searchesKept;
+    };
+    const Case cases[] = {
+        {"a byte of the last search", false, 3, false, 2},
+        {"the last frame cut short", false, 0, true, 2},
+        {"a byte of the middle search, no index", true, 2, false, 1},
+        {"a byte of the first search", false, 1, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_support::TempDir dir;
+        const std::filesystem::path file = dir.Path() / kPriceHistoryFileName;
+        const std::string log = file.string() + "-wal";
+        std::uintmax_t logEnd[4] = {0, 0, 0, 0};
+        for (int search = 1; search <= 3; ++search) {
+            ASSERT_EQ(PriceHistory(file)
+                          .Record({Seen(std::to_string(search), search)}, "2012-03-01")
+                          .size(),
+                      1u);
+            logEnd[search] = std::filesystem::file_size(log);
+        }
+        ASSERT_LT(logEnd[2], logEnd[3]);  // every search is in the log
+        std::string bytes = ReadFile(log);
+        if (c.hurtSearch) {
+            bytes[(logEnd[c.hurtSearch - 1] + logEnd[c.hurtSearch]) / 2] ^= 0x5A;
+            if (c.hurtSearch == 1) bytes[logEnd[0] + 1000] ^= 0x5A;  // past the log's header
+        }
+        if (c.cutLastFrame) bytes.resize(bytes.size() - 100);
+        std::ofstream(log, std::ios::binary | std::ios::trunc) << bytes;
+        if (c.dropIndex) std::filesystem::remove(file.string() + "-shm");
+
+        PriceHistory history(file);
+        ::testing::internal::CaptureStderr();
+        std::vector<std::size_t> kept;
+        for (int search = 1; search <= 3; ++search)
+            kept.push_back(history.Records(std::to_string(search))
+                               .value_or(std::vector<PriceRecord>{})
+                               .size());
+        const std::string note = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(note.find(log + " is damaged or cut short"), std::string::npos) << note;
+        for (int search = 1; search <= 3; ++search)
+            EXPECT_EQ(kept[search - 1], search <= c.searchesKept ? 1u : 0u) << search;
+        // The hurt log is kept for whoever wants to look; the next opening finds nothing amiss.
+        EXPECT_EQ(FilesWith(dir.Path(), ".corrupt-").size(), 1u);
+        PriceHistory again(file);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(again.RecordCount(), c.searchesKept);
+        EXPECT_EQ(again.Record({Seen("4", 4)}, "2012-03-02").size(), 1u);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    }
+}
+
+TEST_F(PriceHistoryTest, AWholeLogSaysNothing) {
+    PriceHistory(m_file).Record({Seen("1", 1)}, "2012-03-01");
+    PriceHistory(m_file).Record({Seen("2", 2)}, "2012-03-01");
+    ASSERT_GT(std::filesystem::file_size(m_file.string() + "-wal"), 0u);
+    std::filesystem::remove(m_file.string() + "-shm");  // as after a copy to another disk
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(PriceHistory(m_file).RecordCount(), 2);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(PriceHistoryTest, ALinkAtTheStoresNamesIsNeverFollowed) {
+    test_support::TempDir elsewhere;
+    // Another program's database, in the rollback journal it chose.
+    const std::filesystem::path theirs = elsewhere.Path() / "theirs.db";
+    ASSERT_EQ(QueryText(theirs, "SELECT 1"), "<cannot open>");
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(theirs.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE notes(t)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const std::string theirBytes = ReadFile(theirs);
+    const std::filesystem::path nowhere = elsewhere.Path() / "nowhere";
+    struct Case {
+        const char* name;  // the store's name that is a link
+        std::filesystem::path target;
+    };
+    const Case cases[] = {
+        {"", nowhere},      // a dangling link at the database's name
+        {"", theirs},       // a link to another program's database
+        {"-wal", nowhere},  // at the log of a store that exists
+        {"-shm", nowhere},  // at the log's index
+        {"-wal", theirs},
+    };
+    for (const Case& c : cases) {
+        const std::filesystem::path link = m_file.string() + c.name;
+        SCOPED_TRACE(link.string() + " -> " + c.target.string());
+        if (*c.name) {
+            PriceHistory(m_file).Record({Seen("111", 100)}, "2012-03-01");
+            ASSERT_EQ(QueryText(m_file, "PRAGMA wal_checkpoint(TRUNCATE)"), "0");
+            std::filesystem::remove(link);
+        }
+        std::filesystem::create_symlink(c.target, link);
+
+        PriceHistory history(m_file);
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(history.Record({Seen("222", 200)}, "2012-03-01").empty());
+        EXPECT_FALSE(history.Records("111"));
+        EXPECT_FALSE(history.Clear());
+        const std::string note = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(note.find(link.string() + " is a symbolic link"), std::string::npos) << note;
+
+        // Nothing was written through the link, and the link stays where it was.
+        EXPECT_FALSE(std::filesystem::exists(nowhere));
+        EXPECT_EQ(ReadFile(theirs), theirBytes);
+        for (const char* suffix : {"-wal", "-shm", "-journal"})
+            EXPECT_FALSE(std::filesystem::exists(theirs.string() + suffix)) << suffix;
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_EQ(std::filesystem::read_symlink(link), c.target);
+        EXPECT_TRUE(FilesWith(m_dir.Path(), ".corrupt-").empty());
+        for (const char* suffix : {"", "-wal", "-shm"})
+            std::filesystem::remove(m_file.string() + suffix);
+    }
+}
+
+TEST_F(PriceHistoryTest, ADataDirectoryReachedThroughALinkIsUsed) {
+    const std::filesystem::path linked = m_dir.Path() / "linked";
+    std::filesystem::create_directory(m_dir.Path() / "real");
+    std::filesystem::create_directory_symlink("real", linked);
+    PriceHistory history(linked / kPriceHistoryFileName);
+    ASSERT_EQ(history.Record({Seen("111", 100)}, "2012-03-01").size(), 1u);
+    EXPECT_EQ(PriceHistory(linked / kPriceHistoryFileName).Records("111")->size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_regular_file(m_dir.Path() / "real" / kPriceHistoryFileName));
+}
+
+TEST_F(PriceHistoryTest, AStoreThatCannotBeReachedIsAnErrorNotAnEmptyStore) {
+    // A data directory whose name leads nowhere it can be read: a loop of links, a file.
+    std::filesystem::create_directory_symlink("loop", m_dir.Path() / "loop");
+    std::ofstream(m_dir.Path() / "file") << "x";
+    for (const char* directory : {"loop", "file"}) {
+        SCOPED_TRACE(directory);
+        PriceHistory history(m_dir.Path() / directory / kPriceHistoryFileName);
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(history.Records("111"));
+        EXPECT_FALSE(history.RecordCount());
+        EXPECT_TRUE(history.Record({Seen("111", 100)}, "2012-03-01").empty());
+        const std::string note = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(note.find("cannot be read"), std::string::npos) << note;
+    }
+}
+
 TEST_F(PriceHistoryTest, ClearLeavesNoRecordOnDisk) {
     PriceHistory history(m_file);
     EXPECT_TRUE(history.Clear());  // nothing to clear: no store is created
@@ -304,6 +465,26 @@ TEST_F(PriceHistoryTest, ClearLeavesNoRecordOnDisk) {
     if (std::filesystem::exists(m_file.string() + "-wal", ignored))
         onDisk += ReadFile(m_file.string() + "-wal");
     EXPECT_EQ(onDisk.find("987654321012"), std::string::npos);
+}
+
+TEST_F(PriceHistoryTest, ClearRemovesTheCopiesMovedAside) {
+    std::ofstream(m_dir.Path() / "notes.txt") << "987654321012";  // not the store's
+    for (bool storeLeft : {true, false}) {
+        SCOPED_TRACE(storeLeft ? "beside a store" : "without a store");
+        // An unreadable store moved aside with its log, twice.
+        for (int i = 0; i < 2; ++i) {
+            std::ofstream(m_file, std::ios::binary) << std::string(8192, 'x');
+            std::ofstream(m_file.string() + "-wal", std::ios::binary) << "987654321012";
+            PriceHistory(m_file).Record({Seen("987654321012", 4242)}, "2012-03-01");
+        }
+        ASSERT_GE(FilesWith(m_dir.Path(), ".corrupt-").size(), 4u);  // stores and logs
+        if (!storeLeft)
+            for (const char* suffix : {"", "-wal", "-shm"})
+                std::filesystem::remove(m_file.string() + suffix);
+        ASSERT_TRUE(PriceHistory(m_file).Clear());
+        EXPECT_TRUE(FilesWith(m_dir.Path(), ".corrupt-").empty());
+        EXPECT_EQ(FilesWith(m_dir.Path(), "notes").size(), 1u);
+    }
 }
 
 TEST_F(PriceHistoryTest, OffInTheEnvironmentMeansNoStore) {

@@ -2,6 +2,7 @@
 // kelvo-cli searches twice with a price changed in between and sees the change, `history` shows
 // and forgets what was remembered, and Python's csv module reads back what `search --csv` wrote.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -142,6 +143,52 @@ TEST_F(HistoryAndExportTest, RecordingOffLeavesNoStore) {
                                                   {"search", m_keyword, "--json", "--csv"},
                                                   {"search", m_keyword, "--sort", "cheapest"}})
         EXPECT_EQ(Cli(wrong).exitCode, 2) << wrong.back();
+}
+
+TEST_F(HistoryAndExportTest, AFileSizeLimitFailsTheHistoryNotTheSearch) {
+    StartMarket();
+    ASSERT_EQ(Cli({"search", m_keyword, "--json"}).exitCode, 0);
+    const std::filesystem::path store = m_root / "data" / kPriceHistoryFileName;
+    const std::uintmax_t logSize = std::filesystem::file_size(store.string() + "-wal");
+    ASSERT_GT(logSize, 512u);
+    // The next search's first write to the log goes past the limit (`ulimit -f` counts blocks
+    // of 512 bytes).
+    const std::string limit = std::to_string(logSize / 512);
+    std::vector<std::string> limited = {
+        "/bin/sh", "-c",           "ulimit -f " + limit + " && exec \"$@\"",
+        "sh",      KELVO_CLI_PATH, "search",
+        m_keyword, "--json"};
+    const ProcessResult r = RunProcess(limited, m_env, 120s);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_GE(JsonRows(r.out).size(), 2u);
+
+    // The store took no harm: the next search records as before.
+    const ProcessResult after = Cli({"search", m_keyword, "--json"});
+    ASSERT_EQ(after.exitCode, 0) << after.err;
+    const std::vector<std::string> rows = JsonRows(after.out);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(JsonField(rows[0], "previousPrice"), JsonField(rows[0], "priceNumber"));
+    for (const auto& entry : std::filesystem::directory_iterator(m_root / "data"))
+        EXPECT_EQ(entry.path().filename().string().find(".corrupt-"), std::string::npos)
+            << entry.path();
+}
+
+TEST_F(HistoryAndExportTest, AStoreThatCannotBeReadIsAnError) {
+    std::filesystem::create_directory_symlink("loop", m_root / "loop");
+    const std::filesystem::path locked = m_root / "locked";
+    std::filesystem::create_directory(locked);
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    // Root reads a directory whatever its mode says.
+    std::vector<std::filesystem::path> unreadable = {m_root / "loop"};
+    if (::geteuid() != 0) unreadable.push_back(locked);
+    for (const std::filesystem::path& dir : unreadable) {
+        SCOPED_TRACE(dir.string());
+        const ProcessResult r = Cli({"history", "12345678"}, {"KELVO_DATA_DIR=" + dir.string()});
+        EXPECT_EQ(r.exitCode, 1) << r.out;
+        EXPECT_NE(r.err.find("cannot be read"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
 }
 
 TEST_F(HistoryAndExportTest, CsvReadsBackAsTheSameRows) {

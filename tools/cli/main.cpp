@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Commands.h"
+#include "base/Files.h"
 #include "kelvo/Version.h"
 
 namespace kelvo::cli {
@@ -46,6 +47,7 @@ int UsageOf(const char* command) {
 
 int main(int argc, char** argv) {
     using namespace kelvo::cli;
+    kelvo::base::FailWritesPastFileSizeLimit();
     if (argc < 2) return Usage();
     if (std::strcmp(argv[1], "--version") == 0) {
         std::printf("kelvo-cli %s\n", kelvo::kVersion);
