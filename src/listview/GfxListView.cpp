@@ -3,6 +3,7 @@
 #include "listview/GfxListView.h"
 
 #include <QAbstractItemDelegate>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -794,7 +795,11 @@ void CGfxListView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 bool CGfxListView::viewportEvent(QEvent* event) {
-    if (event->type() == QEvent::Leave) HideCellTip();
+    // Under a window manager the tip's own window, mapped under the pointer, makes the list's
+    // window report a leave although the pointer never left the cell: only a real leave ends it.
+    if (event->type() == QEvent::Leave &&
+        !viewport()->rect().contains(viewport()->mapFromGlobal(QCursor::pos())))
+        HideCellTip();
     if (event->type() == QEvent::ToolTip) {
         ShowOwnerTip(*static_cast<QHelpEvent*>(event));
         return true;
