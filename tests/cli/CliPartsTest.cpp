@@ -193,12 +193,31 @@ TEST(RowTableTest, FitsTheWidthByCuttingTheTitleFirst) {
               DisplayWidth(lines[1].substr(0, lines[1].find("* 小店铺"))));
 }
 
-TEST(RowTableTest, WhatCannotBeCutStaysWhole) {
-    // So narrow that only cutting a word would fit: the lines grow past it instead.
-    const std::vector<std::string> lines = LayoutRowTable(TableRows(), 30);
-    EXPECT_NE(lines[1].find("* 小店铺"), std::string::npos) << lines[1];
-    EXPECT_NE(lines[1].find("132.90"), std::string::npos) << lines[1];
-    EXPECT_NE(lines[1].find("最近成交25笔"), std::string::npos) << lines[1];
+TEST(RowTableTest, AsALastResortColumnsGoWholeNeverCut) {
+    const std::vector<ItemRecord> rows = TableRows();
+    // Narrow: the shipping fee goes first, then the score, the badges and the sales; the seller
+    // and the prices stay whole, and the legend loses the badges it no longer explains.
+    const std::vector<std::string> narrow = LayoutRowTable(rows, 60);
+    for (const std::string& line : narrow) EXPECT_LE(DisplayWidth(line), 60) << line;
+    EXPECT_EQ(narrow[0].find("ship"), std::string::npos) << narrow[0];
+    EXPECT_NE(narrow[1].find("* 小店铺"), std::string::npos) << narrow[1];
+    EXPECT_NE(narrow[1].find("132.90"), std::string::npos) << narrow[1];
+    EXPECT_NE(narrow[1].find("129.00"), std::string::npos) << narrow[1];
+
+    const std::vector<std::string> tiny = LayoutRowTable(rows, 30);
+    EXPECT_EQ(tiny[0], " price  rebate     paid  title  seller") << tiny[0];  // numbers right
+    EXPECT_NE(tiny[1].find("* 小店铺"), std::string::npos) << tiny[1];
+    EXPECT_NE(tiny[1].find("132.90"), std::string::npos) << tiny[1];
+    EXPECT_EQ(tiny.back(), "legend: * seller online");  // no badge column: no badge legend
+}
+
+TEST(RowTableTest, LegendFitsAnEightyColumnTerminal) {
+    ItemRecord all = Row("x", true, "商消七修正赔检");
+    const std::vector<std::string> wide = LayoutRowTable({all}, std::nullopt);
+    EXPECT_TRUE(wide.back().starts_with("legend: * seller online, 商 mall shop")) << wide.back();
+    const std::vector<std::string> lines = LayoutRowTable({all}, 80);
+    EXPECT_LE(DisplayWidth(lines.back()), 80) << lines.back();
+    EXPECT_TRUE(lines.back().starts_with("*=online 商=mall")) << lines.back();
 }
 
 // ---- JSON numbers ----

@@ -75,23 +75,25 @@ std::vector<LegendEntry> AllLegendEntries() {
     return {
         {"*", "seller online", "online"},
         {GbkToUtf8(text::kMallLetter), "mall shop", "mall"},
-        {GbkToUtf8(text::kBadgeConsumerLetter), "consumer protection", "protected"},
-        {GbkToUtf8(text::kBadgeSevenDaysLetter), "7-day returns", "7-day return"},
+        {GbkToUtf8(text::kBadgeConsumerLetter), "consumer protection", "insured"},
+        {GbkToUtf8(text::kBadgeSevenDaysLetter), "7-day returns", "7-day"},
         {GbkToUtf8(text::kBadgeRepairLetter), "30-day repair", "repair"},
         {GbkToUtf8(text::kBadgeGenuineLetter), "genuine goods", "genuine"},
-        {GbkToUtf8(text::kBadgeFakeRefundLetter), "pays 3x for a fake", "3x if fake"},
-        {GbkToUtf8(text::kBadgeInspectionLetter), "third-party inspection", "inspected"},
+        {GbkToUtf8(text::kBadgeFakeRefundLetter), "pays 3x for a fake", "3x-fake"},
+        {GbkToUtf8(text::kBadgeInspectionLetter), "third-party inspection", "checked"},
     };
 }
 
-// One legend line for the marks the rows show; empty when they show none. The long form when it
-// fits `width` (or without one), else the short form.
-std::string Legend(const std::vector<ItemRecord>& rows, std::optional<int> width) {
+// One legend line for the marks the rows show (the badges only `withBadges`); empty when they
+// show none. The long form ("legend: * seller online, 商 mall shop, ...") when it fits `width`
+// (or without one), else the compact one ("*=online 商=mall ...").
+std::string Legend(const std::vector<ItemRecord>& rows, std::optional<int> width,
+                   bool withBadges) {
     bool online = false;
     std::string badges;
     for (const ItemRecord& row : rows) {
         online = online || row[kOnlineFlag] == "1";
-        badges += GbkToUtf8(row[kProtectionCodes]);
+        if (withBadges) badges += GbkToUtf8(row[kProtectionCodes]);
     }
     std::vector<LegendEntry> shown;
     for (LegendEntry& entry : AllLegendEntries()) {
@@ -102,8 +104,9 @@ std::string Legend(const std::vector<ItemRecord>& rows, std::optional<int> width
     auto build = [&](bool longForm) {
         std::string line = longForm ? "legend: " : "";
         for (std::size_t i = 0; i < shown.size(); ++i) {
-            if (i) line += longForm ? ", " : "  ";
-            line += shown[i].mark + " " + std::string(longForm ? shown[i].longText : shown[i].shortText);
+            if (i) line += longForm ? ", " : " ";
+            line += shown[i].mark + (longForm ? " " : "=");
+            line += longForm ? shown[i].longText : shown[i].shortText;
         }
         return line;
     };
@@ -177,8 +180,9 @@ const std::vector<std::string_view> kHistoryFieldNames = {
 
 std::vector<std::string> LayoutRowTable(const std::vector<ItemRecord>& rows,
                                         std::optional<int> width) {
+    using Line = std::array<std::string, kColumnCount>;
     // The cells of every row, by column.
-    std::vector<std::array<std::string, kColumnCount>> cells;
+    std::vector<Line> cells;
     cells.reserve(rows.size());
     for (const ItemRecord& row : rows) {
         cells.push_back({Cell(row, kScore), Cell(row, kPriceNumber), Cell(row, kShippingFee),
@@ -186,57 +190,74 @@ std::vector<std::string> LayoutRowTable(const std::vector<ItemRecord>& rows,
                          (row[kOnlineFlag] == "1" ? "* " : "  ") + Cell(row, kSellerNick),
                          Cell(row, kSalesText), Cell(row, kProtectionCodes)});
     }
+    Line header;
+    for (int c = 0; c < kColumnCount; ++c) header[c] = kHeaders[c];
+    auto naturalWidth = [&](int c, const std::vector<Line>& lines) {
+        int w = DisplayWidth(kHeaders[c]);
+        for (const Line& line : lines) w = std::max(w, DisplayWidth(line[c]));
+        return w;
+    };
+    bool shown[kColumnCount];
     int widths[kColumnCount];
-    for (int c = 0; c < kColumnCount; ++c) {
-        widths[c] = DisplayWidth(kHeaders[c]);
-        for (const auto& line : cells) widths[c] = std::max(widths[c], DisplayWidth(line[c]));
-    }
+    std::fill(std::begin(shown), std::end(shown), true);
+    for (int c = 0; c < kColumnCount; ++c) widths[c] = naturalWidth(c, cells);
     auto total = [&] {
-        int sum = 2 * (kColumnCount - 1);
-        for (const int w : widths) sum += w;
+        int sum = -2;
+        for (int c = 0; c < kColumnCount; ++c)
+            if (shown[c]) sum += widths[c] + 2;
         return sum;
     };
     if (width && total() > *width) {
         // The title gives way first (down to kMinTitleWidth), then the sales text after whole
-        // words, then the title again (down to kLastTitleWidth).
-        auto shrinkTitle = [&](int floor) {
-            const int least = std::min(widths[kTitleColumn], floor);
-            widths[kTitleColumn] = std::max(least, widths[kTitleColumn] - (total() - *width));
+        // words; then, as a last resort, whole columns that other columns sum up or that matter
+        // least (the shipping fee is in the paid price), each time the title taking what it
+        // can; then the title again (down to kLastTitleWidth).
+        const int titleWidth = widths[kTitleColumn];
+        auto fitTitle = [&](int floor) {
+            widths[kTitleColumn] = titleWidth;
+            const int least = std::min(titleWidth, floor);
+            widths[kTitleColumn] = std::max(least, titleWidth - (total() - *width));
         };
-        shrinkTitle(kMinTitleWidth);
+        fitTitle(kMinTitleWidth);
         if (total() > *width) {
             const int target = widths[kSalesColumn] - (total() - *width);
-            int salesWidth = DisplayWidth(kHeaders[kSalesColumn]);
-            for (auto& line : cells) {
+            for (Line& line : cells) {
                 std::string cut = CutAtWord(line[kSalesColumn], target);
                 if (DisplayWidth(cut) > target) {
                     std::string shortest = ShortestWordCut(line[kSalesColumn]);
                     if (DisplayWidth(shortest) < DisplayWidth(cut)) cut = std::move(shortest);
                 }
                 line[kSalesColumn] = std::move(cut);
-                salesWidth = std::max(salesWidth, DisplayWidth(line[kSalesColumn]));
             }
-            widths[kSalesColumn] = salesWidth;
+            widths[kSalesColumn] = naturalWidth(kSalesColumn, cells);
+            fitTitle(kMinTitleWidth);
         }
-        if (total() > *width) shrinkTitle(kLastTitleWidth);
-        for (auto& line : cells)
+        for (const Column dropped : {kShippingColumn, kScoreColumn, kBadgesColumn, kSalesColumn}) {
+            if (total() <= *width) break;
+            shown[dropped] = false;
+            fitTitle(kMinTitleWidth);
+        }
+        if (total() > *width) fitTitle(kLastTitleWidth);
+        for (Line& line : cells)
             line[kTitleColumn] = CutToWidth(line[kTitleColumn], widths[kTitleColumn]);
     }
-    auto render = [&](const std::array<std::string, kColumnCount>& line) {
+    auto render = [&](const Line& line) {
         std::string out;
+        bool first = true;
         for (int c = 0; c < kColumnCount; ++c) {
-            if (c) out += "  ";
+            if (!shown[c]) continue;
+            if (!first) out += "  ";
+            first = false;
             out += Pad(line[c], widths[c], kRightAligned[c]);
         }
         while (!out.empty() && out.back() == ' ') out.pop_back();
         return out;
     };
     std::vector<std::string> lines;
-    std::array<std::string, kColumnCount> header;
-    for (int c = 0; c < kColumnCount; ++c) header[c] = kHeaders[c];
     lines.push_back(render(header));
-    for (const auto& line : cells) lines.push_back(render(line));
-    if (std::string legend = Legend(rows, width); !legend.empty()) lines.push_back(std::move(legend));
+    for (const Line& line : cells) lines.push_back(render(line));
+    std::string legend = Legend(rows, width, shown[kBadgesColumn]);
+    if (!legend.empty()) lines.push_back(std::move(legend));
     return lines;
 }
 
