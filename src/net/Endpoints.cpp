@@ -16,8 +16,8 @@ namespace kelvo {
 namespace {
 
 constexpr std::string_view kSettingNames[] = {
-    Endpoints::kSearchHostVar,    Endpoints::kItemHostVar,      Endpoints::kMallItemHostVar,
-    Endpoints::kStatusHostVar,    Endpoints::kServiceHostVar,   Endpoints::kMarketDomainVar,
+    Endpoints::kSearchHostVar, Endpoints::kItemHostVar,    Endpoints::kMallItemHostVar,
+    Endpoints::kStatusHostVar, Endpoints::kServiceHostVar, Endpoints::kMarketDomainVar,
     Endpoints::kMallDomainVar};
 
 bool IsSettingName(std::string_view name) {

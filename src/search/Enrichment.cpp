@@ -173,13 +173,15 @@ std::vector<EnrichmentFailure> EnrichResults(ResultSet& results, const Endpoints
     }
     if (!endpoints.HasService()) return failures;  // no cash-back is configured
     if (mayGo(EnrichmentService::CashBack)) {
-        const std::string reply = HttpSession::PostForm(
-            results.itemIdList, endpoints.serviceHost, Endpoints::kItemRebatePath, bounded, &failure);
+        const std::string reply =
+            HttpSession::PostForm(results.itemIdList, endpoints.serviceHost,
+                                  Endpoints::kItemRebatePath, bounded, &failure);
         failed(EnrichmentService::CashBack, MergeItemRebates(results.rows, reply));
     }
     if (mayGo(EnrichmentService::CashBack)) {
-        const std::string reply = HttpSession::PostForm(
-            results.shopIdList, endpoints.serviceHost, Endpoints::kShopRebatePath, bounded, &failure);
+        const std::string reply =
+            HttpSession::PostForm(results.shopIdList, endpoints.serviceHost,
+                                  Endpoints::kShopRebatePath, bounded, &failure);
         failed(EnrichmentService::CashBack, MergeShopRebates(results.rows, reply));
     }
     return failures;

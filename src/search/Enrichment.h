@@ -67,7 +67,8 @@ inline constexpr std::chrono::milliseconds kEnrichmentBudget{30000};
 //   service is configured) no cash-back is asked for, and that is no failure.
 // A request not sent or ended because stopRequested answered true is no failure: the search is
 // being dropped.
-std::vector<EnrichmentFailure> EnrichResults(ResultSet& results, const Endpoints& endpoints, const HttpOptions& http = {},
-                   std::chrono::milliseconds budget = kEnrichmentBudget);
+std::vector<EnrichmentFailure> EnrichResults(ResultSet& results, const Endpoints& endpoints,
+                                             const HttpOptions& http = {},
+                                             std::chrono::milliseconds budget = kEnrichmentBudget);
 
 }  // namespace kelvo

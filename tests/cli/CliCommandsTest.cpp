@@ -94,12 +94,16 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"help", "bogus"}, 2, nullptr, "unknown command 'bogus'"},
         UsageCase{{"search", "--bogus", "x"}, 2, nullptr, "unknown option '--bogus'"},
         UsageCase{{"search", "x", "--sort"}, 2, nullptr, "option '--sort' needs a value"},
-        UsageCase{{"search", "--sort", "bogus", "x"}, 2, nullptr,
-                  "invalid value 'bogus' for --sort"},
+        UsageCase{
+            {"search", "--sort", "bogus", "x"}, 2, nullptr, "invalid value 'bogus' for --sort"},
         UsageCase{{"search", "--sort=bogus", "x"}, 2, nullptr, "invalid value 'bogus' for --sort"},
-        UsageCase{{"search", "--json", "--csv", "x"}, 2, nullptr,
+        UsageCase{{"search", "--json", "--csv", "x"},
+                  2,
+                  nullptr,
                   "--json and --csv cannot be used together"},
-        UsageCase{{"search", "two", "words"}, 2, nullptr,
+        UsageCase{{"search", "two", "words"},
+                  2,
+                  nullptr,
                   "unexpected argument 'words' (quote a keyword of several words)"},
         UsageCase{{"search"}, 2, nullptr, "missing KEYWORD"},
         UsageCase{{"search", ""}, 2, nullptr, "KEYWORD is empty"},
@@ -117,7 +121,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"match"}, 2, nullptr, "missing --pattern"},
         UsageCase{{"match", "--pattern"}, 2, nullptr, "option '--pattern' needs a value"},
         UsageCase{{"match", "--pattern", "a", "extra"}, 2, nullptr, "unexpected argument 'extra'"},
-        UsageCase{{"match", "--options", "zz", "--pattern", "a"}, 2, nullptr,
+        UsageCase{{"match", "--options", "zz", "--pattern", "a"},
+                  2,
+                  nullptr,
                   "invalid value 'zz' for --options"}));
 
 TEST(KeywordCommandTest, EndOfOptionsLetsATitleStartWithADash) {
@@ -187,8 +193,7 @@ std::string TwoListingPage() {
         const std::string id = text.substr(0, 8);
         const std::string price = text.substr(10);
         page += "<h3 class=\"summary\"><a href=\"http://item/item.htm?id=" + id +
-                "\" target=\"_blank\"><div class=\"price\"><em>" + price +
-                "</em></div> data-icon";
+                "\" target=\"_blank\"><div class=\"price\"><em>" + price + "</em></div> data-icon";
     }
     return page + "</html>";
 }
@@ -272,10 +277,10 @@ TEST(SettingsFileTest, SkippedLinesAreReportedAndShellStyleLinesRead) {
                            "KELVO_SERCH_HOST=typo\n"
                            "nonsense\n";
     const ProcessResult r =
-        Cli({"search", "dress"}, {"XDG_CONFIG_HOME=" + temp.Path().string(),
-                                  "KELVO_DATA_DIR=" + (temp.Path() / "data").string(),
-                                  "KELVO_SERVICE_HOST=",
-                                  "http_proxy=", "all_proxy=", "HTTP_PROXY=", "ALL_PROXY="});
+        Cli({"search", "dress"},
+            {"XDG_CONFIG_HOME=" + temp.Path().string(),
+             "KELVO_DATA_DIR=" + (temp.Path() / "data").string(),
+             "KELVO_SERVICE_HOST=", "http_proxy=", "all_proxy=", "HTTP_PROXY=", "ALL_PROXY="});
     const std::string where = "kelvo-cli: " + conf.string() + ":";
     EXPECT_NE(r.err.find(where + "3: KELVO_STATUS_HOST: 'http://status.test' has a scheme; write "
                                  "the host alone (like 'status.test'); the setting is not used\n"),
@@ -296,10 +301,10 @@ TEST(SettingsFileTest, SkippedLinesAreReportedAndShellStyleLinesRead) {
 TEST(TraceTest, IsUtf8) {
     test_support::TempDir temp;
     const ProcessResult r =
-        Cli({"search", "连衣裙"}, {"KELVO_TRACE=1", "XDG_CONFIG_HOME=" + temp.Path().string(),
-                                   "KELVO_DATA_DIR=" + temp.Path().string(),
-                                   "KELVO_SEARCH_HOST=127.0.0.1:1", "KELVO_SERVICE_HOST=",
-                                   "http_proxy=", "all_proxy=", "HTTP_PROXY=", "ALL_PROXY="});
+        Cli({"search", "连衣裙"},
+            {"KELVO_TRACE=1", "XDG_CONFIG_HOME=" + temp.Path().string(),
+             "KELVO_DATA_DIR=" + temp.Path().string(), "KELVO_SEARCH_HOST=127.0.0.1:1",
+             "KELVO_SERVICE_HOST=", "http_proxy=", "all_proxy=", "HTTP_PROXY=", "ALL_PROXY="});
     EXPECT_EQ(r.exitCode, 4) << r.err;
     EXPECT_NE(r.err.find("kelvo/net: "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("q=连衣裙"), std::string::npos) << r.err;

@@ -56,8 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{{"--sort", "a", "--sort", "b", "x"}, nullptr, {"x"}, "b"},  // the last one
         ArgumentCase{{"--json", "x"}, nullptr, {"x"}, nullptr, true},
         ArgumentCase{{"--", "-5%"}, nullptr, {"-5%"}},
-        ArgumentCase{{"--", "--json"}, nullptr, {"--json"}},
-        ArgumentCase{{"-"}, nullptr, {"-"}},
+        ArgumentCase{{"--", "--json"}, nullptr, {"--json"}}, ArgumentCase{{"-"}, nullptr, {"-"}},
         ArgumentCase{{"--help"}, nullptr, {}, nullptr, false, true},
         ArgumentCase{{"x", "-h"}, nullptr, {}, nullptr, false, true},
         ArgumentCase{{"--bogus", "--help"}, nullptr, {}, nullptr, false, true},  // help wins
@@ -69,8 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{{"x", "--sort"}, "option '--sort' needs a value (ORDER)"},
         ArgumentCase{{"--json=yes", "x"}, "option '--json' takes no value"},
         ArgumentCase{{"two", "words"}, "unexpected argument 'words' (quote a keyword)"},
-        ArgumentCase{{}, "missing KEYWORD"},
-        ArgumentCase{{"--json"}, "missing KEYWORD"},
+        ArgumentCase{{}, "missing KEYWORD"}, ArgumentCase{{"--json"}, "missing KEYWORD"},
         ArgumentCase{{""}, "KEYWORD is empty"}));
 
 // ---- Display width ----
@@ -79,16 +77,18 @@ TEST(TextWidthTest, CountsDisplayColumns) {
     const std::pair<const char*, int> cases[] = {
         {"", 0},
         {"abc", 3},
-        {"连衣裙", 6},                 // CJK ideographs: wide
-        {"ｆｕｌｌ", 8},               // fullwidth forms
-        {"カナ한글", 8},               // kana and Hangul
-        {"￥19.90", 7},                // the fullwidth yen sign
-        {"e\xCC\x81", 1},              // e + combining acute
-        {"\xE2\x80\xA6", 1},           // "…"
-        {"\xF0\x9F\x98\x80", 2},       // an emoji
-        {"a\xFF" "b", 3},              // a stray byte counts one
-        {"\xE4\xB8", 2},               // a cut sequence: two stray bytes
-        {"\xC0\xAF", 2},               // an overlong form: two stray bytes
+        {"连衣裙", 6},            // CJK ideographs: wide
+        {"ｆｕｌｌ", 8},          // fullwidth forms
+        {"カナ한글", 8},          // kana and Hangul
+        {"￥19.90", 7},           // the fullwidth yen sign
+        {"e\xCC\x81", 1},         // e + combining acute
+        {"\xE2\x80\xA6", 1},      // "…"
+        {"\xF0\x9F\x98\x80", 2},  // an emoji
+        {"a\xFF"
+         "b",
+         3},              // a stray byte counts one
+        {"\xE4\xB8", 2},  // a cut sequence: two stray bytes
+        {"\xC0\xAF", 2},  // an overlong form: two stray bytes
     };
     for (const auto& [text, width] : cases) EXPECT_EQ(DisplayWidth(text), width) << text;
     EXPECT_EQ(CodePointWidth(U'A'), 1);
@@ -102,7 +102,7 @@ TEST(TextWidthTest, CutsAtCharactersAndWords) {
     EXPECT_EQ(CutToWidth("连衣裙子", 8), "连衣裙子");  // fits
     EXPECT_EQ(CutToWidth("连衣裙子", 7), "连衣裙…");
     EXPECT_EQ(CutToWidth("连衣裙子", 6), "连衣…");  // never half a wide character
-    EXPECT_EQ(CutToWidth("abc def", 5), "abc…");  // no space before the mark
+    EXPECT_EQ(CutToWidth("abc def", 5), "abc…");    // no space before the mark
     EXPECT_EQ(CutToWidth("abc", 0), "");
     EXPECT_EQ(PrefixOfWidth("a连b", 2), "a");
 
@@ -137,7 +137,8 @@ ItemRecord Row(const std::string& titleUtf8, bool online, const std::string& bad
 }
 
 std::vector<ItemRecord> TableRows() {
-    return {Row("2012新款 韩版修身显瘦 长袖 雪纺连衣裙 春装 女装 包邮 特价 正品 秋冬新品", true, "商消七"),
+    return {Row("2012新款 韩版修身显瘦 长袖 雪纺连衣裙 春装 女装 包邮 特价 正品 秋冬新品", true,
+                "商消七"),
             Row("short", false, "正")};
 }
 
@@ -224,7 +225,7 @@ TEST(RowTableTest, LegendFitsAnEightyColumnTerminal) {
 
 TEST(JsonNumberTest, PlainDecimalsAreNumbersAndTheRestNull) {
     const std::pair<const char*, const char*> cases[] = {
-        {"19.90", "19.90"}, {"-1", "-1"}, {"0", "0"},        {"0.5", "0.5"},
+        {"19.90", "19.90"}, {"-1", "-1"},    {"0", "0"},     {"0.5", "0.5"},
         {"", "null"},       {"abc", "null"}, {"1.", "null"}, {".5", "null"},
         {"01", "null"},     {"1e5", "null"}, {"-", "null"},  {"1,000", "null"},
     };

@@ -252,10 +252,10 @@ TEST_P(FaultTest, EndsWithAClearStatus) {
     const std::string warnings = r.out.substr(warningsAt);
     if (c.warning) {
         EXPECT_TRUE(r.err.starts_with(std::string("kelvo-cli: warning: ") + c.warning))
-            << c.fault << "\n" << r.err;
+            << c.fault << "\n"
+            << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-        EXPECT_TRUE(warnings.starts_with(std::string("\"warnings\": [\"") + c.warning))
-            << warnings;
+        EXPECT_TRUE(warnings.starts_with(std::string("\"warnings\": [\"") + c.warning)) << warnings;
     } else if (c.enriched == 1) {
         EXPECT_EQ(r.err, "") << c.fault;
         EXPECT_EQ(warnings, "\"warnings\": []}\n") << c.fault;

@@ -9,9 +9,9 @@
 #include <fstream>
 #include <map>
 
+#include "net/Trace.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
-#include "net/Trace.h"
 #include "text/TextCodec.h"
 
 namespace kelvo {

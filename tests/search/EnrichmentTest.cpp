@@ -132,7 +132,12 @@ TEST(EnrichmentTest, ReportsTheServicesThatGaveNoUsableAnswer) {
         {200, "x:1", 200, "", "err", true, {{CashBack, FetchFailure::None}}},
         {200, "x:1", 500, "", "", true, {{CashBack, FetchFailure::HttpStatus}}},
         {200, "x:1", 500, "", "", false, {}},  // no service host: no cash-back is asked for
-        {404, "", 404, "", "", true,
+        {404,
+         "",
+         404,
+         "",
+         "",
+         true,
          {{SellerStatus, FetchFailure::HttpStatus}, {CashBack, FetchFailure::HttpStatus}}},
     };
     for (const Case& c : cases) {
@@ -223,8 +228,8 @@ TEST(EnrichmentTest, SendsTheThreeRequestsAndMergesTheReplies) {
     EXPECT_EQ(rs.rows[1][kOnlineFlag], "0");
     EXPECT_EQ(rs.rows[0][kRebateText], "R1");
     EXPECT_EQ(rs.rows[1][kRebateText], "");  // the shop reply was "err"
-    EXPECT_EQ(failures, (std::vector<EnrichmentFailure>{
-                            {EnrichmentService::CashBack, FetchFailure::None}}));
+    EXPECT_EQ(failures,
+              (std::vector<EnrichmentFailure>{{EnrichmentService::CashBack, FetchFailure::None}}));
 }
 
 }  // namespace

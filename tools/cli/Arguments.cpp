@@ -79,7 +79,8 @@ std::optional<std::string> ParseArguments(const Syntax& syntax,
     const int count = static_cast<int>(out.operands.size());
     if (count > syntax.maxOperands) {
         std::string text = "unexpected argument " + Quoted(out.operands[syntax.maxOperands]);
-        if (!syntax.extraOperandHint.empty()) text += " (" + std::string(syntax.extraOperandHint) + ")";
+        if (!syntax.extraOperandHint.empty())
+            text += " (" + std::string(syntax.extraOperandHint) + ")";
         return text;
     }
     if (count < syntax.minOperands) return "missing " + std::string(syntax.operandName);

@@ -25,9 +25,9 @@ struct OptionSpec {
 };
 
 struct Syntax {
-    std::string_view command;          // "search"
+    std::string_view command;  // "search"
     std::span<const OptionSpec> options;
-    std::string_view operandName;      // "KEYWORD", as the messages name a missing one
+    std::string_view operandName;  // "KEYWORD", as the messages name a missing one
     int minOperands = 0;
     int maxOperands = 0;
     std::string_view extraOperandHint;  // said after an unexpected operand; may be empty

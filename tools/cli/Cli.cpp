@@ -47,8 +47,7 @@ constexpr Command kCommands[] = {
      "  2  bad usage, or input that cannot be searched (a link without an item id, the address\n"
      "     bar's prompt)\n"
      "  4  the marketplace could not be searched (unreachable, timed out, blocked, unreadable)\n"},
-    {"parse", RunParse, "[--item-id ID] [--json] [--] PAGE|-",
-     "scrape a saved search page offline",
+    {"parse", RunParse, "[--item-id ID] [--json] [--] PAGE|-", "scrape a saved search page offline",
      "Scrapes a saved search page (no network, no enrichment) and prints its rows. PAGE is a\n"
      "regular file of at most 64 MiB; '-' reads standard input.\n"
      "\n"
@@ -153,7 +152,8 @@ int Dispatch(int argc, char** argv) {
         return kExitOk;
     }
     if (const Command* c = FindCommand(first)) return c->run(argc - 2, argv + 2);
-    if (first.starts_with('-')) return UsageError({}, "unknown option '" + std::string(first) + "'");
+    if (first.starts_with('-'))
+        return UsageError({}, "unknown option '" + std::string(first) + "'");
     return UsageError({}, "unknown command '" + std::string(first) + "'");
 }
 

@@ -12,10 +12,10 @@
 namespace kelvo::cli {
 
 // The exit statuses of kelvo-cli.
-inline constexpr int kExitOk = 0;           // done (search: rows shown)
-inline constexpr int kExitNothing = 1;      // found nothing, or failed (a file, the output)
-inline constexpr int kExitUsage = 2;        // bad usage, or input that cannot be searched
-inline constexpr int kExitBound = 3;        // match: the engine's bound cut the search
+inline constexpr int kExitOk = 0;            // done (search: rows shown)
+inline constexpr int kExitNothing = 1;       // found nothing, or failed (a file, the output)
+inline constexpr int kExitUsage = 2;         // bad usage, or input that cannot be searched
+inline constexpr int kExitBound = 3;         // match: the engine's bound cut the search
 inline constexpr int kExitUnsearchable = 4;  // search: the marketplace could not be searched
 
 // match --pattern P [--options N] [--replace T] < TEXT

@@ -2,9 +2,9 @@
 // input and prints every match's groups, or the result of a replacement.
 //
 // Exit status: 0 when the search ran to the end of the text (with matches or without), 1 when the
-// input cannot be read, 2 on bad usage, and kBoundReached (3) when the engine's bound cut the search
-// or a replacement would exceed PatternMatcher::kMaxReplaceOutput: a probe must never pass off a
-// cut search as "no match here".
+// input cannot be read, 2 on bad usage, and kBoundReached (3) when the engine's bound cut the
+// search or a replacement would exceed PatternMatcher::kMaxReplaceOutput: a probe must never pass
+// off a cut search as "no match here".
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,8 +53,8 @@ int RunMatch(int argc, char** argv) {
     if (const std::optional<std::string> text = args.Value("--options")) {
         const std::optional<unsigned> parsed = ParseOptions(text->c_str());
         if (!parsed) {
-            return UsageError("match", "invalid value '" + *text +
-                                           "' for --options (a number up to 0xFFFF)");
+            return UsageError(
+                "match", "invalid value '" + *text + "' for --options (a number up to 0xFFFF)");
         }
         options = *parsed;
     }
@@ -70,7 +70,8 @@ int RunMatch(int argc, char** argv) {
 
     if (replacement) {
         MatchRecord last;
-        std::optional<std::string> result = matcher.Replace(text, replacement->c_str(), -1, -1, &last);
+        std::optional<std::string> result =
+            matcher.Replace(text, replacement->c_str(), -1, -1, &last);
         if (!result && last.BoundReached()) return BoundReached("nothing was replaced");
         if (!result) {
             std::fputs(

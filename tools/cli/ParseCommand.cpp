@@ -33,8 +33,9 @@ int RunParse(int argc, char** argv) {
     }
     ResultSet results = ScrapeSearchPage(*page, itemId);
     if (results.rows.empty()) {
-        std::fprintf(stderr, "kelvo-cli: %s holds no listing (no \"<h3 class=\\\"summary\\\">\" "
-                             "block with an item id)\n",
+        std::fprintf(stderr,
+                     "kelvo-cli: %s holds no listing (no \"<h3 class=\\\"summary\\\">\" "
+                     "block with an item id)\n",
                      standardInput ? "standard input" : path.c_str());
         return kExitNothing;
     }

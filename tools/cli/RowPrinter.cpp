@@ -38,7 +38,9 @@ std::string Trimmed(std::string text) {
     return first == std::string::npos ? std::string() : text.substr(first);
 }
 
-std::string Cell(const ItemRecord& row, Cell cell) { return Trimmed(OneLine(GbkToUtf8(row[cell]))); }
+std::string Cell(const ItemRecord& row, Cell cell) {
+    return Trimmed(OneLine(GbkToUtf8(row[cell])));
+}
 
 // Whether `history` goes beside `rows`: one entry per row.
 bool WithHistory(const std::vector<ItemRecord>& rows, const std::vector<RowHistory>& history) {
@@ -55,11 +57,21 @@ std::vector<std::string> HistoryFields(const RowHistory& h) {
 bool IsNumberField(std::string_view name) { return !name.ends_with("Day"); }
 
 // The table's columns, in order.
-enum Column { kScoreColumn, kPriceColumn, kShippingColumn, kRebateColumn, kPaidColumn,
-              kTitleColumn, kSellerColumn, kSalesColumn, kBadgesColumn, kColumnCount };
-constexpr std::string_view kHeaders[kColumnCount] = {
-    "score", "price", "ship", "rebate", "paid", "title", "seller", "sales", "badges"};
-constexpr bool kRightAligned[kColumnCount] = {true, true, true, false, true,
+enum Column {
+    kScoreColumn,
+    kPriceColumn,
+    kShippingColumn,
+    kRebateColumn,
+    kPaidColumn,
+    kTitleColumn,
+    kSellerColumn,
+    kSalesColumn,
+    kBadgesColumn,
+    kColumnCount
+};
+constexpr std::string_view kHeaders[kColumnCount] = {"score", "price",  "ship",  "rebate", "paid",
+                                                     "title", "seller", "sales", "badges"};
+constexpr bool kRightAligned[kColumnCount] = {true,  true,  true,  false, true,
                                               false, false, false, false};
 constexpr int kMinTitleWidth = 12;
 constexpr int kLastTitleWidth = 5;  // the header's width
@@ -87,8 +99,7 @@ std::vector<LegendEntry> AllLegendEntries() {
 // One legend line for the marks the rows show (the badges only `withBadges`); empty when they
 // show none. The long form ("legend: * seller online, 商 mall shop, ...") when it fits `width`
 // (or without one), else the compact one ("*=online 商=mall ...").
-std::string Legend(const std::vector<ItemRecord>& rows, std::optional<int> width,
-                   bool withBadges) {
+std::string Legend(const std::vector<ItemRecord>& rows, std::optional<int> width, bool withBadges) {
     bool online = false;
     std::string badges;
     for (const ItemRecord& row : rows) {
@@ -97,7 +108,8 @@ std::string Legend(const std::vector<ItemRecord>& rows, std::optional<int> width
     }
     std::vector<LegendEntry> shown;
     for (LegendEntry& entry : AllLegendEntries()) {
-        const bool present = entry.mark == "*" ? online : badges.find(entry.mark) != std::string::npos;
+        const bool present =
+            entry.mark == "*" ? online : badges.find(entry.mark) != std::string::npos;
         if (present) shown.push_back(std::move(entry));
     }
     if (shown.empty()) return {};
@@ -280,7 +292,8 @@ std::optional<int> OutputWidth() {
 }
 
 void PrintRowJson(std::FILE* out, const std::vector<ItemRecord>& rows,
-                  const std::vector<RowHistory>& history, const std::vector<std::string>& warnings) {
+                  const std::vector<RowHistory>& history,
+                  const std::vector<std::string>& warnings) {
     const bool withHistory = WithHistory(rows, history);
     std::string json = "{\"rows\": [";
     for (std::size_t r = 0; r < rows.size(); ++r) {

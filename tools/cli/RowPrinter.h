@@ -25,14 +25,15 @@ void AppendJsonNumber(std::string& out, std::string_view text);
 
 // The lines of the row table, without line feeds: a header, one line per row, and a legend of
 // the badge letters and of the '*' before an online seller (only of those the rows show).
-// Columns: score, price, shipping fee ("ship"), rebate, paid price, title, seller with online mark, sales,
-// badges, two spaces apart; a cell's two lines are joined with " / "; any other control
+// Columns: score, price, shipping fee ("ship"), rebate, paid price, title, seller with online mark,
+// sales, badges, two spaces apart; a cell's two lines are joined with " / "; any other control
 // character shows as kControlPlaceholder. Without `width` nothing is cut. With a `width` (a
 // terminal's columns) the lines fit it when they can: first the title is cut at a character and
 // marked with "…" (down to 12 columns), then the sales text after a whole word (" …"); then,
 // as a last resort, whole columns go, in this order: shipping fee (the paid price holds it),
 // score, badges, sales; then the title shrinks to 5 columns. No other column is cut, and what
-// still does not fit makes the line longer (the terminal wraps it). Widths count display columns (TextWidth.h).
+// still does not fit makes the line longer (the terminal wraps it). Widths count display columns
+// (TextWidth.h).
 std::vector<std::string> LayoutRowTable(const std::vector<ItemRecord>& rows,
                                         std::optional<int> width);
 

@@ -15,9 +15,9 @@
 #include "data/DataDirectory.h"
 #include "data/DataUpdate.h"
 #include "data/PriceHistory.h"
+#include "net/FetchFailure.h"
 #include "search/ResultOrder.h"
 #include "search/ResultSearch.h"
-#include "net/FetchFailure.h"
 #include "text/TextCodec.h"
 
 namespace kelvo::cli {
@@ -59,7 +59,8 @@ public:
 // One warning line (without the program's name) for a service that did not answer.
 std::string WarningOf(const EnrichmentFailure& failed, const Endpoints& endpoints) {
     const bool status = failed.service == EnrichmentService::SellerStatus;
-    std::string line(status ? "no seller status: the status service " : "no cash-back: the Kelvo web service ");
+    std::string line(status ? "no seller status: the status service "
+                            : "no cash-back: the Kelvo web service ");
     line += status ? endpoints.statusHost : endpoints.serviceHost;
     if (failed.failure == FetchFailure::None) {
         line += " answered with an error or an unreadable reply";
@@ -68,7 +69,8 @@ std::string WarningOf(const EnrichmentFailure& failed, const Endpoints& endpoint
         line += FetchFailureName(failed.failure);
         line += ')';
     }
-    line += status ? "; no seller is marked online" : "; rebates are missing and paid prices count none";
+    line += status ? "; no seller is marked online"
+                   : "; rebates are missing and paid prices count none";
     return line;
 }
 
@@ -95,14 +97,14 @@ bool ParseOrder(const char* name, PrintOrder& print) {
 }
 
 constexpr std::pair<SearchFailure, int> kSearchExitCodes[] = {
-    {SearchFailure::NoListings, kExitNothing},         // the search ran and found nothing
-    {SearchFailure::NoSuchItem, kExitNothing},         //
-    {SearchFailure::NoItemId, kExitUsage},             // input that cannot be searched
-    {SearchFailure::PromptText, kExitUsage},           //
-    {SearchFailure::Blocked, kExitUnsearchable},       // the marketplace could not be searched
-    {SearchFailure::Unreadable, kExitUnsearchable},    //
-    {SearchFailure::Unreachable, kExitUnsearchable},   //
-    {SearchFailure::TimedOut, kExitUnsearchable},      //
+    {SearchFailure::NoListings, kExitNothing},        // the search ran and found nothing
+    {SearchFailure::NoSuchItem, kExitNothing},        //
+    {SearchFailure::NoItemId, kExitUsage},            // input that cannot be searched
+    {SearchFailure::PromptText, kExitUsage},          //
+    {SearchFailure::Blocked, kExitUnsearchable},      // the marketplace could not be searched
+    {SearchFailure::Unreadable, kExitUnsearchable},   //
+    {SearchFailure::Unreachable, kExitUnsearchable},  //
+    {SearchFailure::TimedOut, kExitUnsearchable},     //
 };
 
 }  // namespace
@@ -115,8 +117,8 @@ int SearchExitCode(SearchFailure failure) {
 
 int RunSearch(int argc, char** argv) {
     static constexpr OptionSpec kOptions[] = {{"--sort", "ORDER"}, {"--json", ""}, {"--csv", ""}};
-    static constexpr Syntax kSyntax{"search", kOptions, "KEYWORD", 1, 1,
-                                    "quote a keyword of several words"};
+    static constexpr Syntax kSyntax{"search", kOptions, "KEYWORD",
+                                    1,        1,        "quote a keyword of several words"};
     Arguments args;
     if (const int status = ReadArguments(kSyntax, argc, argv, args); status >= 0) return status;
     if (args.Has("--json") && args.Has("--csv"))
@@ -156,7 +158,8 @@ int RunSearch(int argc, char** argv) {
             return SearchExitCode(SearchFailure::TimedOut);
         }
     }
-    if (hooks.rows.empty()) return SearchExitCode(hooks.failure.value_or(SearchFailure::NoListings));
+    if (hooks.rows.empty())
+        return SearchExitCode(hooks.failure.value_or(SearchFailure::NoListings));
     std::vector<std::string> warnings;
     for (const EnrichmentFailure& failed : hooks.enrichmentFailures) {
         warnings.push_back(WarningOf(failed, endpoints));

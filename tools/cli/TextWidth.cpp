@@ -152,7 +152,8 @@ std::string ShortestWordCut(std::string_view utf8) {
     std::string_view rest = utf8;
     while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
     const std::size_t space = rest.find(' ');
-    if (space == std::string_view::npos || rest.find_first_not_of(' ', space) == std::string_view::npos)
+    if (space == std::string_view::npos ||
+        rest.find_first_not_of(' ', space) == std::string_view::npos)
         return std::string(utf8);
     return std::string(utf8.substr(0, utf8.size() - rest.size() + space)) + " " +
            std::string(kEllipsis);
