@@ -76,6 +76,14 @@ void PrintJson(const std::string& itemIdUtf8, const std::vector<PriceRecord>& re
     std::fputs(json.c_str(), stdout);
 }
 
+// The line for stderr when the store could not give an item's records (exit 1). The place for
+// the store's own reason: PriceHistory::Records says only "could not read" today (nothing);
+// when the store reports why (a damaged file, a newer layout, a lock held too long), append it
+// here.
+std::string UnreadableHistory(const PriceHistory& history) {
+    return "cannot read the price history " + history.File().string();
+}
+
 }  // namespace
 
 int RunHistory(int argc, char** argv) {
@@ -106,11 +114,8 @@ int RunHistory(int argc, char** argv) {
         return kExitOk;
     }
     const std::optional<std::vector<PriceRecord>> records = history.Records(Utf8ToGbk(itemId));
-    // The store could not be read. (When PriceHistory learns to tell a store that cannot be read
-    // from one that does not exist yet, its reason goes here; both exit 1.)
     if (!records) {
-        std::fprintf(stderr, "kelvo-cli: cannot read the price history %s\n",
-                     history.File().c_str());
+        std::fprintf(stderr, "kelvo-cli: %s\n", UnreadableHistory(history).c_str());
         return kExitNothing;
     }
     if (records->empty()) {

@@ -61,7 +61,8 @@ std::string WarningOf(const EnrichmentFailure& failed, const Endpoints& endpoint
     const bool status = failed.service == EnrichmentService::SellerStatus;
     std::string line(status ? "no seller status: the status service "
                             : "no cash-back: the Kelvo web service ");
-    line += status ? endpoints.statusHost : endpoints.serviceHost;
+    const std::string& host = status ? endpoints.statusHost : endpoints.serviceHost;
+    line += host.empty() ? std::string("(no host set)") : host;
     if (failed.failure == FetchFailure::None) {
         line += " answered with an error or an unreadable reply";
     } else {
