@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "net/NetInit.h"
+#include "text/TextCodec.h"
 
 namespace kelvo {
 
@@ -164,6 +165,46 @@ bool IsPlainHost(std::string_view host) {
     return true;
 }
 
+namespace {
+
+// Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or values above U+10FFFF).
+bool IsUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        std::size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+        if (b < 0x80) {
+            ++i;
+            continue;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            length = 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            length = 3;
+            if (b == 0xE0) low = 0xA0;
+            if (b == 0xED) high = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            length = 4;
+            if (b == 0xF0) low = 0x90;
+            if (b == 0xF4) high = 0x8F;
+        } else {
+            return false;
+        }
+        if (i + length > text.size()) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto t = static_cast<unsigned char>(text[i + k]);
+            if (k == 1 ? (t < low || t > high) : (t & 0xC0) != 0x80) return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string TraceText(std::string_view line) {
+    return IsUtf8(line) ? std::string(line) : GbkToUtf8(line);
+}
+
 void Trace(const char* format, ...) {
     static const bool enabled = [] {
         const char* v = std::getenv("KELVO_TRACE");
@@ -172,10 +213,15 @@ void Trace(const char* format, ...) {
     if (!enabled) return;
     std::va_list args;
     va_start(args, format);
-    std::fputs("kelvo/net: ", stderr);
-    std::vfprintf(stderr, format, args);
-    std::fputc('\n', stderr);
+    std::va_list copy;
+    va_copy(copy, args);
+    const int needed = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string line(needed > 0 ? static_cast<std::size_t>(needed) : 0, '\0');
+    if (needed > 0) std::vsnprintf(line.data(), line.size() + 1, format, args);
     va_end(args);
+    const std::string text = "kelvo/net: " + TraceText(line) + "\n";
+    std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
 }  // namespace net

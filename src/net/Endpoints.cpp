@@ -1,9 +1,13 @@
 // Endpoints: reading the host settings and building the services' URLs.
 #include "net/Endpoints.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <mutex>
+#include <set>
 #include <sstream>
 
 #include "base/AsciiText.h"
@@ -11,17 +15,64 @@
 namespace kelvo {
 namespace {
 
-std::map<std::string, std::string, std::less<>> ParseSettings(std::string_view text) {
+constexpr std::string_view kSettingNames[] = {
+    Endpoints::kSearchHostVar, Endpoints::kItemHostVar,    Endpoints::kMallItemHostVar,
+    Endpoints::kStatusHostVar, Endpoints::kServiceHostVar, Endpoints::kMarketDomainVar,
+    Endpoints::kMallDomainVar};
+
+bool IsSettingName(std::string_view name) {
+    for (std::string_view known : kSettingNames)
+        if (known == name) return true;
+    return false;
+}
+
+// Why a host or domain value cannot be used, or empty when it can.
+std::string SchemeProblem(std::string_view name, std::string_view value) {
+    const std::size_t scheme = value.find("://");
+    if (scheme == std::string_view::npos) return {};
+    const std::string_view rest = value.substr(scheme + 3);
+    return std::string(name) + ": '" + std::string(value) +
+           "' has a scheme; write the host alone (like '" +
+           std::string(rest.substr(0, rest.find('/'))) + "'); the setting is not used";
+}
+
+// The value without the quotes around it, as a shell reads 'v' and "v".
+std::string_view Unquoted(std::string_view value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front())
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
+std::map<std::string, std::string, std::less<>> ParseSettings(
+    std::string_view text, std::vector<SettingsProblem>* problems) {
     std::map<std::string, std::string, std::less<>> values;
-    while (!text.empty()) {
+    auto report = [&](int line, std::string message) {
+        if (problems) problems->push_back({line, std::move(message)});
+    };
+    for (int number = 1; !text.empty(); ++number) {
         std::size_t end = text.find('\n');
         std::string_view line = base::TrimAscii(text.substr(0, end));
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
         if (line.empty() || line.front() == '#') continue;
+        if (line.starts_with("export") && line.size() > 6 && (line[6] == ' ' || line[6] == '\t'))
+            line = base::TrimAscii(line.substr(6));
         std::size_t eq = line.find('=');
-        if (eq == std::string_view::npos) continue;
-        values[std::string(base::TrimAscii(line.substr(0, eq)))] =
-            std::string(base::TrimAscii(line.substr(eq + 1)));
+        if (eq == std::string_view::npos) {
+            report(number, "not a NAME=value line; skipped");
+            continue;
+        }
+        const std::string_view name = base::TrimAscii(line.substr(0, eq));
+        if (!IsSettingName(name)) {
+            report(number, "unknown setting '" + std::string(name) + "'; skipped");
+            continue;
+        }
+        const std::string_view value = Unquoted(base::TrimAscii(line.substr(eq + 1)));
+        if (std::string problem = SchemeProblem(name, value); !problem.empty()) {
+            report(number, std::move(problem));
+            continue;
+        }
+        values[std::string(name)] = std::string(value);
     }
     return values;
 }
@@ -37,15 +88,21 @@ std::string HttpUrl(std::string_view host, std::initializer_list<std::string_vie
 
 Endpoints Endpoints::FromSources(
     const std::function<std::optional<std::string>(std::string_view name)>& lookup,
-    std::string_view settingsText) {
-    auto settings = ParseSettings(settingsText);
+    std::string_view settingsText, std::vector<SettingsProblem>* problems) {
+    auto settings = ParseSettings(settingsText, problems);
     Endpoints e;
+    // The environment's value over the file's; a value with a scheme is not used.
     auto read = [&](std::string_view name, std::string& field) {
         if (std::optional<std::string> v = lookup(name)) {
-            field = std::string(base::TrimAscii(*v));
-        } else if (auto it = settings.find(name); it != settings.end()) {
-            field = it->second;
+            const std::string_view value = base::TrimAscii(*v);
+            std::string problem = SchemeProblem(name, value);
+            if (problem.empty()) {
+                field = std::string(value);
+                return;
+            }
+            if (problems) problems->push_back({0, "environment variable " + problem});
         }
+        if (auto it = settings.find(name); it != settings.end()) field = it->second;
     };
     read(kSearchHostVar, e.searchHost);
     read(kItemHostVar, e.itemHost);
@@ -75,13 +132,29 @@ Endpoints Endpoints::FromEnvironment() {
             text = content.str();
         }
     }
-    return FromSources(
+    std::vector<SettingsProblem> problems;
+    Endpoints endpoints = FromSources(
         [](std::string_view name) -> std::optional<std::string> {
             const char* v = std::getenv(std::string(name).c_str());
             if (!v) return std::nullopt;
             return std::string(v);
         },
-        text);
+        text, &problems);
+    // Each problem once per process: the desktop program reads the settings more than once.
+    static std::mutex mutex;
+    static std::set<std::string> reported;
+    std::lock_guard lock(mutex);
+    for (const SettingsProblem& problem : problems) {
+        if (!reported.insert(std::to_string(problem.line) + problem.message).second) continue;
+        if (problem.line > 0) {
+            std::fprintf(stderr, "%s: %s:%d: %s\n", program_invocation_short_name,
+                         SettingsFilePath().c_str(), problem.line, problem.message.c_str());
+        } else {
+            std::fprintf(stderr, "%s: %s\n", program_invocation_short_name,
+                         problem.message.c_str());
+        }
+    }
+    return endpoints;
 }
 
 std::string Endpoints::EscapeKeyword(std::string_view keyword) {

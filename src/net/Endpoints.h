@@ -14,9 +14,14 @@
 //   KELVO_MARKET_DOMAIN    marketDomain   taobao.com             marketplace item-link marker
 //   KELVO_MALL_DOMAIN      mallDomain     tmall.com              mall item-link marker
 //
-// The settings file holds lines "NAME=value" with the same names; blank lines and lines starting
-// with '#' are skipped, white space around name and value is dropped, a later line wins. A value
-// that is present counts even when empty. Every host may carry ":port" (port 80 when absent), so
+// The settings file holds lines "NAME=value" with the same names, as a shell would set them:
+// "export " before the name is allowed, and a value in single or double quotes loses them; blank
+// lines and lines starting with '#' are skipped, white space around name and value is dropped, a
+// later line wins. A value that is present counts even when empty. A line that is not "NAME=value",
+// an unknown name, and a host or domain written with a scheme ("http://host") are reported (file
+// and line number) and skipped: such a setting is not used. A scheme in an environment variable is
+// reported the same way and that variable is not used either. Every host may carry ":port" (port
+// 80 when absent), so
 // the bundled local marketplace and the tests run on loopback through the same settings. The Kelvo
 // web service has no public host: with an empty serviceHost, HttpSession gives no answer without
 // sending anything, and ServiceUrl() is empty.
@@ -31,8 +36,16 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kelvo {
+
+// A setting that was not used, and why: `line` is its line in the settings file (0 for an
+// environment variable), `message` names the setting and the reason in one line.
+struct SettingsProblem {
+    int line = 0;
+    std::string message;
+};
 
 struct Endpoints {
     // Public defaults.
@@ -52,13 +65,16 @@ struct Endpoints {
     std::string marketDomain{kDefaultMarketDomain};
     std::string mallDomain{kDefaultMallDomain};
 
-    // The process environment over the settings file over the defaults.
+    // The process environment over the settings file over the defaults. Every SettingsProblem
+    // goes to stderr as "<program>: <file>:<line>: <message>" (or "<program>: <message>" for an
+    // environment variable).
     static Endpoints FromEnvironment();
     // The same from given sources: `lookup` answers a variable name (nullopt when unset) and
-    // `settingsText` is the content of a settings file (empty when there is none).
+    // `settingsText` is the content of a settings file (empty when there is none). The settings
+    // that were not used land in `problems` when given, in the order found.
     static Endpoints FromSources(
         const std::function<std::optional<std::string>(std::string_view name)>& lookup,
-        std::string_view settingsText);
+        std::string_view settingsText, std::vector<SettingsProblem>* problems = nullptr);
     // Where FromEnvironment looks for the settings file ("" when neither XDG_CONFIG_HOME nor HOME
     // is set).
     static std::string SettingsFilePath();

@@ -19,6 +19,9 @@ bool CarriesNothing(std::string_view reply) {
     return reply.empty() || reply == "err" || reply == "error";
 }
 
+// The service's error answer (a request it could not read).
+bool IsServiceError(std::string_view reply) { return reply == "err" || reply == "error"; }
+
 // The leading decimal number of a text, as the C library reads one ("25.00", " 10.5x"); 0 when
 // there is none. Independent of the process locale, which the desktop program may change.
 double LeadingDecimal(std::string_view s) {
@@ -41,6 +44,14 @@ std::string FormatAmount(float amount) {
     return error == std::errc() ? std::string(buf, end) : std::string("0.00");
 }
 
+// Notes that `service` failed, once.
+void Fail(std::vector<EnrichmentFailure>& failures, EnrichmentService service,
+          FetchFailure failure) {
+    for (const EnrichmentFailure& f : failures)
+        if (f.service == service) return;
+    failures.push_back({service, failure});
+}
+
 }  // namespace
 
 int SplitText(std::string_view text, std::string_view sep, std::vector<std::string>& pieces,
@@ -60,8 +71,19 @@ int SplitText(std::string_view text, std::string_view sep, std::vector<std::stri
     return static_cast<int>(pieces.size());
 }
 
-void MergeSellerStatus(ResultSet& results, std::string_view reply) {
-    if (reply.empty() || GbkContains(reply, "user_id")) return;
+std::string_view EnrichmentServiceName(EnrichmentService service) {
+    switch (service) {
+        case EnrichmentService::SellerStatus:
+            return "seller status";
+        case EnrichmentService::CashBack:
+            return "cash-back";
+    }
+    return {};
+}
+
+int MergeSellerStatus(ResultSet& results, std::string_view reply) {
+    if (reply.empty() || GbkContains(reply, "user_id")) return 0;
+    int flagged = 0;
     std::vector<std::string> pieces;
     SplitText(reply, ";", pieces, false);
     for (std::size_t i = 0; i < pieces.size() && i < results.nickRows.size(); ++i) {
@@ -71,16 +93,20 @@ void MergeSellerStatus(ResultSet& results, std::string_view reply) {
         const char flag = pieces[i].back();
         if (!base::IsAsciiDigit(flag)) continue;
         results.rows[row][kOnlineFlag] = flag;
+        ++flagged;
     }
+    return flagged;
 }
 
-void MergeItemRebates(std::vector<ItemRecord>& rows, std::string_view reply) {
-    if (CarriesNothing(reply)) return;
+bool MergeItemRebates(std::vector<ItemRecord>& rows, std::string_view reply) {
+    if (CarriesNothing(reply)) return !IsServiceError(reply);
     std::vector<std::string> pieces;
     std::vector<std::string> fields;
     SplitText(reply, "@", pieces, false);
+    bool readable = false;
     for (const std::string& piece : pieces) {
         if (SplitText(piece, "*", fields, false) < 4) continue;
+        readable = true;
         for (ItemRecord& row : rows) {
             if (fields[0] == row[kItemId] && fields[2] == row[kPriceNumber]) {
                 row[kRebateText] = fields[3];
@@ -88,15 +114,18 @@ void MergeItemRebates(std::vector<ItemRecord>& rows, std::string_view reply) {
             }
         }
     }
+    return readable;
 }
 
-void MergeShopRebates(std::vector<ItemRecord>& rows, std::string_view reply) {
-    if (CarriesNothing(reply)) return;
+bool MergeShopRebates(std::vector<ItemRecord>& rows, std::string_view reply) {
+    if (CarriesNothing(reply)) return !IsServiceError(reply);
     std::vector<std::string> pieces;
     std::vector<std::string> fields;
     SplitText(reply, "@", pieces, false);
+    bool readable = false;
     for (const std::string& piece : pieces) {
         if (SplitText(piece, "*", fields, false) < 3) continue;
+        readable = true;
         const float rate = static_cast<float>(LeadingDecimal(fields[2]));
         for (ItemRecord& row : rows) {
             if (fields[0] != row[kShopUserId] || !row[kRebateText].empty()) continue;
@@ -106,35 +135,56 @@ void MergeShopRebates(std::vector<ItemRecord>& rows, std::string_view reply) {
             row[kReturnRate] = fields[2];
         }
     }
+    return readable;
 }
 
-void EnrichResults(ResultSet& results, const Endpoints& endpoints, const HttpOptions& http,
-                   std::chrono::milliseconds budget) {
+std::vector<EnrichmentFailure> EnrichResults(ResultSet& results, const Endpoints& endpoints,
+                                             const HttpOptions& http,
+                                             std::chrono::milliseconds budget) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point until = Clock::now() + budget;
     HttpOptions bounded = http;
-    // Whether the next request may go, and its deadline within what is left of the budget.
-    auto mayGo = [&] {
+    std::vector<EnrichmentFailure> failures;
+    auto stopped = [&] { return http.stopRequested && http.stopRequested(); };
+    // Whether the next request may go, and its deadline within what is left of the budget. A
+    // request that may not go for the budget is a timed-out request of its service.
+    auto mayGo = [&](EnrichmentService service) {
         const auto left = base::TimeLeft(until);
         bounded.deadline = std::min(http.deadline, left);
-        return left.count() > 0 && !(http.stopRequested && http.stopRequested());
+        if (stopped()) return false;
+        if (left.count() <= 0) {
+            Fail(failures, service, FetchFailure::TimedOut);
+            return false;
+        }
+        return true;
     };
-    if (mayGo()) {
-        MergeSellerStatus(results,
-                          HttpSession::GetWithBody(
-                              Endpoints::kStatusBody, endpoints.statusHost,
-                              Endpoints::StatusPath(Utf8PercentEscape(results.nickList)), bounded));
+    // Notes a failed request of `service` (at most once per service); Stopped is no failure.
+    FetchFailure failure = FetchFailure::None;
+    auto failed = [&](EnrichmentService service, bool readable) {
+        if (failure == FetchFailure::Stopped || stopped()) return;
+        if (failure != FetchFailure::None || !readable) Fail(failures, service, failure);
+    };
+    if (mayGo(EnrichmentService::SellerStatus)) {
+        const std::string reply = HttpSession::GetWithBody(
+            Endpoints::kStatusBody, endpoints.statusHost,
+            Endpoints::StatusPath(Utf8PercentEscape(results.nickList)), bounded, &failure);
+        const int flagged = MergeSellerStatus(results, reply);
+        failed(EnrichmentService::SellerStatus, flagged > 0 || results.nickRows.empty());
     }
-    if (mayGo()) {
-        MergeItemRebates(results.rows,
-                         HttpSession::PostForm(results.itemIdList, endpoints.serviceHost,
-                                               Endpoints::kItemRebatePath, bounded));
+    if (!endpoints.HasService()) return failures;  // no cash-back is configured
+    if (mayGo(EnrichmentService::CashBack)) {
+        const std::string reply =
+            HttpSession::PostForm(results.itemIdList, endpoints.serviceHost,
+                                  Endpoints::kItemRebatePath, bounded, &failure);
+        failed(EnrichmentService::CashBack, MergeItemRebates(results.rows, reply));
     }
-    if (mayGo()) {
-        MergeShopRebates(results.rows,
-                         HttpSession::PostForm(results.shopIdList, endpoints.serviceHost,
-                                               Endpoints::kShopRebatePath, bounded));
+    if (mayGo(EnrichmentService::CashBack)) {
+        const std::string reply =
+            HttpSession::PostForm(results.shopIdList, endpoints.serviceHost,
+                                  Endpoints::kShopRebatePath, bounded, &failure);
+        failed(EnrichmentService::CashBack, MergeShopRebates(results.rows, reply));
     }
+    return failures;
 }
 
 }  // namespace kelvo

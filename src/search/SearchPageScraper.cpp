@@ -249,7 +249,7 @@ ParseOutcome ParseResults(std::string_view page, std::string_view keyword,
         outcome.documentTitle = text::kNoResultsTitle;
         return outcome;
     }
-    EnrichResults(outcome.results, endpoints, http, enrichmentBudget);
+    outcome.enrichmentFailures = EnrichResults(outcome.results, endpoints, http, enrichmentBudget);
     outcome.result = 1;
     const std::string format(text::kResultCountFormat);
     const std::string shown(keyword);

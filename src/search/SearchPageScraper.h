@@ -12,6 +12,7 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "net/Endpoints.h"
 #include "net/HttpSession.h"
@@ -53,6 +54,9 @@ struct ParseOutcome {
     int result = 0;             // 1 when rows were added, 0 when the page held no listing
     ResultSet results;          // scraped and, when rows exist, enriched
     std::string documentTitle;  // the caption of the result window
+    // The enrichment's services that gave no usable answer (see EnrichResults): their cells are
+    // empty on every row. The rows are still shown; a front end may say what is missing.
+    std::vector<EnrichmentFailure> enrichmentFailures;
 };
 
 // Scrapes the page, enriches the rows over `endpoints` when there are any, and titles the

@@ -76,6 +76,11 @@ TEST_F(HistoryAndExportTest, ASecondSearchSeesAChangedPrice) {
     const std::string dearer = JsonField(rows[1], "itemId");
     const std::string cheaperWas = JsonField(rows[0], "priceNumber");
     const std::string dearerWas = JsonField(rows[1], "priceNumber");
+    // Kelvo's own numbers are JSON numbers; the page's cells stay strings.
+    EXPECT_NE(rows[0].find("\"priceTrend\": 0,"), std::string::npos) << rows[0];
+    EXPECT_NE(rows[0].find("\"previousPrice\": null,"), std::string::npos) << rows[0];
+    EXPECT_NE(rows[0].find("\"lowestPrice\": " + cheaperWas + ","), std::string::npos) << rows[0];
+    EXPECT_NE(rows[0].find("\"priceNumber\": \"" + cheaperWas + "\""), std::string::npos);
     for (const std::string& row : rows) {
         EXPECT_EQ(JsonField(row, "priceTrend"), "0");
         EXPECT_EQ(JsonField(row, "previousPrice"), "");  // the store was empty
@@ -111,10 +116,10 @@ TEST_F(HistoryAndExportTest, ASecondSearchSeesAChangedPrice) {
     const ProcessResult history = Cli({"history", cheaper, "--json"});
     ASSERT_EQ(history.exitCode, 0) << history.err;
     EXPECT_EQ(JsonRows(history.out).size(), 1u) << history.out;
-    EXPECT_NE(history.out.find("\"lowest\": \"" + cheaperNow + "\""), std::string::npos)
-        << history.out;
-    EXPECT_NE(history.out.find("\"highest\": \"" + cheaperWas + "\""), std::string::npos);
-    EXPECT_NE(history.out.find("\"last\": \"" + cheaperNow + "\""), std::string::npos);
+    EXPECT_NE(history.out.find("\"lowest\": " + cheaperNow + ","), std::string::npos)
+        << history.out;  // numbers, no longer strings
+    EXPECT_NE(history.out.find("\"highest\": " + cheaperWas + ","), std::string::npos);
+    EXPECT_NE(history.out.find("\"last\": " + cheaperNow + ","), std::string::npos);
     const ProcessResult table = Cli({"history", cheaper});
     ASSERT_EQ(table.exitCode, 0) << table.err;
     EXPECT_NE(table.out.find(cheaperNow), std::string::npos) << table.out;
@@ -123,8 +128,9 @@ TEST_F(HistoryAndExportTest, ASecondSearchSeesAChangedPrice) {
     const ProcessResult clear = Cli({"history", "--clear"});
     ASSERT_EQ(clear.exitCode, 0) << clear.err;
     const ProcessResult after = Cli({"history", cheaper, "--json"});
-    ASSERT_EQ(after.exitCode, 0) << after.err;
-    EXPECT_EQ(after.out, "{\"itemId\": \"" + cheaper + "\", \"records\": []}\n");
+    EXPECT_EQ(after.exitCode, 1) << after.err;  // nothing remembered: an error with the reason
+    EXPECT_EQ(after.out, "");
+    EXPECT_EQ(after.err, "kelvo-cli: the price history holds no record of item " + cheaper + "\n");
 }
 
 TEST_F(HistoryAndExportTest, RecordingOffLeavesNoStore) {
@@ -141,8 +147,11 @@ TEST_F(HistoryAndExportTest, RecordingOffLeavesNoStore) {
                                                   {"history", "--clear", "12345678"},
                                                   {"history", "--clear", "--json"},
                                                   {"search", m_keyword, "--json", "--csv"},
-                                                  {"search", m_keyword, "--sort", "cheapest"}})
-        EXPECT_EQ(Cli(wrong).exitCode, 2) << wrong.back();
+                                                  {"search", m_keyword, "--sort", "cheapest"}}) {
+        const ProcessResult r = Cli(wrong);
+        EXPECT_EQ(r.exitCode, 2) << wrong.back();
+        EXPECT_TRUE(r.err.starts_with("kelvo-cli: ")) << r.err;
+    }
 }
 
 TEST_F(HistoryAndExportTest, AFileSizeLimitFailsTheHistoryNotTheSearch) {
@@ -214,13 +223,19 @@ with open(sys.argv[2], encoding='utf-8-sig', newline='') as f:
 header, body = records[0], records[1:]
 cells = list(rows[0].keys())[:20]
 assert header[:20] == cells, header
+# The page's nineteen cells are strings; Kelvo's own numbers are numbers (or null).
+assert all(isinstance(r[name], str) for r in rows for name in cells[:19])
+assert all(isinstance(r['paidPrice'], float) for r in rows), [r['paidPrice'] for r in rows]
+assert all(isinstance(r['priceTrend'], int) for r in rows)
+assert all(r['previousPrice'] is None or isinstance(r['previousPrice'], float) for r in rows)
 assert 'priceTrend' in header and 'lowestPrice' in header, header
 assert len(body) == len(rows), (len(body), len(rows))
 paid = []
 for row, record in zip(rows, body):
     assert len(record) == len(header), record
     for i, name in enumerate(cells):
-        assert record[i] == row[name], (name, record[i], row[name])
+        value = row[name] if isinstance(row[name], str) else '' if row[name] is None else '%.2f' % row[name]
+        assert record[i] == value, (name, record[i], row[name])
     paid.append(float(record[header.index('paidPrice')]))
 assert paid == sorted(paid), paid
 multiline = sum('\r\n' in r[header.index('priceText')] for r in body)

@@ -1,6 +1,8 @@
 // Whole searches, as a user runs them: kelvo-market plays the marketplace and the Kelvo web
 // service on loopback, and kelvo-cli search runs the road from the update check to the ordered,
-// enriched rows. Every fault the marketplace can make ends in a clear exit status, never a hang.
+// enriched rows. Every fault the marketplace can make ends in a clear exit status, never a hang:
+// 0 with rows (and a warning for each service that did not answer), 1 found nothing, 2 input
+// that cannot be searched, 4 the marketplace could not be searched.
 #include <gtest/gtest.h>
 
 #include <utime.h>
@@ -87,12 +89,12 @@ TEST_F(SearchEndToEndTest, KeywordSearchGivesEnrichedRowsInSmartOrder) {
 TEST_F(SearchEndToEndTest, EachSortOrder) {
     StartMarket();
     const std::string keyword = catalog.Categories()[1].wordUtf8;
-    const std::pair<const char*, std::pair<const char*, bool>> orders[] = {
+    const std::pair<std::string, std::pair<const char*, bool>> orders[] = {
         {"price", {"priceNumber", true}},
         {"sales", {"salesCount", false}},
         {"smart", {"score", false}}};
     for (const auto& [order, keyAndAscending] : orders) {
-        const ProcessResult r = Search(keyword, {"--sort", order});
+        const ProcessResult r = Search(keyword, {"--sort=" + order});
         ASSERT_EQ(r.exitCode, 0) << order << r.err;
         const std::vector<std::string> rows = JsonRows(r.out);
         ASSERT_GT(rows.size(), 1u);
@@ -102,7 +104,10 @@ TEST_F(SearchEndToEndTest, EachSortOrder) {
             EXPECT_TRUE(keyAndAscending.second ? before <= after : before >= after) << order;
         }
     }
-    EXPECT_EQ(Search(keyword, {"--sort", "nonsense"}).exitCode, 2);
+    const ProcessResult nonsense = Search(keyword, {"--sort", "nonsense"});
+    EXPECT_EQ(nonsense.exitCode, 2);
+    EXPECT_NE(nonsense.err.find("invalid value 'nonsense' for --sort"), std::string::npos)
+        << nonsense.err;
 }
 
 TEST_F(SearchEndToEndTest, ItemLinksFindTheirItemMarkedAsTheSame) {
@@ -143,15 +148,54 @@ TEST_F(SearchEndToEndTest, NothingToShowExitsWithOneAndSaysWhy) {
     EXPECT_NE(none.err.find("no listings"), std::string::npos) << none.err;
 
     // Nothing requested at all still says why, in one line.
+    // Input that cannot be searched: exit 2, like a usage mistake.
     const ProcessResult noId =
         Search("http://" + m_market->Setting("KELVO_ITEM_HOST") + "/item.htm?x=1");
-    EXPECT_EQ(noId.exitCode, 1);
+    EXPECT_EQ(noId.exitCode, 2);
     EXPECT_NE(noId.err.find("no item id"), std::string::npos) << noId.err;
     const ProcessResult prompt = Search("abc-\xe8\xaf\xb7\xe5\xa4\x8d\xe5\x88\xb6");  // "-请复制"
-    EXPECT_EQ(prompt.exitCode, 1);
+    EXPECT_EQ(prompt.exitCode, 2);
     EXPECT_NE(prompt.err.find("prompt"), std::string::npos) << prompt.err;
 
     EXPECT_EQ(RunProcess({KELVO_CLI_PATH, "search"}, m_env, 30s).exitCode, 2);
+    for (const ProcessResult& r : {unknown, none, noId, prompt}) EXPECT_EQ(r.out, "");
+}
+
+// A keyword that starts with '-' is searched after "--"; a full disk is an error.
+TEST_F(SearchEndToEndTest, EndOfOptionsAndAFullDisk) {
+    StartMarket();
+    const ProcessResult dash =
+        RunProcess({KELVO_CLI_PATH, "search", "--json", "--", "-zzqqxx"}, m_env, 120s);
+    EXPECT_EQ(dash.exitCode, 1) << dash.err;  // searched, and found nothing
+    EXPECT_NE(dash.err.find("no listings for \"-zzqqxx\""), std::string::npos) << dash.err;
+
+    const std::string keyword = catalog.Categories()[0].wordUtf8;
+    const ProcessResult full = RunProcess(
+        {"/bin/sh", "-c", std::string(KELVO_CLI_PATH) + " search '" + keyword + "' > /dev/full"},
+        m_env, 120s);
+    EXPECT_EQ(full.exitCode, 1);
+    EXPECT_NE(full.err.find("kelvo-cli: cannot write the output: No space left on device"),
+              std::string::npos)
+        << full.err;
+}
+
+// Without a terminal the table cuts nothing and ends with the legend of its marks.
+TEST_F(SearchEndToEndTest, TableOutsideATerminalCutsNothing) {
+    StartMarket();
+    const std::string keyword = catalog.Categories()[0].wordUtf8;
+    const ProcessResult json = Search(keyword, {"--sort", "page"});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    const ProcessResult table =
+        RunProcess({KELVO_CLI_PATH, "search", keyword, "--sort", "page"}, m_env, 120s);
+    ASSERT_EQ(table.exitCode, 0) << table.err;
+    EXPECT_EQ(table.out.find("\xE2\x80\xA6"), std::string::npos) << "a cut in:\n" << table.out;
+    for (const std::string& row : JsonRows(json.out)) {
+        const std::string title = JsonField(row, "title");
+        EXPECT_NE(table.out.find(title), std::string::npos) << title;
+    }
+    const std::size_t last = table.out.rfind('\n', table.out.size() - 2);
+    EXPECT_TRUE(table.out.substr(last + 1).starts_with("legend: * seller online"))
+        << table.out.substr(last + 1);
 }
 
 TEST_F(SearchEndToEndTest, UpdateCheckDownloadsOnlyANewerDataFile) {
@@ -185,6 +229,7 @@ struct FaultCase {
     int exitCode;
     int enriched;                  // 1: rebates and online flags arrive; 0: they do not; -1: either
     const char* reason = nullptr;  // what stderr says when there are no rows
+    const char* warning = nullptr;  // the one warning when rows come without a service's cells
 };
 
 class FaultTest : public SearchEndToEndTest, public ::testing::WithParamInterface<FaultCase> {};
@@ -201,6 +246,20 @@ TEST_P(FaultTest, EndsWithAClearStatus) {
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;  // one line
     }
     if (r.exitCode != 0) return;
+    // A service that did not answer: one warning line on stderr, and the same in the JSON.
+    const std::size_t warningsAt = r.out.rfind("\"warnings\": [");
+    ASSERT_NE(warningsAt, std::string::npos) << r.out;
+    const std::string warnings = r.out.substr(warningsAt);
+    if (c.warning) {
+        EXPECT_TRUE(r.err.starts_with(std::string("kelvo-cli: warning: ") + c.warning))
+            << c.fault << "\n"
+            << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_TRUE(warnings.starts_with(std::string("\"warnings\": [\"") + c.warning)) << warnings;
+    } else if (c.enriched == 1) {
+        EXPECT_EQ(r.err, "") << c.fault;
+        EXPECT_EQ(warnings, "\"warnings\": []}\n") << c.fault;
+    }
     int rebates = 0, online = 0;
     for (const std::string& row : JsonRows(r.out)) {
         rebates += !JsonField(row, "rebateText").empty();
@@ -211,23 +270,31 @@ TEST_P(FaultTest, EndsWithAClearStatus) {
     }
 }
 
+constexpr const char* kNoStatus = "no seller status: the status service ";
+constexpr const char* kNoCashBack = "no cash-back: the Kelvo web service ";
+
 INSTANTIATE_TEST_SUITE_P(
     EveryRole, FaultTest,
     ::testing::Values(
-        FaultCase{"search=slow", false, 0, 1}, FaultCase{"search=drop", false, 1, 0, "unreachable"},
+        FaultCase{"search=slow", false, 0, 1}, FaultCase{"search=drop", false, 4, 0, "unreachable"},
         FaultCase{"search=chunked", false, 0, 1},
-        FaultCase{"search=404", false, 1, 0, "unreadable"},
-        FaultCase{"search=err", false, 1, 0, "unreadable"}, FaultCase{"search=gzip", false, 0, 1},
-        FaultCase{"search=captcha", false, 1, 0, "blocked"}, FaultCase{"item=slow", true, 0, 1},
-        FaultCase{"item=drop", true, 1, 0, "unreachable"}, FaultCase{"item=chunked", true, 0, 1},
-        FaultCase{"item=404", true, 1, 0, "unreadable"}, FaultCase{"item=err", true, 1, 0},
-        FaultCase{"item=captcha", true, 1, 0, "blocked"}, FaultCase{"item=gzip", true, 0, 1},
-        FaultCase{"status=slow", false, 0, 1}, FaultCase{"status=drop", false, 0, 0},
-        FaultCase{"status=404", false, 0, 0},
+        FaultCase{"search=404", false, 4, 0, "unreadable"},
+        FaultCase{"search=err", false, 4, 0, "unreadable"}, FaultCase{"search=gzip", false, 0, 1},
+        FaultCase{"search=captcha", false, 4, 0, "blocked"}, FaultCase{"item=slow", true, 0, 1},
+        FaultCase{"item=drop", true, 4, 0, "unreachable"}, FaultCase{"item=chunked", true, 0, 1},
+        FaultCase{"item=404", true, 4, 0, "unreadable"}, FaultCase{"item=err", true, 1, 0},
+        FaultCase{"item=captcha", true, 4, 0, "blocked"}, FaultCase{"item=gzip", true, 0, 1},
+        FaultCase{"status=slow", false, 0, 1}, FaultCase{"status=drop", false, 0, 0, {}, kNoStatus},
+        FaultCase{"status=404", false, 0, 0, {}, kNoStatus},
         FaultCase{"status=gzip", false, 0, -1},  // compressed bytes may end in "1"
-        FaultCase{"status=err", false, 0, 0}, FaultCase{"service=drop", false, 0, 0},
-        FaultCase{"service=404", false, 0, 0}, FaultCase{"service=err", false, 0, 0},
-        FaultCase{"service=captcha", false, 0, 0}, FaultCase{"service=chunked", false, 0, 1}));
+        FaultCase{"status=err", false, 0, 0, {}, kNoStatus},
+        FaultCase{"status=captcha", false, 0, 0, {}, kNoStatus},
+        FaultCase{"service=drop", false, 0, 0, {}, kNoCashBack},
+        FaultCase{"service=404", false, 0, 0, {}, kNoCashBack},
+        FaultCase{"service=err", false, 0, 0, {}, kNoCashBack},
+        FaultCase{"service=captcha", false, 0, 0, {}, kNoCashBack},
+        FaultCase{"service=gzip", false, 0, 0, {}, kNoCashBack},
+        FaultCase{"service=chunked", false, 0, 1}));
 
 }  // namespace
 }  // namespace kelvo

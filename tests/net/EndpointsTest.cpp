@@ -9,8 +9,10 @@
 #include <fstream>
 #include <map>
 
+#include "net/Trace.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
+#include "text/TextCodec.h"
 
 namespace kelvo {
 namespace {
@@ -76,6 +78,75 @@ TEST(Endpoints, FromEnvironmentReadsTheXdgSettingsFile) {
     EXPECT_EQ(e.searchHost, "127.0.0.1:1234");
     EXPECT_EQ(e.serviceHost, "from-env");
     EXPECT_EQ(e.itemHost, "item.taobao.com");
+}
+
+// The settings file as a shell would write it: "export ", quotes, comments and blank lines; every
+// line that cannot be used is reported with its line number and skipped.
+TEST(Endpoints, SettingsFileReadsLikeShellAssignmentsAndReportsWhatItSkips) {
+    struct Case {
+        const char* line;
+        const char* searchHost;  // what KELVO_SEARCH_HOST becomes
+        const char* problem;     // a part of the report, or nullptr for none
+    };
+    const Case cases[] = {
+        {"KELVO_SEARCH_HOST=plain:81", "plain:81", nullptr},
+        {"export KELVO_SEARCH_HOST=exported:82", "exported:82", nullptr},
+        {"export\tKELVO_SEARCH_HOST=tab:83", "tab:83", nullptr},
+        {"KELVO_SEARCH_HOST=\"double:84\"", "double:84", nullptr},
+        {"KELVO_SEARCH_HOST='single:85'", "single:85", nullptr},
+        {"  KELVO_SEARCH_HOST = ' spaced:86 '  ", " spaced:86 ", nullptr},
+        {"KELVO_SEARCH_HOST=\"unbalanced:87", "\"unbalanced:87", nullptr},
+        {"KELVO_SEARCH_HOST=", "", nullptr},
+        {"# KELVO_SEARCH_HOST=comment", "search.taobao.com", nullptr},
+        {"", "search.taobao.com", nullptr},
+        {"KELVO_SEARCH_HOST=http://127.0.0.1:8080/x", "search.taobao.com",
+         "KELVO_SEARCH_HOST: 'http://127.0.0.1:8080/x' has a scheme; write the host alone (like "
+         "'127.0.0.1:8080'); the setting is not used"},
+        {"KELVO_SEARCH_HOST=\"https://example.test\"", "search.taobao.com", "has a scheme"},
+        {"KELVO_SERCH_HOST=typo:88", "search.taobao.com",
+         "unknown setting 'KELVO_SERCH_HOST'; skipped"},
+        {"KELVO_SEARCH_HOST plain:89", "search.taobao.com", "not a NAME=value line; skipped"},
+        {"exporter KELVO_SEARCH_HOST=x", "search.taobao.com", "unknown setting"},
+    };
+    for (const Case& c : cases) {
+        // The line under test is line 3, after a comment and a blank line.
+        const std::string file = std::string("# Kelvo\n\n") + c.line + "\r\n";
+        std::vector<SettingsProblem> problems;
+        const Endpoints e = Endpoints::FromSources(Lookup({}), file, &problems);
+        EXPECT_EQ(e.searchHost, c.searchHost) << c.line;
+        if (!c.problem) {
+            EXPECT_TRUE(problems.empty()) << c.line << ": " << problems[0].message;
+            continue;
+        }
+        ASSERT_EQ(problems.size(), 1u) << c.line;
+        EXPECT_EQ(problems[0].line, 3) << c.line;
+        EXPECT_NE(problems[0].message.find(c.problem), std::string::npos) << problems[0].message;
+    }
+
+    // A skipped line leaves an earlier one standing; a scheme in the environment is reported too
+    // and that variable is not used, so the file's value stands.
+    std::vector<SettingsProblem> problems;
+    const Endpoints e = Endpoints::FromSources(
+        Lookup({{"KELVO_ITEM_HOST", "http://env-item"}}),
+        "KELVO_STATUS_HOST=first\nKELVO_STATUS_HOST=http://second\nKELVO_ITEM_HOST=file-item\n",
+        &problems);
+    EXPECT_EQ(e.statusHost, "first");
+    EXPECT_EQ(e.itemHost, "file-item");
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_EQ(problems[0].line, 2);
+    EXPECT_EQ(problems[1].line, 0);
+    EXPECT_TRUE(problems[1].message.starts_with("environment variable KELVO_ITEM_HOST"))
+        << problems[1].message;
+}
+
+TEST(Trace, LinesAreUtf8) {
+    // A GBK keyword in a URL becomes UTF-8; UTF-8 and ASCII stay as they are.
+    EXPECT_EQ(net::TraceText("GET http://h/search?q=" + Utf8ToGbk("连衣裙") + " failed"),
+              "GET http://h/search?q=连衣裙 failed");
+    EXPECT_EQ(net::TraceText("price history: cannot open /home/李/price-history.db"),
+              "price history: cannot open /home/李/price-history.db");
+    EXPECT_EQ(net::TraceText("plain ascii"), "plain ascii");
+    EXPECT_EQ(net::TraceText("bad \xFF byte"), "bad ? byte");
 }
 
 TEST(Endpoints, BuildsTheServicesUrlsAndPaths) {

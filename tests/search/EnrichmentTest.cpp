@@ -79,6 +79,104 @@ TEST(EnrichmentTest, ServiceSaysNothing) {
     }
 }
 
+// Whether a reply reads as the service's: an empty one (nothing for these ids) does; the
+// service's error and what is not its reply (a page, compressed bytes) do not.
+TEST(EnrichmentTest, RebateMergesSayWhetherTheReplyReads) {
+    const std::pair<const char*, bool> cases[] = {
+        {"", true},
+        {"11111111*http://l/1*9.90*R1", true},
+        {"555*http://l/s*2", false},  // three fields: a shop piece is no item piece
+        {"err", false},
+        {"error", false},
+        {"<html><title>login</title></html>", false},
+        {"\x1f\x8b\x08\x00", false},
+    };
+    for (const auto& [reply, reads] : cases) {
+        auto rows = Rows({{"11111111", "9.90", "555"}});
+        EXPECT_EQ(MergeItemRebates(rows, reply), reads) << reply;
+    }
+    auto rows = Rows({{"11111111", "9.90", "555"}});
+    EXPECT_TRUE(MergeShopRebates(rows, "555*http://l/s*2"));
+    EXPECT_TRUE(MergeShopRebates(rows, ""));
+    EXPECT_FALSE(MergeShopRebates(rows, "err"));
+    EXPECT_FALSE(MergeShopRebates(rows, "<html></html>"));
+
+    ResultSet rs;
+    rs.rows = Rows({{"1", "", ""}, {"2", "", ""}});
+    rs.nickRows = {0, 1};
+    EXPECT_EQ(MergeSellerStatus(rs, "a:1;b:0"), 2);
+    EXPECT_EQ(MergeSellerStatus(rs, "<html></html>"), 0);
+    EXPECT_EQ(MergeSellerStatus(rs, ""), 0);
+}
+
+// Every service that gave no usable answer is reported once, with why; a missing service host
+// is no failure, and neither is a reply that merely carries nothing.
+TEST(EnrichmentTest, ReportsTheServicesThatGaveNoUsableAnswer) {
+    test_support::ClearProxyEnvironment();
+    struct Case {
+        int statusCode;
+        const char* statusReply;
+        int serviceCode;
+        const char* itemReply;
+        const char* shopReply;
+        bool withService;
+        std::vector<EnrichmentFailure> failures;
+    };
+    using enum EnrichmentService;
+    const Case cases[] = {
+        {200, "x:1", 200, "", "", true, {}},
+        {200, "x:0", 200, "11111111*l*9.90*R1", "555*l*2", true, {}},
+        {404, "no", 200, "", "", true, {{SellerStatus, FetchFailure::HttpStatus}}},
+        {200, "<html>busy</html>", 200, "", "", true, {{SellerStatus, FetchFailure::None}}},
+        {200, "x:1", 200, "err", "err", true, {{CashBack, FetchFailure::None}}},
+        {200, "x:1", 200, "", "err", true, {{CashBack, FetchFailure::None}}},
+        {200, "x:1", 500, "", "", true, {{CashBack, FetchFailure::HttpStatus}}},
+        {200, "x:1", 500, "", "", false, {}},  // no service host: no cash-back is asked for
+        {404,
+         "",
+         404,
+         "",
+         "",
+         true,
+         {{SellerStatus, FetchFailure::HttpStatus}, {CashBack, FetchFailure::HttpStatus}}},
+    };
+    for (const Case& c : cases) {
+        RawHttpServer server([&](const RawRequest& r) {
+            if (r.target.starts_with("/muliuserstatus.aw"))
+                return RawReply::Http(c.statusCode, c.statusReply);
+            const bool item = r.target == "/app/searchg.php";
+            return RawReply::Http(c.serviceCode, item ? c.itemReply : c.shopReply);
+        });
+        Endpoints endpoints;
+        endpoints.statusHost = server.HostPort();
+        endpoints.serviceHost = c.withService ? server.HostPort() : "";
+        ResultSet rs;
+        rs.rows = Rows({{"11111111", "9.90", "555"}});
+        rs.itemIdList = "ids=11111111";
+        rs.shopIdList = "ids=555";
+        rs.nickList = "x";
+        rs.nickRows = {0};
+        HttpOptions http;
+        http.connectTimeout = http.stallTimeout = std::chrono::seconds(5);
+        EXPECT_EQ(EnrichResults(rs, endpoints, http), c.failures)
+            << c.statusReply << " / " << c.itemReply << " / " << c.shopReply;
+    }
+
+    // A spent budget: the requests that did not go are timed out.
+    Endpoints endpoints;
+    endpoints.statusHost = endpoints.serviceHost = "127.0.0.1:9";
+    ResultSet rs;
+    rs.rows = Rows({{"11111111", "9.90", "555"}});
+    rs.nickRows = {0};
+    EXPECT_EQ(EnrichResults(rs, endpoints, {}, std::chrono::milliseconds(0)),
+              (std::vector<EnrichmentFailure>{{SellerStatus, FetchFailure::TimedOut},
+                                              {CashBack, FetchFailure::TimedOut}}));
+    // Stopped: the search is being dropped, nothing is reported.
+    HttpOptions stopped;
+    stopped.stopRequested = [] { return true; };
+    EXPECT_TRUE(EnrichResults(rs, endpoints, stopped).empty());
+}
+
 TEST(EnrichmentTest, StatusFlagsLandOnTheRowsOfTheirSellers) {
     ResultSet rs;
     rs.rows = Rows({{"1", "", ""}, {"2", "", ""}, {"3", "", ""}});
@@ -114,7 +212,7 @@ TEST(EnrichmentTest, SendsTheThreeRequestsAndMergesTheReplies) {
     rs.nickRows = {0, 1};
     HttpOptions http;
     http.connectTimeout = http.stallTimeout = std::chrono::seconds(5);
-    EnrichResults(rs, endpoints, http);
+    const std::vector<EnrichmentFailure> failures = EnrichResults(rs, endpoints, http);
 
     ASSERT_TRUE(server.WaitForRequests(3, std::chrono::seconds(10)));
     const std::vector<RawRequest> requests = server.Requests();
@@ -130,6 +228,8 @@ TEST(EnrichmentTest, SendsTheThreeRequestsAndMergesTheReplies) {
     EXPECT_EQ(rs.rows[1][kOnlineFlag], "0");
     EXPECT_EQ(rs.rows[0][kRebateText], "R1");
     EXPECT_EQ(rs.rows[1][kRebateText], "");  // the shop reply was "err"
+    EXPECT_EQ(failures,
+              (std::vector<EnrichmentFailure>{{EnrichmentService::CashBack, FetchFailure::None}}));
 }
 
 }  // namespace

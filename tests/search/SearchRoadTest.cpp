@@ -312,6 +312,9 @@ TEST_F(EnrichmentRoadTest, RequestsRunOffTheOwnersThreadAndRowsArriveInOneDelive
     ASSERT_EQ(hooks.shown, 1);
     EXPECT_EQ(hooks.shownOn, std::this_thread::get_id());
     EXPECT_EQ(requestsWhenShown, 3u);  // the rows came once, enriched
+    // The service answered "err": the rows say the cash-back is missing.
+    EXPECT_EQ(hooks.outcome.enrichmentFailures,
+              (std::vector<EnrichmentFailure>{{EnrichmentService::CashBack, FetchFailure::None}}));
 }
 
 TEST_F(EnrichmentRoadTest, ClosingTheViewDuringALateStatusReplyReturnsAndDeliversNothing) {

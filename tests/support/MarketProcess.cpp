@@ -58,10 +58,16 @@ std::vector<std::string> JsonRows(const std::string& json) {
 }
 
 std::string JsonField(const std::string& row, const std::string& name) {
-    const std::string key = "\"" + name + "\": \"";
+    const std::string key = "\"" + name + "\": ";
     const std::size_t at = row.find(key);
     if (at == std::string::npos) return "<missing>";
-    const std::size_t from = at + key.size();
+    std::size_t from = at + key.size();
+    if (from < row.size() && row[from] != '"') {  // a number, or null
+        const std::size_t to = row.find_first_of(",}", from);
+        const std::string value = row.substr(from, to - from);
+        return value == "null" ? std::string() : value;
+    }
+    ++from;
     std::size_t to = from;
     while (to < row.size() && (row[to] != '"' || row[to - 1] == '\\')) ++to;
     return row.substr(from, to - from);

@@ -40,8 +40,9 @@ private:
 
 // The rows of kelvo-cli's --json output, each as its text.
 std::vector<std::string> JsonRows(const std::string& json);
-// The value of a string field in one JSON row ("<missing>" when it has none); the values hold no
-// escaped quotes in the tests' data.
+// The value of a field in one JSON row: a string's text, a number as written, "" for null, and
+// "<missing>" when the row has no such field; the values hold no escaped quotes in the tests'
+// data.
 std::string JsonField(const std::string& row, const std::string& name);
 
 }  // namespace kelvo::test_support

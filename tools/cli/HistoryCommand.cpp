@@ -1,10 +1,13 @@
 // kelvo-cli history: what the price history in the data directory remembers of one item (a line
 // per day: the day's lowest, highest and last price, and the last shipping fee, cash-back and
 // sales), or, with --clear, forgetting everything. Reading works whatever KELVO_HISTORY says.
+// An item the history holds nothing of is an error (exit 1, the reason on stderr), and so is a
+// history that cannot be read.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "Arguments.h"
 #include "Commands.h"
 #include "RowPrinter.h"
 #include "data/DataDirectory.h"
@@ -32,6 +35,15 @@ std::string JsonValue(const std::string& text) {
     return out;
 }
 
+// A JSON number of money ("19.90"), or null.
+std::string JsonMoney(const std::optional<std::int64_t>& cents) {
+    return cents ? FormatCents(*cents) : std::string("null");
+}
+
+std::string JsonCount(const std::optional<std::int64_t>& count) {
+    return count ? std::to_string(*count) : std::string("null");
+}
+
 void PrintTable(const std::vector<PriceRecord>& records) {
     std::printf("%-11s %-10s %-10s %-10s %-9s %-9s %s\n", "day", "lowest", "highest", "last",
                 "shipping", "rebate", "sales");
@@ -52,63 +64,70 @@ void PrintJson(const std::string& itemIdUtf8, const std::vector<PriceRecord>& re
         const PriceRecord& r = records[i];
         json += i ? ",\n  {" : "\n  {";
         json += "\"day\": " + JsonValue(r.day);
-        json += ", \"lowest\": " + JsonValue(FormatCents(r.lowestCents));
-        json += ", \"highest\": " + JsonValue(FormatCents(r.highestCents));
-        json += ", \"last\": " + JsonValue(FormatCents(r.lastCents));
-        json += ", \"shipping\": " + JsonValue(Money(r.shippingCents));
-        json += ", \"rebate\": " + JsonValue(Money(r.rebateCents));
-        json += ", \"sales\": " + JsonValue(Count(r.sales));
+        json += ", \"lowest\": " + JsonMoney(r.lowestCents);
+        json += ", \"highest\": " + JsonMoney(r.highestCents);
+        json += ", \"last\": " + JsonMoney(r.lastCents);
+        json += ", \"shipping\": " + JsonMoney(r.shippingCents);
+        json += ", \"rebate\": " + JsonMoney(r.rebateCents);
+        json += ", \"sales\": " + JsonCount(r.sales);
         json += '}';
     }
     json += records.empty() ? "]}\n" : "\n]}\n";
     std::fputs(json.c_str(), stdout);
 }
 
+// The line for stderr when the store could not give an item's records (exit 1). The place for
+// the store's own reason: PriceHistory::Records says only "could not read" today (nothing);
+// when the store reports why (a damaged file, a newer layout, a lock held too long), append it
+// here.
+std::string UnreadableHistory(const PriceHistory& history) {
+    return "cannot read the price history " + history.File().string();
+}
+
 }  // namespace
 
 int RunHistory(int argc, char** argv) {
-    const char* itemId = nullptr;
-    bool json = false;
-    bool clear = false;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--json") == 0) {
-            json = true;
-        } else if (std::strcmp(argv[i], "--clear") == 0) {
-            clear = true;
-        } else if (!itemId && argv[i][0] != '-' && argv[i][0] != '\0') {
-            itemId = argv[i];
-        } else {
-            return UsageOf("history");
-        }
-    }
-    if (clear == (itemId != nullptr) || (clear && json)) return UsageOf("history");
+    static constexpr OptionSpec kOptions[] = {{"--json", ""}, {"--clear", ""}};
+    static constexpr Syntax kSyntax{"history", kOptions, "ITEM-ID", 0, 1, "one item at a time"};
+    Arguments args;
+    if (const int status = ReadArguments(kSyntax, argc, argv, args); status >= 0) return status;
+    const bool json = args.Has("--json");
+    const bool clear = args.Has("--clear");
+    if (clear && !args.operands.empty())
+        return UsageError("history", "--clear takes no ITEM-ID (it forgets every item)");
+    if (clear && json) return UsageError("history", "--clear cannot be used with --json");
+    if (!clear && args.operands.empty()) return UsageError("history", "missing ITEM-ID");
+    const char* itemId = clear ? nullptr : args.operands[0].c_str();
 
     const std::filesystem::path dataDirectory = DataDirectory();
     if (dataDirectory.empty()) {
         std::fputs("kelvo-cli: no data directory (set KELVO_DATA_DIR or HOME)\n", stderr);
-        return 1;
+        return kExitNothing;
     }
     PriceHistory history(dataDirectory / kPriceHistoryFileName);
     if (clear) {
         if (!history.Clear()) {
             std::fprintf(stderr, "kelvo-cli: cannot clear the price history %s\n",
                          history.File().c_str());
-            return 1;
+            return kExitNothing;
         }
-        return 0;
+        return kExitOk;
     }
     const std::optional<std::vector<PriceRecord>> records = history.Records(Utf8ToGbk(itemId));
     if (!records) {
-        std::fprintf(stderr, "kelvo-cli: cannot read the price history %s\n",
-                     history.File().c_str());
-        return 1;
+        std::fprintf(stderr, "kelvo-cli: %s\n", UnreadableHistory(history).c_str());
+        return kExitNothing;
+    }
+    if (records->empty()) {
+        std::fprintf(stderr, "kelvo-cli: the price history holds no record of item %s\n", itemId);
+        return kExitNothing;
     }
     if (json) {
         PrintJson(itemId, *records);
     } else {
         PrintTable(*records);
     }
-    return 0;
+    return kExitOk;
 }
 
 }  // namespace kelvo::cli

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "Arguments.h"
 #include "Commands.h"
 #include "data/DataDirectory.h"
 #include "search/TitleToKeyword.h"
@@ -11,16 +12,18 @@
 namespace kelvo::cli {
 
 int RunKeyword(int argc, char** argv) {
-    if (argc != 1) return UsageOf("keyword");
+    static constexpr Syntax kSyntax{"keyword", {}, "TITLE", 1, 1, "quote a title of several words"};
+    Arguments args;
+    if (const int status = ReadArguments(kSyntax, argc, argv, args); status >= 0) return status;
     const std::filesystem::path dataDir = EnsureDataDirectory();
     if (dataDir.empty()) {
         std::fputs(
             "kelvo-cli: cannot make the data directory (KELVO_DATA_DIR, XDG_DATA_HOME or HOME)\n",
             stderr);
-        return 1;
+        return kExitNothing;
     }
-    std::printf("%s\n", GbkToUtf8(TitleToKeyword(Utf8ToGbk(argv[0]), dataDir)).c_str());
-    return 0;
+    std::printf("%s\n", GbkToUtf8(TitleToKeyword(Utf8ToGbk(args.operands[0]), dataDir)).c_str());
+    return kExitOk;
 }
 
 }  // namespace kelvo::cli

@@ -2,9 +2,9 @@
 // input and prints every match's groups, or the result of a replacement.
 //
 // Exit status: 0 when the search ran to the end of the text (with matches or without), 1 when the
-// input cannot be read, 2 on bad usage, and kBoundReached when the engine's bound cut the search
-// or a replacement would exceed PatternMatcher::kMaxReplaceOutput: a probe must never pass off a
-// cut search as "no match here".
+// input cannot be read, 2 on bad usage, and kBoundReached (3) when the engine's bound cut the
+// search or a replacement would exceed PatternMatcher::kMaxReplaceOutput: a probe must never pass
+// off a cut search as "no match here".
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "Arguments.h"
 #include "Commands.h"
 #include "InputFile.h"
 #include "regex/PatternMatcher.h"
@@ -20,7 +21,7 @@ namespace kelvo::cli {
 
 namespace {
 
-constexpr int kBoundReached = 3;
+constexpr int kBoundReached = kExitBound;
 
 std::optional<unsigned> ParseOptions(const char* text) {
     char* end = nullptr;
@@ -40,24 +41,23 @@ int BoundReached(const char* what) {
 }  // namespace
 
 int RunMatch(int argc, char** argv) {
-    const char* pattern = nullptr;
-    const char* replacement = nullptr;
+    static constexpr OptionSpec kOptions[] = {
+        {"--pattern", "P"}, {"--options", "N"}, {"--replace", "T"}};
+    static constexpr Syntax kSyntax{"match", kOptions, "", 0, 0, "match reads standard input"};
+    Arguments args;
+    if (const int status = ReadArguments(kSyntax, argc, argv, args); status >= 0) return status;
+    const std::optional<std::string> pattern = args.Value("--pattern");
+    if (!pattern) return UsageError("match", "missing --pattern");
+    const std::optional<std::string> replacement = args.Value("--replace");
     unsigned options = 0;
-    for (int i = 0; i < argc; ++i) {
-        const bool hasValue = i + 1 < argc;
-        if (std::strcmp(argv[i], "--pattern") == 0 && hasValue) {
-            pattern = argv[++i];
-        } else if (std::strcmp(argv[i], "--replace") == 0 && hasValue) {
-            replacement = argv[++i];
-        } else if (std::strcmp(argv[i], "--options") == 0 && hasValue) {
-            std::optional<unsigned> parsed = ParseOptions(argv[++i]);
-            if (!parsed) return UsageOf("match");
-            options = *parsed;
-        } else {
-            return UsageOf("match");
+    if (const std::optional<std::string> text = args.Value("--options")) {
+        const std::optional<unsigned> parsed = ParseOptions(text->c_str());
+        if (!parsed) {
+            return UsageError(
+                "match", "invalid value '" + *text + "' for --options (a number up to 0xFFFF)");
         }
+        options = *parsed;
     }
-    if (!pattern) return UsageOf("match");
 
     std::string error;
     const std::optional<std::string> input = ReadStandardInput(error);
@@ -66,11 +66,12 @@ int RunMatch(int argc, char** argv) {
         return 1;
     }
     const std::string& text = *input;
-    PatternMatcher matcher(pattern, options);
+    PatternMatcher matcher(pattern->c_str(), options);
 
     if (replacement) {
         MatchRecord last;
-        std::optional<std::string> result = matcher.Replace(text, replacement, -1, -1, &last);
+        std::optional<std::string> result =
+            matcher.Replace(text, replacement->c_str(), -1, -1, &last);
         if (!result && last.BoundReached()) return BoundReached("nothing was replaced");
         if (!result) {
             std::fputs(

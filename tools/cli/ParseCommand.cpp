@@ -1,10 +1,10 @@
 // kelvo-cli parse: scrapes a saved search page offline (no network, no enrichment) and prints its
 // rows, for people who check a changed page layout. Without rebates, the paid price is the price
-// and the shipping.
+// and the shipping. "-" reads the page from standard input.
 #include <cstdio>
-#include <cstring>
 #include <string>
 
+#include "Arguments.h"
 #include "Commands.h"
 #include "InputFile.h"
 #include "RowPrinter.h"
@@ -15,31 +15,33 @@
 namespace kelvo::cli {
 
 int RunParse(int argc, char** argv) {
-    const char* path = nullptr;
-    std::string itemId;
-    bool json = false;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--json") == 0) {
-            json = true;
-        } else if (std::strcmp(argv[i], "--item-id") == 0 && i + 1 < argc) {
-            itemId = Utf8ToGbk(argv[++i]);
-        } else if (!path && argv[i][0] != '-') {
-            path = argv[i];
-        } else {
-            return UsageOf("parse");
-        }
-    }
-    if (!path) return UsageOf("parse");
+    static constexpr OptionSpec kOptions[] = {{"--item-id", "ID"}, {"--json", ""}};
+    static constexpr Syntax kSyntax{"parse", kOptions, "PAGE", 1, 1, "one page at a time"};
+    Arguments args;
+    if (const int status = ReadArguments(kSyntax, argc, argv, args); status >= 0) return status;
+    const std::string& path = args.operands[0];
+    const std::string itemId = Utf8ToGbk(args.Value("--item-id").value_or(""));
+
     std::string error;
-    const std::optional<std::string> page = ReadInputFile(path, error);
+    const bool standardInput = path == "-";
+    const std::optional<std::string> page =
+        standardInput ? ReadStandardInput(error) : ReadInputFile(path.c_str(), error);
     if (!page) {
-        std::fprintf(stderr, "kelvo-cli: cannot read %s: %s\n", path, error.c_str());
-        return 1;
+        std::fprintf(stderr, "kelvo-cli: cannot read %s: %s\n",
+                     standardInput ? "standard input" : path.c_str(), error.c_str());
+        return kExitNothing;
     }
     ResultSet results = ScrapeSearchPage(*page, itemId);
+    if (results.rows.empty()) {
+        std::fprintf(stderr,
+                     "kelvo-cli: %s holds no listing (no \"<h3 class=\\\"summary\\\">\" "
+                     "block with an item id)\n",
+                     standardInput ? "standard input" : path.c_str());
+        return kExitNothing;
+    }
     FillPaidPrices(results.rows);
-    PrintRows(results.rows, json ? RowFormat::Json : RowFormat::Table);
-    return 0;
+    PrintRows(results.rows, args.Has("--json") ? RowFormat::Json : RowFormat::Table);
+    return kExitOk;
 }
 
 }  // namespace kelvo::cli

@@ -1,18 +1,21 @@
 // kelvo-cli search: the whole road of one search, headless. The data file's update check, the
 // item page for an item link, the search page through the download controller, the scrape, the
 // three enrichment requests, the price history and the order, against the configured endpoints;
-// then the rows.
+// then the rows. How it exits is in SearchExitCode; a service of the enrichment that did not
+// answer is a warning (stderr, and the JSON's "warnings"), not a failure.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "Arguments.h"
 #include "Commands.h"
 #include "RowPrinter.h"
 #include "data/DataDirectory.h"
 #include "data/DataUpdate.h"
 #include "data/PriceHistory.h"
+#include "net/FetchFailure.h"
 #include "search/ResultOrder.h"
 #include "search/ResultSearch.h"
 #include "text/TextCodec.h"
@@ -32,21 +35,45 @@ public:
     void ShowResults(const ParseOutcome& outcome, const std::string& keyword) override {
         rows = outcome.results.rows;
         history = outcome.results.history;
+        enrichmentFailures = outcome.enrichmentFailures;
         if (outcome.result == 0) {
+            failure = SearchFailure::NoListings;
             const std::string_view reason = SearchFailureReason(SearchFailure::NoListings);
             std::fprintf(stderr, "kelvo-cli: %.*s for \"%s\"\n", static_cast<int>(reason.size()),
                          reason.data(), GbkToUtf8(keyword).c_str());
         }
     }
-    void SearchFailed(SearchFailure failure, const std::string& url) override {
-        const std::string_view reason = SearchFailureReason(failure);
+    void SearchFailed(SearchFailure why, const std::string& url) override {
+        failure = why;
+        const std::string_view reason = SearchFailureReason(why);
         std::fprintf(stderr, "kelvo-cli: %.*s%s%s\n", static_cast<int>(reason.size()),
                      reason.data(), url.empty() ? "" : ": ", GbkToUtf8(url).c_str());
     }
 
     std::vector<ItemRecord> rows;
     std::vector<RowHistory> history;  // empty, or one per row
+    std::vector<EnrichmentFailure> enrichmentFailures;
+    std::optional<SearchFailure> failure;
 };
+
+// One warning line (without the program's name) for a service that did not answer.
+std::string WarningOf(const EnrichmentFailure& failed, const Endpoints& endpoints) {
+    const bool status = failed.service == EnrichmentService::SellerStatus;
+    std::string line(status ? "no seller status: the status service "
+                            : "no cash-back: the Kelvo web service ");
+    const std::string& host = status ? endpoints.statusHost : endpoints.serviceHost;
+    line += host.empty() ? std::string("(no host set)") : host;
+    if (failed.failure == FetchFailure::None) {
+        line += " answered with an error or an unreadable reply";
+    } else {
+        line += " failed (";
+        line += FetchFailureName(failed.failure);
+        line += ')';
+    }
+    line += status ? "; no seller is marked online"
+                   : "; rebates are missing and paid prices count none";
+    return line;
+}
 
 // The order of the printed rows: one of the list's orders, or the page's own.
 struct PrintOrder {
@@ -70,30 +97,47 @@ bool ParseOrder(const char* name, PrintOrder& print) {
     return true;
 }
 
+constexpr std::pair<SearchFailure, int> kSearchExitCodes[] = {
+    {SearchFailure::NoListings, kExitNothing},        // the search ran and found nothing
+    {SearchFailure::NoSuchItem, kExitNothing},        //
+    {SearchFailure::NoItemId, kExitUsage},            // input that cannot be searched
+    {SearchFailure::PromptText, kExitUsage},          //
+    {SearchFailure::Blocked, kExitUnsearchable},      // the marketplace could not be searched
+    {SearchFailure::Unreadable, kExitUnsearchable},   //
+    {SearchFailure::Unreachable, kExitUnsearchable},  //
+    {SearchFailure::TimedOut, kExitUnsearchable},     //
+};
+
 }  // namespace
 
+int SearchExitCode(SearchFailure failure) {
+    for (const auto& [kind, code] : kSearchExitCodes)
+        if (kind == failure) return code;
+    return kExitUnsearchable;  // a kind added to SearchFailure and not yet to the table
+}
+
 int RunSearch(int argc, char** argv) {
-    const char* query = nullptr;
+    static constexpr OptionSpec kOptions[] = {{"--sort", "ORDER"}, {"--json", ""}, {"--csv", ""}};
+    static constexpr Syntax kSyntax{"search", kOptions, "KEYWORD",
+                                    1,        1,        "quote a keyword of several words"};
+    Arguments args;
+    if (const int status = ReadArguments(kSyntax, argc, argv, args); status >= 0) return status;
+    if (args.Has("--json") && args.Has("--csv"))
+        return UsageError("search", "--json and --csv cannot be used together");
+    const RowFormat format = args.Has("--json")  ? RowFormat::Json
+                             : args.Has("--csv") ? RowFormat::Csv
+                                                 : RowFormat::Table;
     PrintOrder order;
-    RowFormat format = RowFormat::Table;
-    for (int i = 0; i < argc; ++i) {
-        const bool json = std::strcmp(argv[i], "--json") == 0;
-        if (json || std::strcmp(argv[i], "--csv") == 0) {
-            if (format != RowFormat::Table) return UsageOf("search");  // one format only
-            format = json ? RowFormat::Json : RowFormat::Csv;
-        } else if (std::strcmp(argv[i], "--sort") == 0 && i + 1 < argc) {
-            if (!ParseOrder(argv[++i], order)) return UsageOf("search");
-        } else if (!query && argv[i][0] != '-') {
-            query = argv[i];
-        } else {
-            return UsageOf("search");
-        }
+    if (const std::optional<std::string> name = args.Value("--sort");
+        name && !ParseOrder(name->c_str(), order)) {
+        return UsageError("search", "invalid value '" + *name +
+                                        "' for --sort (smart, price, sales, paid or page)");
     }
-    if (!query || !*query) return UsageOf("search");
+    const char* query = args.operands[0].c_str();
     const std::filesystem::path dataDirectory = EnsureDataDirectory();
     if (dataDirectory.empty()) {
         std::fputs("kelvo-cli: cannot create the data directory\n", stderr);
-        return 1;
+        return kExitNothing;
     }
 
     const Endpoints endpoints = Endpoints::FromEnvironment();
@@ -112,13 +156,19 @@ int RunSearch(int argc, char** argv) {
         search.OnInitialUpdate(text);
         if (!channel->PumpUntil([&] { return !search.IsBusy(); }, kRoadLimit)) {
             std::fputs("kelvo-cli: the search did not finish in time\n", stderr);
-            return 1;
+            return SearchExitCode(SearchFailure::TimedOut);
         }
     }
-    if (hooks.rows.empty()) return 1;
+    if (hooks.rows.empty())
+        return SearchExitCode(hooks.failure.value_or(SearchFailure::NoListings));
+    std::vector<std::string> warnings;
+    for (const EnrichmentFailure& failed : hooks.enrichmentFailures) {
+        warnings.push_back(WarningOf(failed, endpoints));
+        std::fprintf(stderr, "kelvo-cli: warning: %s\n", warnings.back().c_str());
+    }
     if (!order.pageOrder) SortRows(hooks.rows, hooks.history, order.order);
-    PrintRows(hooks.rows, format, hooks.history);
-    return 0;
+    PrintRows(hooks.rows, format, hooks.history, warnings);
+    return kExitOk;
 }
 
 }  // namespace kelvo::cli
