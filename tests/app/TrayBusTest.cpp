@@ -18,14 +18,11 @@
 
 #include "app/TrayIcon.h"
 #include "support/ChildProcess.h"
-#include "support/OffscreenApplication.h"
 
 namespace kelvo::app {
 namespace {
 
 using namespace std::chrono_literals;
-
-const bool kApplication = test_support::UseOffscreenApplication();
 
 constexpr const char* kBusDaemon = "/usr/bin/dbus-daemon";
 const QString kWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
