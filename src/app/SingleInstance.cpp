@@ -7,9 +7,13 @@
 #include <QtEndian>
 
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "data/DataDirectory.h"
@@ -18,14 +22,22 @@ namespace kelvo::app {
 
 namespace {
 
-std::optional<uid_t> PeerUid(QLocalSocket* socket) {
+// How long the listener waits before it accepts again after running out of descriptors.
+constexpr int kAcceptPauseMs = 200;
+// Connections taken per wake-up, so that a flood of them never holds the UI thread for long.
+constexpr int kAcceptsPerWakeUp = 64;
+
+std::optional<uid_t> PeerUid(int fd) {
     ucred credentials{};
     socklen_t size = sizeof credentials;
-    const auto fd = static_cast<int>(socket->socketDescriptor());
     if (fd < 0 || getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 ||
         size != sizeof credentials)
         return std::nullopt;
     return credentials.uid;
+}
+
+std::optional<uid_t> PeerUid(QLocalSocket* socket) {
+    return PeerUid(static_cast<int>(socket->socketDescriptor()));
 }
 
 QString FromLocal(const std::string& text) { return QString::fromStdString(text); }
@@ -90,8 +102,9 @@ QByteArray EncodeHandOff(const QString& text) {
 
 CSingleInstance::CSingleInstance(QString key, QObject* parent)
     : QObject(parent), m_key(std::move(key)) {
-    m_server.setSocketOptions(QLocalServer::AbstractNamespaceOption);
-    connect(&m_server, &QLocalServer::newConnection, this, &CSingleInstance::OnNewConnection);
+    m_resumeAccepting.setSingleShot(true);
+    m_resumeAccepting.setInterval(kAcceptPauseMs);
+    connect(&m_resumeAccepting, &QTimer::timeout, this, [this] { m_acceptable->setEnabled(true); });
 }
 
 CSingleInstance::~CSingleInstance() = default;
@@ -114,7 +127,27 @@ bool CSingleInstance::HandOff(const QString& text, int timeoutMs) {
     return socket.waitForReadyRead(timeoutMs) && socket.read(1) == "1";
 }
 
-bool CSingleInstance::Listen() { return m_server.listen(m_key); }
+bool CSingleInstance::Listen() {
+    if (m_acceptable) return true;
+    // The abstract name as QLocalSocket reaches it: a zero byte, then the name without an end.
+    const QByteArray name = m_key.toUtf8();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (static_cast<std::size_t>(name.size()) >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path + 1, name.constData(), static_cast<std::size_t>(name.size()));
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 +
+                                               static_cast<std::size_t>(name.size()));
+    m_listener.Reset(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (m_listener.Get() < 0 ||
+        bind(m_listener.Get(), reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
+        listen(m_listener.Get(), kMaxHandOffConnections) != 0) {
+        m_listener.Reset();
+        return false;
+    }
+    m_acceptable = std::make_unique<QSocketNotifier>(m_listener.Get(), QSocketNotifier::Read);
+    connect(m_acceptable.get(), &QSocketNotifier::activated, this, &CSingleInstance::OnAcceptable);
+    return true;
+}
 
 void CSingleInstance::SetHandler(std::function<void(const QString&)> handler) {
     m_handler = std::move(handler);
@@ -122,17 +155,43 @@ void CSingleInstance::SetHandler(std::function<void(const QString&)> handler) {
     for (const Pending& p : pending) Deliver(p.socket, p.text);
 }
 
-void CSingleInstance::OnNewConnection() {
-    while (QLocalSocket* socket = m_server.nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (!PeerMayHandOff(getuid(), PeerUid(socket))) {
-            socket->abort();
-            socket->deleteLater();
+void CSingleInstance::OnAcceptable() {
+    for (int taken = 0; taken < kAcceptsPerWakeUp; ++taken) {
+        const int fd = accept4(m_listener.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd >= 0) {
+            Adopt(fd);
             continue;
         }
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
-        if (socket->bytesAvailable() > 0) OnReadyRead(socket);
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            // Out of descriptors or memory (EMFILE, ENFILE, ENOBUFS, ENOMEM): the name stays
+            // ours and the waiting connections stay in the backlog. The notifier would fire again
+            // at once, so it rests until the pause is over.
+            m_acceptable->setEnabled(false);
+            m_resumeAccepting.start();
+        }
+        return;
     }
+}
+
+void CSingleInstance::Adopt(int fd) {
+    if (m_connections >= kMaxHandOffConnections || !PeerMayHandOff(getuid(), PeerUid(fd))) {
+        close(fd);
+        return;
+    }
+    auto* socket = new QLocalSocket(this);
+    // Never more than one whole message in memory: the socket stops reading when it holds that.
+    socket->setReadBufferSize(4 + static_cast<qint64>(kMaxHandOffBytes));
+    if (!socket->setSocketDescriptor(fd)) {
+        close(fd);
+        delete socket;
+        return;
+    }
+    ++m_connections;
+    connect(socket, &QObject::destroyed, this, [this] { --m_connections; });
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
+    if (socket->bytesAvailable() > 0) OnReadyRead(socket);
 }
 
 void CSingleInstance::OnReadyRead(QLocalSocket* socket) {
@@ -143,11 +202,12 @@ void CSingleInstance::OnReadyRead(QLocalSocket* socket) {
     const std::optional<QString> text = ParseHandOff(buffer, malformed, consumed);
     if (malformed) {
         socket->abort();
+        socket->deleteLater();
         return;
     }
     if (!text) return;
-    socket->read(consumed);
-    socket->disconnect(this);  // one message per connection
+    // One message per connection: the rest is never read.
+    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
     if (m_handler)
         Deliver(socket, *text);
     else
@@ -159,7 +219,7 @@ void CSingleInstance::Deliver(QLocalSocket* socket, const QString& text) {
     // The peer may have given up waiting; a socket it closed is deleted with its disconnect.
     if (socket && socket->state() == QLocalSocket::ConnectedState) {
         socket->write("1", 1);
-        socket->flush();
+        socket->disconnectFromServer();  // once the answer is written
     }
 }
 

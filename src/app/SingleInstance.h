@@ -10,25 +10,34 @@
 // started at once cannot both become the primary. Only a peer with the listener's own user id
 // (SO_PEERCRED) is heard. A message is a 4-byte big-endian length and that many bytes of UTF-8
 // text; a longer, truncated or non-UTF-8 message is dropped with its connection. The listener
-// answers one byte once the text was passed on; texts that arrive before the window exists wait
+// answers one byte once the text was passed on and closes the connection: one message per
+// connection, whatever follows it is never read. Texts that arrive before the window exists wait
 // in the listener until SetHandler gives it one.
+//
+// The listener accepts its connections itself (QLocalServer gives up its name for good on the
+// first failed accept): when the process is out of descriptors, the connections wait in the
+// socket's backlog and accepting resumes after a short pause. It holds at most
+// kMaxHandOffConnections at once and closes any further one at once.
 #pragma once
 
 #include <QByteArray>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QObject>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <sys/types.h>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "base/Files.h"
 #include "net/Endpoints.h"
 
 namespace kelvo::app {
@@ -47,6 +56,8 @@ bool PeerMayHandOff(uid_t self, std::optional<uid_t> peer);
 
 // The largest text a message may carry, in bytes.
 inline constexpr std::uint32_t kMaxHandOffBytes = 64 * 1024;
+// The most connections the listener holds at once.
+inline constexpr int kMaxHandOffConnections = 32;
 
 // Reads one message from the start of `buffer`. nullopt while it is incomplete; sets `malformed`
 // when it can never become valid (too long or not UTF-8). `consumed` is its length on success.
@@ -67,14 +78,20 @@ public:
     bool Listen();
     // Where received texts go from now on; texts that arrived before are delivered at once.
     void SetHandler(std::function<void(const QString&)> handler);
+    // The connections the listener holds now.
+    int Connections() const { return m_connections; }
 
 private:
-    void OnNewConnection();
+    void OnAcceptable();
+    void Adopt(int fd);
     void OnReadyRead(QLocalSocket* socket);
     void Deliver(QLocalSocket* socket, const QString& text);
 
     QString m_key;
-    QLocalServer m_server;
+    base::UniqueFd m_listener;
+    std::unique_ptr<QSocketNotifier> m_acceptable;
+    QTimer m_resumeAccepting;  // after accept ran out of descriptors or memory
+    int m_connections = 0;
     std::function<void(const QString&)> m_handler;
     struct Pending {
         QPointer<QLocalSocket> socket;

@@ -361,10 +361,9 @@ void CTestView::SortByCell(int cell, bool ascending) {
 
 void CTestView::OpenRow(int row, int position, bool doubleClick) {
     const ItemRecord record = RowRecord(row);
-    const bool messaging = IsMessagingClientInstalled();
-    const std::vector<std::string> links =
-        doubleClick ? DoubleClickLinks(record, position, m_endpoints, messaging)
-                    : OpenCommandLinks(record, position, m_endpoints, messaging);
+    const std::vector<std::string> links = doubleClick
+                                               ? DoubleClickLinks(record, position, m_endpoints)
+                                               : OpenCommandLinks(record, position, m_endpoints);
     for (const std::string& link : links) {
         const QString url = toQString(link);
         if (!OpenWebLink(url)) OpenMessagingLink(url);

@@ -1,9 +1,13 @@
 // CTrayIcon: the notification-area icon and its menu (see TrayIcon.h).
 #include "app/TrayIcon.h"
 
-#include <QDBusConnection>
-#include <QDBusInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
 #include <QMenu>
+
+#include <utility>
 
 #include "app/ShellCommands.h"
 #include "art/QtText.h"
@@ -17,6 +21,10 @@ CTrayIcon::CTrayIcon(QObject* parent) : QObject(parent) {
     if (!actions.isEmpty()) m_menu->setDefaultAction(actions.first());
 }
 
+CTrayIcon::CTrayIcon(const QDBusConnection& bus, QObject* parent) : CTrayIcon(parent) {
+    m_bus = bus;
+}
+
 CTrayIcon::~CTrayIcon() { Remove(); }
 
 QString CTrayIcon::TipText() { return toQString(text::kTrayTip); }
@@ -26,14 +34,7 @@ bool CTrayIcon::Create(const QString& tip, const QIcon& icon) {
     m_icon = std::make_unique<QSystemTrayIcon>(icon);
     m_icon->setToolTip(tip);
     m_icon->setContextMenu(m_menu.get());
-    connect(m_icon.get(), &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) {
-                // Asked at the first click, not while the window is being opened: the question
-                // is a round trip over the session bus.
-                if (!m_singleActivationHost) m_singleActivationHost = IsSingleActivationHost();
-                const int id = ActivationCommand(reason, *m_singleActivationHost);
-                if (id != 0) emit command(id);
-            });
+    connect(m_icon.get(), &QSystemTrayIcon::activated, this, &CTrayIcon::Activate);
     m_icon->show();
     m_enabled = true;
     return true;
@@ -52,14 +53,41 @@ int CTrayIcon::ActivationCommand(QSystemTrayIcon::ActivationReason reason,
     return 0;
 }
 
-bool CTrayIcon::IsSingleActivationHost() {
-    // The same question Qt asks when it chooses between a D-Bus icon and an embedded one.
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return false;
-    QDBusInterface watcher(QStringLiteral("org.kde.StatusNotifierWatcher"),
-                           QStringLiteral("/StatusNotifierWatcher"),
-                           QStringLiteral("org.kde.StatusNotifierWatcher"), bus);
-    return watcher.isValid() && watcher.property("IsStatusNotifierHostRegistered").toBool();
+void CTrayIcon::Activate(QSystemTrayIcon::ActivationReason reason) {
+    if (m_singleActivationHost || reason == QSystemTrayIcon::DoubleClick) {
+        const int id = ActivationCommand(reason, m_singleActivationHost.value_or(false));
+        if (id != 0) emit command(id);
+        return;
+    }
+    // Asked at the first click, not while the window is being opened; a click that comes while
+    // the question is out replaces the one before it.
+    const bool asked = m_waitingActivation.has_value();
+    m_waitingActivation = reason;
+    if (asked) return;
+    AskSingleActivationHost(m_bus ? *m_bus : QDBusConnection::sessionBus(), this,
+                            [this](bool singleActivationHost) {
+                                m_singleActivationHost = singleActivationHost;
+                                if (const auto waiting = std::exchange(m_waitingActivation, {}))
+                                    Activate(*waiting);
+                            });
+}
+
+void CTrayIcon::AskSingleActivationHost(const QDBusConnection& bus, QObject* context,
+                                        std::function<void(bool)> answer) {
+    // The same question Qt asks when it chooses between a D-Bus icon and an embedded one, as a
+    // plain message: an interface object would introspect the watcher first, and wait for it.
+    const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        watcher, QStringLiteral("/StatusNotifierWatcher"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << watcher << QStringLiteral("IsStatusNotifierHostRegistered");
+    auto* reply = new QDBusPendingCallWatcher(bus.asyncCall(get), context);
+    connect(reply, &QDBusPendingCallWatcher::finished, context,
+            [reply, answer = std::move(answer)] {
+                reply->deleteLater();
+                const QDBusPendingReply<QDBusVariant> value = *reply;
+                answer(value.isValid() && value.value().variant().toBool());
+            });
 }
 
 }  // namespace kelvo::app

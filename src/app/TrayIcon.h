@@ -6,13 +6,19 @@
 // A desktop without a notification area gets no icon (Create answers false); the program is then
 // reached through the floating cart's menu, which therefore never hides the last visible window
 // (see ShellCommands.h). Whether a tray exists is decided once, when the icon is created.
+//
+// Whether the host is a StatusNotifierItem host is asked over the session bus at the first
+// activation, asynchronously: a bus that is slow or never answers never holds the UI thread. A
+// plain activation waits for the answer (a double-click never needs it).
 #pragma once
 
+#include <QDBusConnection>
 #include <QIcon>
 #include <QObject>
 #include <QString>
 #include <QSystemTrayIcon>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -25,6 +31,8 @@ class CTrayIcon : public QObject {
 
 public:
     explicit CTrayIcon(QObject* parent = nullptr);
+    // The same, asking `bus` instead of the session bus.
+    explicit CTrayIcon(const QDBusConnection& bus, QObject* parent = nullptr);
     ~CTrayIcon() override;  // removes the icon
 
     // The tip Kelvo's icon shows.
@@ -43,13 +51,20 @@ public:
     // The icon itself (null before Create and without a notification area).
     QSystemTrayIcon* Icon() const { return m_icon.get(); }
 
+    // What an activation of the icon does: raises its ActivationCommand, for a plain activation
+    // once the bus answered what kind of host this is.
+    void Activate(QSystemTrayIcon::ActivationReason reason);
+
     // The command an activation of the icon raises: the default item's (32782) for a double-click,
     // and for a plain activation on hosts that send nothing else; 0 otherwise.
     static int ActivationCommand(QSystemTrayIcon::ActivationReason reason,
                                  bool singleActivationHost);
-    // Whether the desktop's tray is a StatusNotifierItem host (icons served over D-Bus), whose
-    // activation is the only one it reports.
-    static bool IsSingleActivationHost();
+    // Asks `bus` whether the desktop's tray is a StatusNotifierItem host (icons served over
+    // D-Bus), whose activation is the only one it reports, and returns at once: `answer` runs on
+    // the thread of `context` when the reply comes (false for an error or no watcher), never when
+    // `context` is gone first.
+    static void AskSingleActivationHost(const QDBusConnection& bus, QObject* context,
+                                        std::function<void(bool)> answer);
 
 signals:
     // A command of the menu or of an activation, for the frame to carry out.
@@ -59,7 +74,10 @@ private:
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_icon;
     bool m_enabled = false;
-    std::optional<bool> m_singleActivationHost;  // asked on the first activation
+    std::optional<QDBusConnection> m_bus;        // the session bus when empty
+    std::optional<bool> m_singleActivationHost;  // the answer, once it came
+    // A plain activation that came before the answer; the newest one counts.
+    std::optional<QSystemTrayIcon::ActivationReason> m_waitingActivation;
 };
 
 }  // namespace kelvo::app

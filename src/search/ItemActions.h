@@ -2,7 +2,8 @@
 // the item page after it), or a chat with the seller in the messaging client. The decisions
 // are pure functions returning the links to open, in order; the caller hands them to the
 // desktop. Links that come from outside (rebate links) are opened only when they are http or
-// https; the item page and the messaging link are built here.
+// https; the item page and the messaging link are built here. Whether a messaging client is
+// there to take the chat link is the desktop's question, asked where the link is opened.
 #pragma once
 
 #include <string>
@@ -19,18 +20,12 @@ inline constexpr int kSellerColumn = kSellerNick;
 
 // The "open" and "contact seller" commands of the row's menu.
 std::vector<std::string> OpenCommandLinks(const ItemRecord& row, int column,
-                                          const Endpoints& endpoints, bool messagingInstalled);
+                                          const Endpoints& endpoints);
 // A double click on the row (the seller column also wants an item id of more than 5 bytes).
 std::vector<std::string> DoubleClickLinks(const ItemRecord& row, int column,
-                                          const Endpoints& endpoints, bool messagingInstalled);
+                                          const Endpoints& endpoints);
 
 // Whether an outside text may be handed to the desktop's URL opener.
 bool IsWebLink(std::string_view link);
-
-// Whether the messaging client is installed: its command file under the "ProgramFiles"
-// folder of the environment, or a handler for "aliim:" links named in the XDG mimeapps.list
-// files. `environment` answers a variable (empty when unset).
-bool IsMessagingClientInstalled();
-bool IsMessagingClientInstalled(std::string (*environment)(const char* name));
 
 }  // namespace kelvo

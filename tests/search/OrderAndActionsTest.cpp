@@ -1,14 +1,8 @@
 // Ordering rows, and what opening a row or its seller leads to.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <map>
-
 #include "search/ItemActions.h"
 #include "search/ResultOrder.h"
-#include "support/TempDir.h"
 
 namespace kelvo {
 namespace {
@@ -67,57 +61,20 @@ TEST(ActionsTest, OpeningARow) {
     e.itemHost = "item.example:8080";
     const std::string page = "http://item.example:8080/item.htm?id=12345678";
     using Links = std::vector<std::string>;
-    EXPECT_EQ(OpenCommandLinks(Row("12345678", "", ""), 4, e, true), Links{page});
-    EXPECT_EQ(OpenCommandLinks(Row("12345678", "http://r/1", "10"), 4, e, true),
-              Links{"http://r/1"});
-    EXPECT_EQ(DoubleClickLinks(Row("12345678", "http://r/1", "10.5"), 4, e, true),
+    EXPECT_EQ(OpenCommandLinks(Row("12345678", "", ""), 4, e), Links{page});
+    EXPECT_EQ(OpenCommandLinks(Row("12345678", "http://r/1", "10"), 4, e), Links{"http://r/1"});
+    EXPECT_EQ(DoubleClickLinks(Row("12345678", "http://r/1", "10.5"), 4, e),
               (Links{"http://r/1", page}));
-    EXPECT_EQ(OpenCommandLinks(Row("12345", "", ""), 4, e, true), Links{});
+    EXPECT_EQ(OpenCommandLinks(Row("12345", "", ""), 4, e), Links{});
     // A rebate link that is no web link is never handed to the desktop.
-    EXPECT_EQ(OpenCommandLinks(Row("12345678", "file:///etc/passwd", "10.5"), 4, e, true),
-              Links{page});
+    EXPECT_EQ(OpenCommandLinks(Row("12345678", "file:///etc/passwd", "10.5"), 4, e), Links{page});
 
     const std::string chat =
         "aliim:sendmsg?touid=cntaobao%61%20%62&siteid=cntaobao&status=2&portalId=&gid=12345678"
         "&itemsId=";
-    EXPECT_EQ(OpenCommandLinks(Row("12345678", "", ""), kSellerColumn, e, true), Links{chat});
-    EXPECT_EQ(OpenCommandLinks(Row("12345678", "", ""), kSellerColumn, e, false), Links{});
-    EXPECT_EQ(OpenCommandLinks(Row("123", "", ""), kSellerColumn, e, true).size(), 1u);
-    EXPECT_EQ(DoubleClickLinks(Row("123", "", ""), kSellerColumn, e, true), Links{});
-}
-
-// A fake environment for the messaging-client check.
-std::map<std::string, std::string>* g_environment = nullptr;
-std::string FakeEnvironment(const char* name) {
-    auto it = g_environment->find(name);
-    return it == g_environment->end() ? "" : it->second;
-}
-
-TEST(ActionsTest, MessagingClientIsFoundByItsFileOrItsLinkHandler) {
-    namespace fs = std::filesystem;
-    const test_support::TempDir temp;
-    const fs::path& root = temp.Path();
-    fs::create_directories(root / "config");
-    std::map<std::string, std::string> env = {{"XDG_CONFIG_HOME", (root / "config").string()},
-                                              {"XDG_CONFIG_DIRS", (root / "none").string()},
-                                              {"XDG_DATA_HOME", (root / "none").string()},
-                                              {"XDG_DATA_DIRS", (root / "none").string()},
-                                              {"ProgramFiles", (root / "pf").string()}};
-    g_environment = &env;
-    EXPECT_FALSE(IsMessagingClientInstalled(FakeEnvironment));
-
-    std::ofstream(root / "config" / "mimeapps.list")
-        << "[Removed Associations]\nx-scheme-handler/aliim=old.desktop;\n";
-    EXPECT_FALSE(IsMessagingClientInstalled(FakeEnvironment));
-    std::ofstream(root / "config" / "mimeapps.list")
-        << "[Default Applications]\nx-scheme-handler/aliim=chat.desktop;\n";
-    EXPECT_TRUE(IsMessagingClientInstalled(FakeEnvironment));
-
-    fs::remove(root / "config" / "mimeapps.list");
-    fs::create_directories(root / "pf" / "AliWangWang");
-    std::ofstream(root / "pf" / "AliWangWang" / "WWCmd.exe") << "x";
-    EXPECT_TRUE(IsMessagingClientInstalled(FakeEnvironment));
-    g_environment = nullptr;
+    EXPECT_EQ(OpenCommandLinks(Row("12345678", "", ""), kSellerColumn, e), Links{chat});
+    EXPECT_EQ(OpenCommandLinks(Row("123", "", ""), kSellerColumn, e).size(), 1u);
+    EXPECT_EQ(DoubleClickLinks(Row("123", "", ""), kSellerColumn, e), Links{});
 }
 
 }  // namespace
