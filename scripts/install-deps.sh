@@ -8,7 +8,7 @@ packages=(
     libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev libpcre2-dev
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n libgl-dev fonts-noto-cjk
     xvfb xauth xdotool x11-utils
-    openbox xclip dbus at-spi2-core python3-pyatspi
+    openbox xclip x11-apps dbus at-spi2-core python3-pyatspi
     desktop-file-utils appstream
     clang libclang-rt-14-dev llvm
     curl
