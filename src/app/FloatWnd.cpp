@@ -19,6 +19,8 @@
 #include "app/IntakeRule.h"
 #include "app/ShellCommands.h"
 #include "art/KelvoArt.h"
+#include "art/QtText.h"
+#include "kelvo/Texts.h"
 
 namespace kelvo::app {
 
@@ -45,6 +47,7 @@ std::optional<QString> AcceptedDrop(const QDropEvent* event, const Endpoints& en
 CFloatWnd::CFloatWnd(Endpoints endpoints)
     : QWidget(nullptr, CartFlags()), m_endpoints(std::move(endpoints)) {
     if (OnWayland()) setWindowTitle(QStringLiteral("Kelvo"));
+    setAccessibleName(toQString(text::kCartName));  // a picture only: what a screen reader says
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAcceptDrops(true);

@@ -38,7 +38,8 @@ constexpr int kAddressHeight = 24;
 constexpr int kAddressLeft = 50;  // where the address bar starts in its row, after "地址:"
 constexpr int kRowMargin = 4;
 
-void Paint(QWidget* widget, const QColor& background) {
+// Fills `widget` with `background` (its own colour on every theme).
+void SetBackground(QWidget* widget, const QColor& background) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, background);
     widget->setPalette(palette);
@@ -85,7 +86,7 @@ void CMainFrame::BuildLayout() {
 
     // The rebar: the address row, then the tab row.
     auto* addressRow = new QWidget;
-    Paint(addressRow, kRebarBackground);
+    SetBackground(addressRow, kRebarBackground);
     auto* row = new QHBoxLayout(addressRow);
     row->setContentsMargins(kRowMargin, 2, 2, 2);
     row->setSpacing(kRowMargin);
@@ -118,7 +119,7 @@ void CMainFrame::BuildLayout() {
     m_status->setFont(CGfxListView::ListFont());
     statusBar()->addWidget(m_status, 1);
     statusBar()->setSizeGripEnabled(false);
-    Paint(statusBar(), kStatusBackground);
+    SetBackground(statusBar(), kStatusBackground);
 
     connect(m_address, &CXTFlatComboBox::navigateRequested, this, [this] { Navigate(); });
     connect(m_tabs, &QTabBar::currentChanged, this, &CMainFrame::ActivateTab);

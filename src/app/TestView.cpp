@@ -84,17 +84,6 @@ constexpr int kTrendSubItem = kCellCount;
 constexpr int kPriceTipSubItem = kCellCount + 1;
 constexpr int kRowSubItems = kCellCount + 2;
 
-// The row menu's commands.
-enum MenuCommand : int {
-    kCmdPriceOrder = 61447,
-    kCmdOpen = 61448,
-    kCmdSalesOrder = 61449,
-    kCmdContactSeller = 61450,
-    kCmdSmartOrder = 61451,
-    kCmdPaidOrder = 61452,
-    kCmdExportCsv = 61453,
-};
-
 constexpr QColor kGreen{64, 167, 94};
 constexpr int kTitlePosition = 4;
 constexpr int kMinimumTitleWidth = 16;
@@ -374,65 +363,23 @@ void CTestView::ShowRowMenu(int row, int position, const QPoint& globalPos) {
     if (row < 0) return;
     CGfxPopupMenu menu(this);
     menu.setFont(ListFont());
-    const bool seller = position == kSellerColumn;
-    QAction* open = menu.addAction(toQString(seller ? text::kMenuContactSeller : text::kMenuOpen));
+    auto add = [&](std::string_view caption, auto run) {
+        connect(menu.addAction(toQString(caption)), &QAction::triggered, this, run);
+    };
+    // The row and column that were right-clicked, wherever the pointer is when one is chosen.
+    add(position == kSellerColumn ? text::kMenuContactSeller : text::kMenuOpen,
+        [this, row, position] { OpenRow(row, position, false); });
     menu.addSeparator();
-    QAction* smart = menu.addAction(toQString(text::kMenuSmartOrder));
-    QAction* price = menu.addAction(toQString(text::kMenuPriceOrder));
-    QAction* sales = menu.addAction(toQString(text::kMenuSalesOrder));
-    QAction* paid = menu.addAction(toQString(text::kMenuPaidOrder));
+    add(text::kMenuSmartOrder, [this] { Sort(ResultOrder::Smart); });
+    add(text::kMenuPriceOrder, [this] { Sort(ResultOrder::Price); });
+    add(text::kMenuSalesOrder, [this] { Sort(ResultOrder::Sales); });
+    add(text::kMenuPaidOrder, [this] { Sort(ResultOrder::Paid); });
     menu.addSeparator();
-    QAction* exportCsv = menu.addAction(toQString(text::kMenuExportCsv));
-    open->setData(seller ? kCmdContactSeller : kCmdOpen);
-    smart->setData(kCmdSmartOrder);
-    price->setData(kCmdPriceOrder);
-    sales->setData(kCmdSalesOrder);
-    paid->setData(kCmdPaidOrder);
-    exportCsv->setData(kCmdExportCsv);
-    // The menu toolbar's images (none of them is one of these commands); the view handles all
-    // seven commands.
+    add(text::kMenuExportCsv, [this] { ExportCsvAs(); });
+    // The owner-drawn look with the menu toolbar's images; none of them belongs to these items.
     menu.LoadToolBarImages(res::IDB_MENU_TOOLBAR);
     menu.ConvertToOwnerDraw(&menu);
-    CGfxPopupMenu::UpdateMenuUI(&menu, [](int command) -> std::optional<bool> {
-        switch (command) {
-            case kCmdOpen:
-            case kCmdContactSeller:
-            case kCmdSmartOrder:
-            case kCmdPriceOrder:
-            case kCmdSalesOrder:
-            case kCmdPaidOrder:
-            case kCmdExportCsv:
-                return true;
-            default:
-                return std::nullopt;
-        }
-    });
-    const QAction* chosen = menu.exec(globalPos + QPoint(0, 2));
-    if (!chosen) return;
-    switch (chosen->data().toInt()) {
-        case kCmdOpen:
-        case kCmdContactSeller:
-            // The row and column that were right-clicked, wherever the pointer is now.
-            OpenRow(row, position, false);
-            break;
-        case kCmdSmartOrder:
-            Sort(ResultOrder::Smart);
-            break;
-        case kCmdPriceOrder:
-            Sort(ResultOrder::Price);
-            break;
-        case kCmdSalesOrder:
-            Sort(ResultOrder::Sales);
-            break;
-        case kCmdPaidOrder:
-            Sort(ResultOrder::Paid);
-            break;
-        case kCmdExportCsv:
-            ExportCsvAs();
-            break;
-        default:
-            break;
-    }
+    menu.exec(globalPos + QPoint(0, 2));
 }
 
 void CTestView::CopySelectedRows() {

@@ -7,8 +7,13 @@
 #include <QPixmap>
 #include <QToolButton>
 
+#include <iterator>
+#include <string_view>
+
 #include "ResourceIds.h"
 #include "art/KelvoArt.h"
+#include "art/QtText.h"
+#include "kelvo/Texts.h"
 
 namespace kelvo::app {
 
@@ -31,8 +36,13 @@ CTrueColorToolBar::CTrueColorToolBar(QWidget* parent) : QToolBar(parent) {
     setToolButtonStyle(Qt::ToolButtonIconOnly);
     // A row of buttons in the address row: no margins of its own around them.
     layout()->setContentsMargins(0, 0, 0, 0);
-    for (const int command : res::kSortToolbarCommands) {
-        QAction* action = addAction(QIcon(), QString());
+    // The buttons show pictures only; their names are what a screen reader says (and the tip).
+    const std::string_view names[] = {text::kMenuSmartOrder, text::kMenuPriceOrder,
+                                      text::kMenuSalesOrder, text::kRebateOrderName};
+    static_assert(std::size(names) == std::size(res::kSortToolbarCommands));
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        const int command = res::kSortToolbarCommands[i];
+        QAction* action = addAction(QIcon(), toQString(names[i]));
         action->setData(command);
         connect(action, &QAction::triggered, this,
                 [this, command] { emit commandTriggered(command); });

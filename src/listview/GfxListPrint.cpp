@@ -4,7 +4,6 @@
 #include <QDate>
 #include <QPainter>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 
 #include <algorithm>
@@ -220,19 +219,6 @@ void CGfxListView::FilePrint() {
     QPrinter printer(QPrinter::HighResolution);
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() == QDialog::Accepted) PrintTo(printer);
-}
-
-void CGfxListView::FilePrintDirect() {
-    QPrinter printer(QPrinter::HighResolution);
-    PrintTo(printer);
-}
-
-void CGfxListView::FilePrintPreview() {
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintPreviewDialog dialog(&printer, this);
-    connect(&dialog, &QPrintPreviewDialog::paintRequested, this,
-            [this](QPrinter* target) { PrintTo(*target); });
-    dialog.exec();
 }
 
 }  // namespace kelvo

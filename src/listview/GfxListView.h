@@ -214,9 +214,7 @@ public:
     int GetPrintRowsPerPage() const { return m_printLayout.rowsPerPage; }
     // Prints every page to `printer` (a PDF file or a printer); false when it cannot start.
     bool PrintTo(QPrinter& printer);
-    void FilePrint();         // the print dialog, then the pages
-    void FilePrintDirect();   // straight to the default printer
-    void FilePrintPreview();  // the preview window
+    void FilePrint();  // the print dialog, then the pages
 
 signals:
     // A double-click of the left button on the list: the row and column position under it

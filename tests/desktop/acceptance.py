@@ -413,6 +413,19 @@ def road_start(ctx):
                       T["kColumnTitle"]: shown - 860}, "column widths %r of %d" % (widths, shown))
 
 
+def road_names(ctx):
+    """Every button on screen and the floating cart have a name a screen reader can say."""
+    k = ctx.main
+    buttons = [n for n in walk(k.frame) if n.getRole() == pyatspi.ROLE_PUSH_BUTTON and
+               showing(n)]
+    expect(buttons, "no buttons found")
+    unnamed = [extents(n) for n in buttons if not n.name]
+    expect(not unnamed, "buttons without a name at %r" % unnamed)
+    cart = [c for c in k.children(k.app) if c is not k.frame and showing(c)]
+    expect(cart and all(c.name for c in cart), "the cart has no name: %r" % [
+        (c.getRoleName(), c.name) for c in cart])
+
+
 def road_hint(ctx):
     """Clicking into the bar clears the hint; the bar's keys are its own (Ctrl+N opens nothing);
     an emptied bar gets the hint back when the focus leaves it."""
@@ -628,6 +641,7 @@ def road_command_line(ctx):
 ROADS = [
     ("command-line", road_command_line, False),
     ("start", road_start, True),
+    ("names", road_names, True),
     ("hint", road_hint, True),
     ("type-keyword", road_type_keyword, True),
     ("paste-link", road_paste_link, True),
