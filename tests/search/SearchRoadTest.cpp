@@ -393,8 +393,8 @@ TEST_F(EnrichmentRoadTest, ClosingTheViewDuringTheScrapeReturnsWithoutWaitingFor
     search->OnInitialUpdate("dress");
     ASSERT_TRUE(channel->PumpUntil([&] { return gate.Waiting(); }, 20s));
 
-    search.reset();  // returns while the worker is still held
-    EXPECT_EQ(joiner->Pending(), 1u);
+    search.reset();                    // returns while the worker is still held
+    EXPECT_GE(joiner->Pending(), 1u);  // the page worker (the download's may be there too)
     gate.Open();
     ASSERT_TRUE(joiner->WaitIdle(20s));
     EXPECT_FALSE(timedOut) << "closing the view waited for its page worker";
