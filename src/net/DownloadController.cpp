@@ -188,6 +188,8 @@ private:
     // Posts OnDownloadProgress to the owner, when it wants it; never waits for it.
     void PostProgress(std::size_t received, std::size_t total) {
         if (!m_param->wantsProgress) return;
+        const std::string_view name = DownloadMessageName(DownloadMessage::Progress);
+        net::Trace("%.*s %s (posted)", static_cast<int>(name.size()), name.data(), m_url.c_str());
         m_channel.Notify([param = m_param, received, total] {
             param->controller->OnDownloadProgress(param->url, static_cast<int>(received),
                                                   static_cast<int>(total));

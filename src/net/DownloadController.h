@@ -10,7 +10,9 @@
 //
 // Order of a successful transfer:
 //   OnDownloadProxyValidate (only on status 407), OnDownloadCheckTime, OnDownloadStart,
-//   OnDownloadProgress (any number, also none), OnDownloadFinished.
+//   OnDownloadProgress (posted, any number, also none; only where wanted), OnDownloadFinished
+//   (or OnDownloadBody). Posted progress still runs before the final delivery: both travel the
+//   same queue to the owner's thread.
 // Every transfer ends with exactly one of OnDownloadFinished and OnDownloadError, unless the
 // owner closed first: then nothing more is called. OnDownloadError says why (FetchFailure).
 //
