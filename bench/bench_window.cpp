@@ -8,8 +8,15 @@
 //    widgets of the frame;
 //  - against a marketplace whose status and service hosts answer slowly, the longest single event
 //    dispatch on the GUI thread from Enter until the rows are painted, beside that whole time: the
-//    window must never wait for the network.
-// Ends with the ratios as its last lines:  window/cli=R  start/stock=R  gui-stall/search=R
+//    window must never wait for the network;
+//  - the longest GUI-thread task while closing a result window whose 64 MiB search page is being
+//    scraped, beside the same for closing a window whose search has finished: closing never
+//    waits for a scrape;
+//  - a 64 MiB download's time from its first to its last body byte, measured on its worker, while
+//    the GUI thread sorts 100,000 rows back to back, beside the same download on an idle GUI
+//    thread: a busy window never slows a transfer down.
+// Ends with the ratios as its last lines:
+//   window/cli=R  start/stock=R  gui-stall/search=R  close-stall/idle=R  sort-stall/download=R
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -17,12 +24,14 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMetaObject>
 #include <QPointer>
 #include <QSettings>
 #include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,14 +39,21 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <random>
 #include <string_view>
+#include <thread>
 
 #include "RatioReporter.h"
+#include "ScraperWorkload.h"
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
 #include "app/TestApp.h"
 #include "app/TestView.h"
+#include "listview/GfxListView.h"
+#include "net/DownloadController.h"
 #include "net/NetInit.h"
+#include "net/WorkerJoiner.h"
 #include "support/ChildProcess.h"
 #include "support/MarketProcess.h"
 #include "support/OffscreenApplication.h"
@@ -160,6 +176,200 @@ private:
     std::unique_ptr<app::CMainFrame> m_frame;
     app::CChildFrame* m_last = nullptr;
 };
+
+// A search page of as many copies of the benchmarks' 44-listing page as fit in 64 MiB, the
+// largest page a download takes.
+std::string LargestPage() {
+    const std::string& one = BenchPage();
+    const std::size_t copies = (64u << 20) / one.size();
+    std::string page;
+    page.reserve(copies * one.size());
+    for (std::size_t i = 0; i < copies; ++i) page += one;
+    return page;
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Closes `child` and runs its deferred deletion; the longest GUI-thread task of the two.
+double LongestCloseTask(TimedApplication& app, app::CMainFrame& frame, app::CChildFrame* child) {
+    app.longest = {};
+    const Clock::time_point start = Clock::now();
+    frame.CloseResultWindow(child);
+    const Clock::duration call = Clock::now() - start;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    return Seconds(std::max(call, app.longest));
+}
+
+// Lets the GUI thread handle its events until `done` holds (looked at every millisecond).
+bool ServeUntil(const std::function<bool()>& done, std::chrono::seconds timeout) {
+    const Clock::time_point until = Clock::now() + timeout;
+    while (!done()) {
+        if (Clock::now() > until) return false;
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+// Closing a window during the scrape of a 64 MiB page beside closing one whose search has
+// finished; each the median of `runs`. 0 when a run went wrong.
+struct CloseStall {
+    double busy = 0;
+    double idle = 0;
+};
+
+CloseStall MeasureCloseStall(TimedApplication& app, const MarketProcess& market,
+                             const std::filesystem::path& dataDir, int runs) {
+    test_support::RawHttpServer pages(test_support::RawReply::Http(200, LargestPage()));
+    auto joiner = std::make_shared<WorkerJoiner>();
+    auto asked = std::make_shared<std::atomic<long>>(0);  // the scrape's questions: its progress
+    SearchSettings settings;
+    settings.dataDirectory = dataDir;
+    settings.workerJoiner = joiner;
+    settings.http.stopRequested = [asked] {
+        ++*asked;
+        return false;
+    };
+    Endpoints large = market.GetEndpoints();
+    large.searchHost = pages.HostPort();
+    large.statusHost = large.serviceHost = "";  // the scrape alone
+    app::CMainFrame busyFrame(large, settings);
+    app::CMainFrame idleFrame(market.GetEndpoints(), settings);
+    for (app::CMainFrame* frame : {&busyFrame, &idleFrame}) {
+        frame->show();
+        frame->AddressBar()->SetText(QString::fromUtf8(kKeyword));
+    }
+    std::vector<double> busy, idle;
+    for (int run = 0; run < runs; ++run) {
+        // Past the cleaning (two questions per 64 KiB) and some thousands of listings into the
+        // scrape, which has over 12,000 of them.
+        *asked = 0;
+        app::CChildFrame* scraping = busyFrame.NewResultWindow();
+        if (!ServeUntil([&] { return *asked > 2048 + 3000; }, 60s) ||
+            !scraping->View()->IsLoading()) {
+            std::fputs("bench_window: the large page was not being scraped\n", stderr);
+            return {};
+        }
+        busy.push_back(LongestCloseTask(app, busyFrame, scraping));
+        if (!joiner->WaitIdle(60s)) return {};
+
+        app::CChildFrame* done = idleFrame.NewResultWindow();
+        if (!ServeUntil([&] { return !done->View()->IsLoading(); }, 60s) ||
+            done->View()->GetItemCount() == 0) {
+            std::fputs("bench_window: the search to close showed no rows\n", stderr);
+            return {};
+        }
+        idle.push_back(LongestCloseTask(app, idleFrame, done));
+    }
+    return {Median(busy), Median(idle)};
+}
+
+// A UiChannel to the GUI thread, like the program's, that notes when its workers post: the
+// worker's own clock for the benchmark.
+class TimedChannel final : public UiChannel {
+public:
+    explicit TimedChannel(QObject* owner) : m_owner(owner) {}
+    std::vector<Clock::time_point> Posts() {
+        std::lock_guard lock(m_mutex);
+        return m_posts;
+    }
+
+protected:
+    void Post(std::function<void()> task) override {
+        {
+            std::lock_guard lock(m_mutex);
+            m_posts.push_back(Clock::now());
+        }
+        QMetaObject::invokeMethod(m_owner, std::move(task), Qt::QueuedConnection);
+    }
+
+private:
+    QObject* m_owner;
+    std::mutex m_mutex;
+    std::vector<Clock::time_point> m_posts;
+};
+
+// One download, as a window would make it, with a progress handler (which is never waited for).
+class TimedDownload final : public DownloadController {
+public:
+    explicit TimedDownload(std::shared_ptr<TimedChannel> channel)
+        : DownloadController(channel), m_channel(std::move(channel)) {}
+    ~TimedDownload() override { StopAllDownloads(); }
+
+    bool OnDownloadCheckTime(const std::string&, const std::string&) override { return true; }
+    void OnDownloadProgress(const std::string&, int, int) override { ++progress; }
+    void OnDownloadFinished(const std::string&, const char*, int length) override {
+        finishedLength = length;
+    }
+    void OnDownloadError(const std::string&, FetchFailure) override { failed = true; }
+
+    // The worker's time from its first to its last body byte: its first and its last progress
+    // post (the posts are CHECKTIME, STARTDOWNLOAD, one per piece, then the final delivery).
+    double BodySeconds() {
+        const std::vector<Clock::time_point> posts = m_channel->Posts();
+        if (progress < 2 || posts.size() < static_cast<std::size_t>(progress) + 3) return 0;
+        return Seconds(posts[static_cast<std::size_t>(progress) + 1] - posts[2]);
+    }
+
+    int progress = 0;
+    int finishedLength = -1;
+    bool failed = false;
+
+protected:
+    bool WantsProgress() const override { return true; }
+
+private:
+    std::shared_ptr<TimedChannel> m_channel;
+};
+
+// A 64 MiB download while the GUI thread sorts a 100,000-row list back to back, beside the same
+// download on an idle GUI thread; each the median of `runs` body times. 0 when a run failed.
+struct SortStall {
+    double sorting = 0;
+    double idle = 0;
+    int sorts = 0;
+};
+
+SortStall MeasureSortStall(int runs) {
+    const std::string page = LargestPage();
+    test_support::RawHttpServer server(test_support::RawReply::Http(200, page));
+    CGfxListView list;
+    list.InsertColumn(0, "n", 0, 80, 0);
+    std::vector<std::string> numbers(100000);
+    std::mt19937 random(11);
+    for (std::string& n : numbers) n = std::to_string(random() % 1000000);
+    list.AppendRows(numbers.size(), 1,
+                    [&](std::size_t row, int) -> std::string_view { return numbers[row]; });
+    QObject owner;
+    std::vector<double> sorting, idle;
+    int sorts = 0;
+    for (int run = 0; run < 2 * runs; ++run) {
+        const bool sort = run % 2 == 0;
+        auto channel = std::make_shared<TimedChannel>(&owner);
+        TimedDownload download(channel);
+        download.StartDownload(server.Url("/large"), DownloadPriority::Idle);
+        const auto over = [&] { return download.finishedLength >= 0 || download.failed; };
+        bool up = true;
+        const Clock::time_point until = Clock::now() + 120s;
+        while (!over() && Clock::now() < until) {
+            if (sort) {
+                list.SortRowsByNumber(0, false, up);
+                up = !up;
+                ++sorts;
+            }
+            QCoreApplication::processEvents(sort ? QEventLoop::AllEvents
+                                                 : QEventLoop::WaitForMoreEvents);
+        }
+        if (download.finishedLength != static_cast<int>(page.size())) return {};
+        (sort ? sorting : idle).push_back(download.BodySeconds());
+    }
+    return {Median(sorting), Median(idle), sorts};
+}
 
 Window* g_window = nullptr;
 std::vector<std::string> g_env;  // the marketplace's settings and the data directory
@@ -311,11 +521,17 @@ int main(int argc, char** argv) {
                 stalls.push_back(timing);
             }
         }
+        const CloseStall close = MeasureCloseStall(app, plain, dataDir, 7);
+        const SortStall sortStall = MeasureSortStall(5);
         const bool measured =
             reporter.Median("WindowSearch") > 0 && reporter.Median("CliSearch") > 0 &&
             reporter.Median("KelvoStart") > 0 && reporter.Median("StockStart") > 0;
         if (!measured) {
             std::fputs("bench_window: a benchmark failed or was left out\n", stderr);
+        } else if (close.busy <= 0 || close.idle <= 0) {
+            std::fputs("bench_window: closing a window during a scrape was not measured\n", stderr);
+        } else if (sortStall.sorting <= 0 || sortStall.idle <= 0) {
+            std::fputs("bench_window: the download beside the sorts was not measured\n", stderr);
         } else if (stalls.size() < 3) {
             std::fputs(
                 "bench_window: the window's search on the slow marketplace painted no rows\n",
@@ -334,7 +550,15 @@ int main(int argc, char** argv) {
                         Seconds(stall.longest) * 1e3, Seconds(stall.whole) * 1e3);
             std::printf("window/cli=%.3f\n", ratio("WindowSearch", "CliSearch"));
             std::printf("start/stock=%.3f\n", ratio("KelvoStart", "StockStart"));
+            std::printf(
+                "close-stall: longest task %.2f ms closing during a scrape, %.2f ms after "
+                "a search\n",
+                close.busy * 1e3, close.idle * 1e3);
+            std::printf("sort-stall: body %.0f ms beside %d sorts, %.0f ms on an idle GUI thread\n",
+                        sortStall.sorting * 1e3, sortStall.sorts, sortStall.idle * 1e3);
             std::printf("gui-stall/search=%.3f\n", Seconds(stall.longest) / Seconds(stall.whole));
+            std::printf("close-stall/idle=%.3f\n", close.busy / close.idle);
+            std::printf("sort-stall/download=%.3f\n", sortStall.sorting / sortStall.idle);
             status = 0;
         }
     }

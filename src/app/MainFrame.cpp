@@ -54,6 +54,9 @@ CMainFrame::CMainFrame(Endpoints endpoints, SearchSettings settings, QWidget* pa
       m_settings(std::move(settings)),
       m_tabs(new CMyWindowTab),
       m_viewManager(*m_tabs) {
+    // Closing a result window hands its stopped workers to this joiner and returns at once; the
+    // frame and its windows hold it, so it joins the last of them when the program ends.
+    if (!m_settings.workerJoiner) m_settings.workerJoiner = std::make_shared<WorkerJoiner>();
     setWindowTitle(QStringLiteral("Kelvo"));
     BuildLayout();
     BuildShell();

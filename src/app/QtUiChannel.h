@@ -12,9 +12,9 @@ namespace kelvo::app {
 
 class QtUiChannel final : public UiChannel {
 public:
-    // Tasks run on `owner`'s thread. The owner closes the channel and joins its workers before
-    // it goes, so no task is posted to a dead owner; a task still queued then is dropped by Qt
-    // with its owner.
+    // Tasks run on `owner`'s thread. The owner closes the channel before it goes, and nothing is
+    // posted once Close has returned, so no task is posted to a dead owner even by a worker that
+    // outlives it; a task still queued then is dropped by Qt with its owner.
     explicit QtUiChannel(QObject* owner) : m_owner(owner) {}
 
 protected:

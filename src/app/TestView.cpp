@@ -134,10 +134,7 @@ CTestView::CTestView(const Endpoints& endpoints, OpenQueryList& openQueries,
     connect(this, &CGfxListView::rightButtonPressed, this, &CTestView::ShowRowMenu);
 }
 
-CTestView::~CTestView() {
-    Close();
-    g_bLoading = 0;
-}
+CTestView::~CTestView() { Close(); }
 
 void CTestView::Close() {
     m_search.Stop();

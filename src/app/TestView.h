@@ -35,8 +35,9 @@ public:
     // Sets up the columns and starts the search for the address-bar text. `ownsQueryKey`: the
     // frame entered the text's key in the open-query list for this view.
     void OnInitialUpdate(const QString& addressBarText, bool ownsQueryKey);
-    // Ends the view's work for good: closes its channel, stops its transfers and the enrichment,
-    // joins their workers and drops its query key. Nothing reaches the view afterwards.
+    // Ends the view's work for good: closes its channel, stops its transfers, its page work and
+    // the enrichment, hands their workers to the frame's joiner and drops its query key. Returns
+    // without waiting for any worker; nothing reaches the view afterwards.
     void Close();
 
     // The window title: "<keyword>   商品<n>件", the no-results title, the one-line reason of a

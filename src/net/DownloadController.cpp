@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <system_error>
 
@@ -46,27 +47,31 @@ DownloadOptions DownloadOptions::FromEndpoints(const Endpoints& endpoints) {
     return options;
 }
 
-// The control block of one worker. The owner's thread creates it (and its multi handle) before
-// the thread starts and destroys it after joining; meanwhile the owner only sets `stop` and
-// wakes the multi handle, which libcurl allows from any thread.
+// The control block of one worker, shared by the owner and the worker, so that a worker handed
+// to the joiner keeps it. The owner's thread creates it (and its multi handle) before the thread
+// starts; meanwhile the owner only sets `stop` and wakes the multi handle, which libcurl allows
+// from any thread. The worker gives the multi handle back as its last step.
 struct DownloadController::Worker {
-    std::thread thread;
+    std::thread thread;  // owner's thread only
     std::atomic<bool> ended{false};
     std::atomic<bool> settled{false};  // its final message has been handled on the owner's thread
     std::atomic<bool> stop{false};
+    std::mutex multiLock;  // the owner's wake-up against the worker giving the handle back
     net::CurlMultiPtr multi;
     int handlersRunning = 0;  // owner's thread only: its handlers on the owner's stack right now
 };
 
-// What a worker gets: its controller (whose handlers it calls through the channel), the
-// channel, its own copy of the URL and of the options, its priority and its control block.
+// What a worker gets: its controller (whose handlers it calls through the channel, and only
+// there), the channel, its own copy of the URL and of the options, its priority, whether its
+// owner wants progress, and its control block.
 struct DownloadController::DownloadThreadParam {
     DownloadController* controller;
     std::shared_ptr<UiChannel> channel;
     std::string url;
     DownloadOptions options;
     DownloadPriority priority;
-    Worker* worker;
+    bool wantsProgress;
+    std::shared_ptr<Worker> worker;
 };
 
 namespace {
@@ -121,12 +126,13 @@ int OpenAnonymousTempFile() {
 // One transfer, from opening the URL to the final delivery, on the worker's thread.
 class DownloadTransfer {
 public:
-    explicit DownloadTransfer(DownloadController::DownloadThreadParam& param)
-        : m_controller(*param.controller),
-          m_channel(*param.channel),
-          m_url(param.url),
-          m_options(param.options),
-          m_worker(*param.worker) {
+    explicit DownloadTransfer(std::shared_ptr<DownloadController::DownloadThreadParam> param)
+        : m_param(std::move(param)),
+          m_controller(*m_param->controller),
+          m_channel(*m_param->channel),
+          m_url(m_param->url),
+          m_options(m_param->options),
+          m_worker(*m_param->worker) {
         const std::string& host = m_options.itemPageHost;
         m_itemPage = !host.empty() && m_url.find(host, 1) != std::string::npos;
     }
@@ -142,7 +148,7 @@ public:
         if (outcome == Outcome::Silent || Stopped()) return;
         if (outcome == Outcome::Finished) {
             Deliver(DownloadMessage::Finished, [&] {
-                m_controller.OnDownloadFinished(m_url, m_block.get(), static_cast<int>(m_length));
+                m_controller.OnDownloadBody(m_url, DownloadBody{std::move(m_block), m_length});
                 m_worker.settled.store(true);
                 return 0L;
             });
@@ -154,7 +160,7 @@ public:
                 return 0L;
             });
         }
-        m_block.reset();  // freed once the handler has returned
+        m_block.reset();  // unless the handler took it: freed once the handler has returned
     }
 
 private:
@@ -177,6 +183,17 @@ private:
         Fail(failure);
         m_failed = true;
         return false;
+    }
+
+    // Posts OnDownloadProgress to the owner, when it wants it; never waits for it.
+    void PostProgress(std::size_t received, std::size_t total) {
+        if (!m_param->wantsProgress) return;
+        const std::string_view name = DownloadMessageName(DownloadMessage::Progress);
+        net::Trace("%.*s %s (posted)", static_cast<int>(name.size()), name.data(), m_url.c_str());
+        m_channel.Notify([param = m_param, received, total] {
+            param->controller->OnDownloadProgress(param->url, static_cast<int>(received),
+                                                  static_cast<int>(total));
+        });
     }
 
     // Runs `handler` on the owner's thread. While it runs, the owner knows that this worker must
@@ -264,6 +281,9 @@ private:
         bool ok =
             net::SetTransfer(e, settings) &&
             curl_easy_setopt(e, CURLOPT_BUFFERSIZE, static_cast<long>(kPieceSize)) == CURLE_OK &&
+            // Nothing is fetched twice over one connection: it is closed when the transfer ends,
+            // instead of lingering (half closed by the server) for as long as the window is open.
+            curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L) == CURLE_OK &&
             curl_easy_setopt(e, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC)) == CURLE_OK &&
             // A page that comes compressed although nothing was asked for is decoded; the request
             // still announces no encoding.
@@ -422,11 +442,7 @@ private:
                     std::memcpy(m_block.get() + m_received, data + done, piece);
                     m_received += piece;
                     done += piece;
-                    Deliver(DownloadMessage::Progress, [&] {
-                        m_controller.OnDownloadProgress(m_url, static_cast<int>(m_received),
-                                                        static_cast<int>(m_length));
-                        return 0L;
-                    });
+                    PostProgress(m_received, m_length);
                     if (Stopped()) return 0;
                 }
                 return n;
@@ -435,10 +451,7 @@ private:
                 if (m_fileLength + n > m_options.maxLength) return FailHead(FetchFailure::TooLarge);
                 if (!base::WriteAll(m_file.Get(), {data, n})) return FailHead(FetchFailure::Local);
                 m_fileLength += n;
-                Deliver(DownloadMessage::Progress, [&] {
-                    m_controller.OnDownloadProgress(m_url, static_cast<int>(m_fileLength), 0);
-                    return 0L;
-                });
+                PostProgress(m_fileLength, 0);
                 if (Stopped()) return 0;
                 if (m_itemPage && m_fileLength > kItemPageCut) {
                     m_cutShort = true;  // the title is in the first part; stop here
@@ -480,7 +493,8 @@ private:
         return true;
     }
 
-    DownloadController& m_controller;
+    const std::shared_ptr<DownloadController::DownloadThreadParam> m_param;
+    DownloadController& m_controller;  // only inside deliveries, which run while the owner lives
     UiChannel& m_channel;
     const std::string& m_url;
     const DownloadOptions& m_options;
@@ -510,14 +524,22 @@ private:
     std::size_t m_fileLength = 0;
 };
 
-DownloadController::DownloadController(std::shared_ptr<UiChannel> channel, DownloadOptions options)
-    : m_channel(std::move(channel)), m_options(std::move(options)) {
+std::string_view DownloadBody::Text() const {
+    return block ? std::string_view(block.get(), std::strlen(block.get())) : std::string_view();
+}
+
+DownloadController::DownloadController(std::shared_ptr<UiChannel> channel, DownloadOptions options,
+                                       std::shared_ptr<WorkerJoiner> joiner)
+    : m_channel(std::move(channel)), m_options(std::move(options)), m_joiner(std::move(joiner)) {
     InitNetwork();
 }
 
 DownloadController::~DownloadController() { StopAllDownloads(); }
 
 void DownloadController::OnDownloadFinished(const std::string&, const char*, int) {}
+void DownloadController::OnDownloadBody(const std::string& url, DownloadBody body) {
+    OnDownloadFinished(url, body.Data(), static_cast<int>(body.length));
+}
 void DownloadController::OnDownloadProxyValidate(const std::string&, std::string&, std::string&) {}
 void DownloadController::OnDownloadError(const std::string&, FetchFailure) {}
 bool DownloadController::OnDownloadRedirected(const std::string&, const std::string&) {
@@ -547,15 +569,20 @@ bool DownloadController::IsAnyDownloading() {
 
 void DownloadController::JoinWorkers(bool endedOnly) {
     // A worker whose handler is on the owner's stack (this call came from inside it) waits for
-    // that handler to return: joining it here would never return. It stays listed until then.
+    // that handler to return: joining it here would never return. Without a joiner it stays
+    // listed until then; the joiner's own thread may wait for it.
     auto& [threads, urls] = m_threadList;
     for (std::size_t i = 0; i < threads.size();) {
         Worker& worker = *threads[i];
-        if (worker.handlersRunning > 0 || (endedOnly && !worker.ended.load())) {
+        if ((!m_joiner && worker.handlersRunning > 0) || (endedOnly && !worker.ended.load())) {
             ++i;
             continue;
         }
-        if (worker.thread.joinable()) worker.thread.join();
+        if (m_joiner) {
+            m_joiner->Adopt(std::move(worker.thread));
+        } else if (worker.thread.joinable()) {
+            worker.thread.join();
+        }
         threads.erase(threads.begin() + static_cast<std::ptrdiff_t>(i));
         urls.erase(urls.begin() + static_cast<std::ptrdiff_t>(i));
     }
@@ -570,12 +597,12 @@ void DownloadController::StartDownload(std::string_view url, DownloadPriority pr
     }
     InitNetwork();  // before the first worker exists
     try {
-        auto worker = std::make_unique<Worker>();
+        auto worker = std::make_shared<Worker>();
         worker->multi.reset(curl_multi_init());
         if (!worker->multi) return;
         auto param = std::make_shared<DownloadThreadParam>(DownloadThreadParam{
-            this, m_channel, std::string(url), m_options, priority, worker.get()});
-        worker->thread = LaunchWorker([param] { DownloadThreadProc(param); });
+            this, m_channel, std::string(url), m_options, priority, WantsProgress(), worker});
+        worker->thread = LaunchWorker([param]() mutable { DownloadThreadProc(std::move(param)); });
         threads.push_back(std::move(worker));
         urls.emplace_back(url);
     } catch (...) {
@@ -589,7 +616,8 @@ void DownloadController::StopAllDownloads() {
     m_channel->Close();  // first: releases every worker waiting on a handler
     for (auto& worker : m_threadList.threads) {
         worker->stop.store(true);
-        curl_multi_wakeup(worker->multi.get());
+        std::lock_guard lock(worker->multiLock);
+        if (worker->multi) curl_multi_wakeup(worker->multi.get());
     }
     JoinWorkers(false);
 }
@@ -600,12 +628,21 @@ void DownloadController::DownloadThreadProc(std::shared_ptr<DownloadThreadParam>
         // which can starve a worker on a busy machine.
         ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
     }
-    Worker& worker = *param->worker;
+    const std::shared_ptr<Worker> worker = param->worker;
+    const std::shared_ptr<UiChannel> channel = param->channel;
+    DownloadController* const controller = param->controller;
     {
-        DownloadTransfer transfer(*param);
+        DownloadTransfer transfer(std::move(param));
         transfer.Run();
     }
-    worker.ended.store(true);
+    {
+        // Its wake-up descriptors go now, not when the owner gets round to reaping it.
+        std::lock_guard lock(worker->multiLock);
+        worker->multi.reset();
+    }
+    worker->ended.store(true);
+    // The owner reaps the ended worker soon, whether or not it starts another download.
+    channel->Notify([controller] { controller->JoinWorkers(true); });
 }
 
 }  // namespace kelvo

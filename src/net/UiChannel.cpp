@@ -46,33 +46,54 @@ long UiChannel::Call(std::function<long()> fn) {
     std::shared_ptr<State> state = m_state;
     auto slot = std::make_shared<CallSlot>();
     {
+        // Posted under the lock: once Close has taken it, nothing more reaches the owner.
         std::lock_guard lock(state->mutex);
         if (state->closed) return 0;
-    }
-    try {
-        Post([state, slot, fn = std::move(fn)] {
-            {
-                std::lock_guard lock(state->mutex);
-                if (state->closed) return;
-                slot->running = true;
-            }
-            // fn may close the channel itself (a handler that stops every download). The
-            // waiting caller stays blocked until fn returns all the same, so whatever it showed
-            // fn (its locals, its buffers) stays valid for as long as fn runs.
-            long result = fn();
-            {
-                std::lock_guard lock(state->mutex);
-                slot->done = true;
-                slot->result = result;
-            }
-            state->changed.notify_all();
-        });
-    } catch (...) {
-        return 0;  // the task could not be queued: as if the window were gone
+        try {
+            Post([state, slot, fn = std::move(fn)] {
+                {
+                    std::lock_guard lock(state->mutex);
+                    if (state->closed) return;
+                    slot->running = true;
+                }
+                // fn may close the channel itself (a handler that stops every download). The
+                // waiting caller stays blocked until fn returns all the same, so whatever it
+                // showed fn (its locals, its buffers) stays valid for as long as fn runs.
+                long result = fn();
+                {
+                    std::lock_guard lock(state->mutex);
+                    slot->done = true;
+                    slot->result = result;
+                }
+                state->changed.notify_all();
+            });
+        } catch (...) {
+            return 0;  // the task could not be queued: as if the window were gone
+        }
     }
     std::unique_lock lock(state->mutex);
     state->changed.wait(lock, [&] { return slot->done || (state->closed && !slot->running); });
     return slot->done ? slot->result : 0;
+}
+
+bool UiChannel::Notify(std::function<void()> fn) {
+    std::shared_ptr<State> state = m_state;
+    std::lock_guard lock(state->mutex);
+    if (state->closed) return false;
+    try {
+        Post([state, fn = std::move(fn)] {
+            {
+                std::lock_guard lock(state->mutex);
+                if (state->closed) return;
+            }
+            // Closing happens on this thread too: the channel stays open while fn runs, unless
+            // fn closes it itself.
+            fn();
+        });
+    } catch (...) {
+        return false;
+    }
+    return true;
 }
 
 void MessageLoopChannel::Post(std::function<void()> task) {

@@ -1,13 +1,16 @@
 // UiChannel: the synchronous bridge from a download worker to the thread that owns the window.
 //
 // A worker calls Call(fn): fn runs on the owner's thread, the worker waits, and gets fn's result.
+// Advisory messages (progress) go through Notify(fn) instead: fn is queued for the owner's thread
+// and the worker goes on at once.
 // Once the owner has closed the channel (its window is going away) Call returns 0 without running
 // anything, and every worker that is waiting at that moment is released with 0 at once, except
 // one whose fn is running right now: fn may itself close the channel, and the worker stays put
 // until fn returns, so that nothing fn was shown goes away under it. So a handler never runs
 // after its window is gone, and the owner never waits on a worker that waits on it: the owner
-// closes the channel first and only then stops and joins its workers (a worker whose handler is
-// still on the owner's stack is joined after that handler returned).
+// closes the channel first and only then stops its workers (a worker whose handler is still on
+// the owner's stack ends after that handler returned). Nothing is posted once Close has returned,
+// so a worker that outlives its window (handed to a WorkerJoiner) never posts to a dead owner.
 //
 // An implementation only says how to get a task onto the owner's thread (Post). The desktop
 // program posts it to the Qt event loop, which is a few lines:
@@ -50,6 +53,11 @@ public:
     // thread itself, fn runs at once (when the channel is open).
     long Call(std::function<long()> fn);
 
+    // Any thread. Queues `fn` for the owner's thread and returns at once; fn runs there unless the
+    // channel is closed by then. False when the channel is closed or the task could not be
+    // queued.
+    bool Notify(std::function<void()> fn);
+
     // Owner's thread. Closes the channel for good: waiting calls return 0 at once, later calls
     // return 0, and tasks posted but not yet run do nothing when they run.
     void Close();
@@ -61,9 +69,10 @@ protected:
     // The owner is the thread that creates the channel.
     UiChannel();
 
-    // Hands `task` to the owner's thread, to run there once, soon. Called from any thread; must
-    // not run the task on the calling thread. A task may be dropped only when the channel is (or
-    // is about to be) closed.
+    // Hands `task` to the owner's thread, to run there once, soon. Called from any thread, with
+    // the channel's lock held (so that Close waits for a Post in progress): must not run the task
+    // on the calling thread nor call back into the channel. A task may be dropped only when the
+    // channel is (or is about to be) closed.
     virtual void Post(std::function<void()> task) = 0;
 
 private:

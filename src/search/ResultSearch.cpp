@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <thread>
 
 #include "kelvo/Texts.h"
@@ -17,8 +18,6 @@
 #include "text/TextCodec.h"
 
 namespace kelvo {
-
-int g_bLoading = 0;
 
 namespace {
 
@@ -91,20 +90,21 @@ std::string_view SearchFailureReason(SearchFailure failure) {
     return {};
 }
 
-// The scrape and enrichment of one search page. The owner's thread creates it, reads `ended`
-// and `delivering`, and joins it; the worker sets `ended` as its last step.
+// One page worker. The owner's thread creates it, reads `ended` and `delivering`, and joins it
+// (or hands it to the joiner); the worker shares it, and sets `ended` as its last step.
 struct ResultSearch::ParseJob {
     std::thread thread;
     std::atomic<bool> stop{false};
     std::atomic<bool> ended{false};
-    bool delivering = false;  // owner's thread only: its rows are being shown right now
+    bool delivering = false;  // owner's thread only: its outcome is being put in place right now
 };
 
 ResultSearch::ResultSearch(std::shared_ptr<UiChannel> channel, const Endpoints& endpoints,
                            OpenQueryList& openQueries, ResultViewHooks& hooks,
                            SearchSettings settings)
     : DownloadController(std::move(channel),
-                         settings.downloads.value_or(DownloadOptions::FromEndpoints(endpoints))),
+                         settings.downloads.value_or(DownloadOptions::FromEndpoints(endpoints)),
+                         settings.workerJoiner),
       m_endpoints(endpoints),
       m_openQueries(openQueries),
       m_hooks(hooks),
@@ -131,11 +131,9 @@ void ResultSearch::OnInitialUpdate(std::string_view addressBarText, bool ownsQue
     m_holdsQueryKey = ownsQueryKey;
     if (query.kind == SearchQuery::Kind::ItemLink) {
         if (query.itemId.empty()) {
-            g_bLoading = 0;  // the empty list shows the prompt
             Fail(SearchFailure::NoItemId, {});
             return;
         }
-        g_bLoading = 1;
         m_loading = true;
         m_strItemId = query.itemId;
         StartDownload(query.link, DownloadPriority::Idle);
@@ -170,91 +168,114 @@ bool ResultSearch::IsItemPageUrl(std::string_view url) const {
            ContainsAfterFirst(url, m_endpoints.mallItemHost);
 }
 
-void ResultSearch::OnDownloadFinished(const std::string& url, const char* data, int) {
-    // The body is read as a zero-terminated text.
-    const std::string_view body(data, std::strlen(data));
+void ResultSearch::OnDownloadBody(const std::string& url, DownloadBody body) {
+    // Only the block changes hands here; the page is read on a page worker.
+    auto page = std::make_shared<const DownloadBody>(std::move(body));
     if (IsItemPageUrl(url)) {
-        ItemPageFinished(url, body);
+        ItemPageFinished(url, std::move(page));
     } else {
-        SearchPageFinished(url, body);
+        SearchPageFinished(url, std::move(page));
     }
 }
 
-void ResultSearch::ItemPageFinished(const std::string& url, std::string_view body) {
-    const std::string title = PageTitle(body);
-    if (IsVerificationTitle(title)) {
-        Fail(SearchFailure::Blocked, url);  // never a search for the verification page's title
-        return;
-    }
-    if (GbkContains(title, text::kHomePageTitle) || title.size() < 3) {
-        g_bLoading = 0;
-        Fail(SearchFailure::NoSuchItem, url);
-        return;
-    }
-    const std::string keyword = TitleToKeyword(title, m_settings.dataDirectory);
-    if (keyword.empty()) {
-        Fail(SearchFailure::NoSuchItem, url);
-        return;
-    }
-    m_hooks.AddView(keyword);
-    StartSearch(keyword);
+void ResultSearch::ItemPageFinished(const std::string& url,
+                                    std::shared_ptr<const DownloadBody> body) {
+    PageWork work = [this, url, body = std::move(body), dataDirectory = m_settings.dataDirectory](
+                        const std::function<bool()>&) -> std::function<void()> {
+        // The body is read as a zero-terminated text.
+        const std::string title = PageTitle(body->Text());
+        std::optional<SearchFailure> failure;
+        std::string keyword;
+        if (IsVerificationTitle(title)) {
+            failure = SearchFailure::Blocked;  // never a search for the verification page's title
+        } else if (GbkContains(title, text::kHomePageTitle) || title.size() < 3) {
+            failure = SearchFailure::NoSuchItem;
+        } else {
+            keyword = TitleToKeyword(title, dataDirectory);
+            if (keyword.empty()) failure = SearchFailure::NoSuchItem;
+        }
+        return [this, url, failure, keyword = std::move(keyword)] {
+            if (failure) {
+                Fail(*failure, url);
+                return;
+            }
+            m_hooks.AddView(keyword);
+            StartSearch(keyword);
+        };
+    };
+    StartPageWork(std::move(work), SearchFailure::NoSuchItem);
 }
 
-void ResultSearch::SearchPageFinished(const std::string& url, std::string_view body) {
+void ResultSearch::SearchPageFinished(const std::string& url,
+                                      std::shared_ptr<const DownloadBody> body) {
     // The keyword in the URL carries Endpoints::EscapeKeyword's escapes: the tab shows the
     // keyword as typed.
     const std::string escaped = ExtractLastCapture(url, "&q=(.*)");
     std::string typed;
     PercentDecode(escaped, typed);
     if (GbkFind(url, Endpoints::kFirstSearchMarker) > 0) m_hooks.AddView(typed);
-    if (body.size() <= 100) {
-        Fail(SearchFailure::Unreadable, url);
-        return;
-    }
-    if (IsVerificationTitle(PageTitle(body))) {
-        Fail(SearchFailure::Blocked, url);
-        return;
-    }
     std::string decoded;
     DecodeQueryText(escaped, decoded);
-    StartParsing(std::string(body), AcpRoundTrip(decoded));
+
+    HttpOptions http = m_settings.http;
+    PageWork work = [this, url, body = std::move(body), keyword = AcpRoundTrip(decoded),
+                     itemId = m_strItemId, endpoints = m_endpoints,
+                     budget = m_settings.enrichmentBudget, history = m_settings.history,
+                     http = std::move(http)](
+                        const std::function<bool()>& stopped) mutable -> std::function<void()> {
+        const std::string_view page = body->Text();
+        std::optional<SearchFailure> failure;
+        if (page.size() <= 100) {
+            failure = SearchFailure::Unreadable;
+        } else if (IsVerificationTitle(PageTitle(page))) {
+            failure = SearchFailure::Blocked;
+        }
+        if (failure) return [this, url, failure] { Fail(*failure, url); };
+
+        http.stopRequested = stopped;  // also asked by the cleaning and the scrape
+        auto outcome = std::make_shared<ParseOutcome>(
+            ParseResults(page, keyword, itemId, endpoints, http, budget));
+        if (stopped()) return {};
+        FillPaidPrices(outcome->results.rows);
+        // Only rows that will be shown are remembered: not those of a view already closing.
+        if (history && outcome->result != 0) {
+            outcome->results.history = RecordRowHistory(*history, outcome->results.rows,
+                                                        HistoryDay(std::time(nullptr)), stopped);
+        }
+        return [this, outcome, keyword] { DeliverResults(*outcome, keyword); };
+    };
+    StartPageWork(std::move(work), SearchFailure::Unreadable);
 }
 
-void ResultSearch::StartParsing(std::string page, std::string keyword) {
+void ResultSearch::StartPageWork(PageWork work, SearchFailure failure) {
     JoinParseJobs(true);
-    auto job = std::make_unique<ParseJob>();
-    ParseJob* self = job.get();
-    HttpOptions http = m_settings.http;
-    http.stopRequested = [self, asked = m_settings.http.stopRequested] {
-        return self->stop.load() || (asked && asked());
+    auto job = std::make_shared<ParseJob>();
+    std::function<bool()> stopped = [job = job.get(), asked = m_settings.http.stopRequested] {
+        return job->stop.load() || (asked && asked());
     };
-    auto work = [this, self, channel = &Channel(), http = std::move(http), page = std::move(page),
-                 keyword = std::move(keyword), itemId = m_strItemId, endpoints = m_endpoints,
-                 budget = m_settings.enrichmentBudget, history = m_settings.history] {
-        ParseOutcome outcome = ParseResults(page, keyword, itemId, endpoints, http, budget);
-        FillPaidPrices(outcome.results.rows);
-        // Only rows that will be shown are remembered: not those of a view already closing.
-        if (history && outcome.result != 0 && !self->stop.load()) {
-            outcome.results.history =
-                RecordRowHistory(*history, outcome.results.rows, HistoryDay(std::time(nullptr)),
-                                 [self] { return self->stop.load(); });
-        }
-        if (!self->stop.load()) {
-            // On the owner's thread; `this` lives until this worker is joined.
+    auto run = [this, job, channel = SharedChannel(), work = std::move(work),
+                stopped = std::move(stopped)] {
+        std::function<void()> outcome;
+        if (!job->stop.load()) outcome = work(stopped);
+        if (outcome && !job->stop.load()) {
+            // On the owner's thread, and only while the search lives (the channel is open).
             channel->Call([&] {
-                if (self->stop.load()) return 0L;
-                self->delivering = true;
-                DeliverResults(outcome, keyword);
-                self->delivering = false;
+                if (job->stop.load()) return 0L;
+                job->delivering = true;
+                outcome();
+                job->delivering = false;
                 return 0L;
             });
         }
-        self->ended.store(true);
+        outcome = nullptr;  // what the outcome holds goes on this thread, not the owner's
+        job->ended.store(true);
+        // The owner reaps the ended worker soon, whether or not it starts more page work.
+        channel->Notify([this] { JoinParseJobs(true); });
     };
     try {
-        job->thread = std::thread(std::move(work));
+        job->thread = std::thread(std::move(run));
     } catch (...) {
-        Fail(SearchFailure::Unreadable, {});  // no thread: the page cannot be read
+        Fail(failure, {});  // no thread: the page cannot be read
         return;
     }
     m_parseJobs.push_back(std::move(job));
@@ -262,7 +283,6 @@ void ResultSearch::StartParsing(std::string page, std::string keyword) {
 
 void ResultSearch::DeliverResults(const ParseOutcome& outcome, const std::string& keyword) {
     m_loading = false;
-    if (outcome.result == 0) g_bLoading = 0;
     m_hooks.ShowResults(outcome, keyword);
 }
 
@@ -281,11 +301,15 @@ void ResultSearch::ReleaseQueryKey() {
 void ResultSearch::JoinParseJobs(bool endedOnly) {
     for (std::size_t i = 0; i < m_parseJobs.size();) {
         ParseJob& job = *m_parseJobs[i];
-        if (job.delivering || (endedOnly && !job.ended.load())) {
+        if ((!m_settings.workerJoiner && job.delivering) || (endedOnly && !job.ended.load())) {
             ++i;
             continue;
         }
-        if (job.thread.joinable()) job.thread.join();
+        if (m_settings.workerJoiner) {
+            m_settings.workerJoiner->Adopt(std::move(job.thread));
+        } else if (job.thread.joinable()) {
+            job.thread.join();
+        }
         m_parseJobs.erase(m_parseJobs.begin() + static_cast<std::ptrdiff_t>(i));
     }
 }

@@ -5,17 +5,22 @@
 // the road produces through ResultViewHooks.
 //
 // Threads: the hooks and every public call belong to the owner's thread (the one that created
-// the channel). Page downloads run on the download controller's workers. The scrape of a search
-// page and its three enrichment requests run on a worker of their own, in that order, so that a
-// slow status or service host never holds the owner; the owner receives the finished rows in one
-// delivery and only shows them. The same worker fills each row's paid price and, when the
-// search has a price history, records the rows in it and reads what it knew about them. Stop() (and
-// the destructor) closes the channel, aborts the enrichment requests and the downloads and joins
-// their workers; nothing is delivered after it.
+// the channel). Page downloads run on the download controller's workers. Everything done with a
+// finished page runs on a page worker of its own, which takes the downloaded block over without
+// a copy: an item page's title and its keyword (which reads the rules data file), and a search
+// page's checks, scrape and three enrichment requests, in that order, so that neither a large
+// page nor a slow status or service host ever holds the owner. The owner receives the outcome in
+// one delivery and only puts it in place (the keyword's search started, or the rows shown). The
+// same worker fills each row's paid price and, when the search has a price history, records the
+// rows in it and reads what it knew about them. Stop() (and the destructor) closes the channel,
+// asks the page workers to stop (the cleaning and the scrape look at that between pieces and
+// blocks), aborts the enrichment requests and the downloads, and hands every worker to the
+// settings' WorkerJoiner (joins them itself when there is none); nothing is delivered after it.
 #pragma once
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,10 +34,6 @@
 #include "search/SearchQuery.h"
 
 namespace kelvo {
-
-// The process-wide loading flag: an empty result list says "载入中,请稍等..." while it is set and
-// "请在地址栏中输入商品链接并回车." while it is clear.
-extern int g_bLoading;
 
 // Why a search shows no rows.
 enum class SearchFailure {
@@ -77,6 +78,9 @@ struct SearchSettings {
     // rows of a search are recorded on its worker before they are delivered, and their
     // RowHistory arrives in ParseOutcome::results.history.
     std::shared_ptr<PriceHistory> history;
+    // Takes the workers of a stopped search, so that Stop() returns without waiting for them;
+    // it must outlive the search. Null: Stop() joins them on the owner's thread.
+    std::shared_ptr<WorkerJoiner> workerJoiner;
 };
 
 class ResultSearch : private DownloadController {
@@ -93,8 +97,9 @@ public:
     // Requests the search page of `keyword` (GBK). 1.
     int StartSearch(std::string_view keyword);
 
-    // Owner's thread. Closes the channel, aborts the enrichment and the downloads and joins their
-    // workers. Nothing reaches the hooks afterwards. Safe to call from inside a hook.
+    // Owner's thread. Closes the channel, stops the page work, aborts the enrichment and the
+    // downloads, and hands their workers to the joiner (or joins them). Nothing reaches the hooks
+    // afterwards. Safe to call from inside a hook.
     void Stop();
 
     // Whether this view waits for its rows: from its first request until they are shown or the
@@ -115,22 +120,27 @@ public:
 
 private:
     struct ParseJob;
+    // A page worker's work: reads the page (asking `stopped` between its steps) and returns what
+    // the owner's thread then does with the outcome.
+    using PageWork = std::function<std::function<void()>(const std::function<bool()>& stopped)>;
 
     bool OnDownloadCheckTime(const std::string& url, const std::string& lastModified) override;
-    void OnDownloadFinished(const std::string& url, const char* data, int length) override;
+    void OnDownloadBody(const std::string& url, DownloadBody body) override;
     void OnDownloadError(const std::string& url, FetchFailure failure) override;
     bool OnDownloadRedirected(const std::string& url, const std::string& finalUrl) override;
 
     bool IsItemPageUrl(std::string_view url) const;
-    void ItemPageFinished(const std::string& url, std::string_view body);
-    void SearchPageFinished(const std::string& url, std::string_view body);
-    // Scrapes and enriches `page` on a worker; the rows come back through DeliverResults.
-    void StartParsing(std::string page, std::string keyword);
+    void ItemPageFinished(const std::string& url, std::shared_ptr<const DownloadBody> body);
+    void SearchPageFinished(const std::string& url, std::shared_ptr<const DownloadBody> body);
+    // Runs `work` on a page worker; what it returns runs on the owner's thread, unless the search
+    // stopped first. A worker that cannot be started fails the search as `failure`.
+    void StartPageWork(PageWork work, SearchFailure failure);
     void DeliverResults(const ParseOutcome& outcome, const std::string& keyword);
     // Ends the search without rows: not loading any more, the query's key dropped so that the
     // same text can be searched again, and the hook told why.
     void Fail(SearchFailure failure, const std::string& url);
-    // Joins the parse workers (all, or only those that ended); never one whose delivery runs.
+    // Hands the page workers (all, or only those that ended) to the joiner, or joins them; without
+    // a joiner never one whose delivery runs.
     void JoinParseJobs(bool endedOnly);
 
     Endpoints m_endpoints;
@@ -141,7 +151,7 @@ private:
     std::string m_queryKey;
     bool m_holdsQueryKey = false;
     bool m_loading = false;
-    std::vector<std::unique_ptr<ParseJob>> m_parseJobs;
+    std::vector<std::shared_ptr<ParseJob>> m_parseJobs;  // shared with the workers
 };
 
 }  // namespace kelvo

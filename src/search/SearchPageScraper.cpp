@@ -183,9 +183,12 @@ std::string_view FieldPatternText(FieldPattern which) {
     return which == kShippingPattern ? text::kShippingPattern : kAscii[which];
 }
 
-std::string CleanPage(std::string_view page) {
+std::string CleanPage(std::string_view page, const ScrapeStop& stopRequested) {
     // The round trip ends a text at its first zero byte; no line break spans one.
     page = page.substr(0, std::min(page.find('\0'), page.size()));
+    // Both walks go piece by piece and ask once per piece, which costs nothing beside a piece.
+    constexpr std::size_t kPiece = 64 << 10;
+    const auto stopped = [&stopRequested] { return stopRequested && stopRequested(); };
     auto breakAt = [page](std::size_t i) -> std::size_t {  // length of the line break at i
         if (page[i] == '\n') return 1;
         if (page[i] == '\r' && i + 1 < page.size() && page[i + 1] == '\n') return 2;
@@ -194,16 +197,18 @@ std::string CleanPage(std::string_view page) {
     };
     std::size_t kept = 0;
     for (std::size_t i = 0; i < page.size();) {
-        const std::size_t skip = breakAt(i);
-        kept += skip == 0;
-        i += skip == 0 ? 1 : skip;
+        if (stopped()) return {};
+        for (const std::size_t end = std::min(page.size(), i + kPiece); i < end;) {
+            const std::size_t skip = breakAt(i);
+            kept += skip == 0;
+            i += skip == 0 ? 1 : skip;
+        }
     }
     std::string cleaned;
     cleaned.reserve(kept);
 
     // The round trip goes piece by piece, each piece ending where a character ends: after a
     // byte that neither is a lead byte nor waits for its second byte.
-    constexpr std::size_t kPiece = 64 << 10;
     std::string piece;
     piece.reserve(kPiece + 1);
     bool leadPending = false;
@@ -220,23 +225,29 @@ std::string CleanPage(std::string_view page) {
         if (piece.size() >= kPiece && !leadPending) {
             cleaned += AcpRoundTrip(piece);
             piece.clear();
+            if (stopped()) return cleaned;
         }
     }
     cleaned += AcpRoundTrip(piece);
     return cleaned;
 }
 
-ResultSet ScrapeSearchPage(std::string_view page, std::string_view viewItemId) {
+ResultSet ScrapeSearchPage(std::string_view page, std::string_view viewItemId,
+                           const ScrapeStop& stopRequested) {
     ResultSet results;
     results.m_strItemId = viewItemId;
-    const std::string cleaned = CleanPage(page);
+    const std::string cleaned = CleanPage(page, stopRequested);
 
     const PatternMatcher blocks(kBlockPattern, DotAll);
     SearchContext context;
     if (!blocks.PrepareSearch(context, cleaned)) return results;
     BlockScraper scraper(results, viewItemId);
-    for (MatchRecord m = blocks.NextMatch(context); m.IsMatched(); m = blocks.NextMatch(context))
+    // Asked once per block: a block costs nine pattern compilations and searches, so the
+    // question is lost in the noise.
+    for (MatchRecord m = blocks.NextMatch(context); m.IsMatched(); m = blocks.NextMatch(context)) {
+        if (stopRequested && stopRequested()) break;
         scraper.Scrape(m.Group(cleaned, 1));
+    }
     return results;
 }
 
@@ -244,7 +255,8 @@ ParseOutcome ParseResults(std::string_view page, std::string_view keyword,
                           std::string_view viewItemId, const Endpoints& endpoints,
                           const HttpOptions& http, std::chrono::milliseconds enrichmentBudget) {
     ParseOutcome outcome;
-    outcome.results = ScrapeSearchPage(page, viewItemId);
+    outcome.results = ScrapeSearchPage(page, viewItemId, http.stopRequested);
+    if (http.stopRequested && http.stopRequested()) return outcome;  // nobody waits for it
     if (outcome.results.rows.empty()) {
         outcome.documentTitle = text::kNoResultsTitle;
         return outcome;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,14 +41,19 @@ std::string_view FieldPatternText(FieldPattern which);
 inline constexpr std::string_view kLineBreakPattern = "\r\n|\n|x0D";
 inline constexpr std::string_view kBlockPattern = "<h3 class=\"summary\">(.*?)data-icon";
 
+// Asked between the pieces of the cleaning and between the blocks of the scrape: true ends them
+// early, with what they had so far (the search they belong to is closing). Empty: never.
+using ScrapeStop = std::function<bool()>;
+
 // The page as the scraper reads it: every match of kLineBreakPattern removed, then a round trip
 // through the code page. Goes over the page in pieces, so that it needs little more memory than
 // the cleaned page itself.
-std::string CleanPage(std::string_view page);
+std::string CleanPage(std::string_view page, const ScrapeStop& stopRequested = {});
 
 // The rows of a search page, without enrichment. `viewItemId` is the id of the item link that
 // opened the result view (empty for a keyword search): its listings are marked as the same item.
-ResultSet ScrapeSearchPage(std::string_view page, std::string_view viewItemId);
+ResultSet ScrapeSearchPage(std::string_view page, std::string_view viewItemId,
+                           const ScrapeStop& stopRequested = {});
 
 // What the result view does with a finished search page.
 struct ParseOutcome {
@@ -61,7 +67,8 @@ struct ParseOutcome {
 
 // Scrapes the page, enriches the rows over `endpoints` when there are any, and titles the
 // window with the display keyword and the row count, or with the no-results text.
-// The three enrichment requests together take at most `enrichmentBudget`.
+// The three enrichment requests together take at most `enrichmentBudget`. http.stopRequested is
+// asked by the scrape too; once it answers true the outcome is incomplete and not enriched.
 ParseOutcome ParseResults(std::string_view page, std::string_view keyword,
                           std::string_view viewItemId, const Endpoints& endpoints,
                           const HttpOptions& http = {},

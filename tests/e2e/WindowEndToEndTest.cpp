@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -483,6 +484,60 @@ print(records[1][1].replace('\r\n', '#'))
         toQString(view->GetItemText(0, 2)).replace(QStringLiteral("\r\n"), QStringLiteral("#")));
 }
 
+std::size_t OpenDescriptors() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++n;
+    return n;
+}
+
+// A result window holds no descriptor once its search is over, whether it stays open or is
+// closed, and a window closed in the middle of its search gives everything back soon after.
+TEST_F(WindowTest, ResultWindowsGiveBackTheirDescriptors) {
+    auto joiner = std::make_shared<WorkerJoiner>();
+    SearchSettings settings;
+    settings.dataDirectory = s_root->Path() / "data";
+    settings.workerJoiner = joiner;
+    frame = std::make_unique<CMainFrame>(s_market->GetEndpoints(), std::move(settings));
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    frame->AddressBar()->SetText(Keyword(0));
+    auto closeAll = [&] {
+        while (CChildFrame* child = frame->ActiveChild()) frame->CloseResultWindow(child);
+    };
+    auto searchInNewWindows = [&](int count) {
+        std::vector<CTestView*> views;
+        for (int i = 0; i < count; ++i) views.push_back(frame->NewResultWindow()->View());
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return std::none_of(views.begin(), views.end(),
+                                    [](CTestView* v) { return v->IsLoading(); });
+            },
+            60000));
+        for (CTestView* view : views) EXPECT_EQ(view->GetItemCount(), 44);
+    };
+    searchInNewWindows(1);  // fonts, pictures and libcurl's one-time descriptors
+    closeAll();
+    ASSERT_TRUE(joiner->WaitIdle(30s));
+    QTest::qWait(0);
+    const std::size_t before = OpenDescriptors();
+
+    for (int batch = 0; batch < 5; ++batch) searchInNewWindows(20);  // 100 windows stay open
+    EXPECT_TRUE(QTest::qWaitFor([&] { return OpenDescriptors() <= before + 5; }, 20000))
+        << OpenDescriptors() << " open with 100 windows, " << before << " before";
+    closeAll();
+
+    // 100 more, each closed at a different point of its search.
+    for (int i = 0; i < 100; ++i) {
+        CChildFrame* child = frame->NewResultWindow();
+        for (int step = 0; step < i % 8; ++step) QCoreApplication::processEvents();
+        frame->CloseResultWindow(child);
+    }
+    ASSERT_TRUE(joiner->WaitIdle(30s));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return OpenDescriptors() <= before + 5; }, 20000))
+        << OpenDescriptors() << " open after 200 windows, " << before << " before";
+}
+
 TEST_F(WindowTest, SortButtonsDoNothingWithoutAResultWindow) {
     while (CChildFrame* child = frame->ActiveChild()) frame->CloseResultWindow(child);
     frame->OnCommand(CMainFrame::kSortPrice);  // no crash, nothing to sort
@@ -512,8 +567,8 @@ TEST(WindowCloseTest, ClosingAWindowDuringItsSearchReturnsAndNothingArrivesAfter
     CMainFrame frame(market.GetEndpoints(), std::move(settings));
     frame.NewResultWindow();
     frame.show();
-    SearchFromAddressBar(
-        frame, QString::fromStdString(market::DefaultCatalog().Categories()[0].wordUtf8));
+    SearchFromAddressBar(frame,
+                         QString::fromStdString(market::DefaultCatalog().Categories()[0].wordUtf8));
     CTestView* view = frame.ActiveView();
     ASSERT_TRUE(QTest::qWaitFor([&] { return frame.TabBar()->count() == 1; }, 30000));
     ASSERT_TRUE(view->IsLoading());  // the page is in; the slow status request is under way

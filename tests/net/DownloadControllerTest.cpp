@@ -8,8 +8,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -43,8 +45,10 @@ using EventLog = std::vector<Event>;
 class RecordingController : public DownloadController {
 public:
     RecordingController(std::shared_ptr<UiChannel> channel, DownloadOptions options,
-                        std::shared_ptr<EventLog> log = std::make_shared<EventLog>())
-        : DownloadController(std::move(channel), std::move(options)), log(std::move(log)) {}
+                        std::shared_ptr<EventLog> log = std::make_shared<EventLog>(),
+                        std::shared_ptr<WorkerJoiner> joiner = nullptr)
+        : DownloadController(std::move(channel), std::move(options), std::move(joiner)),
+          log(std::move(log)) {}
     ~RecordingController() override { StopAllDownloads(); }
 
     bool OnDownloadCheckTime(const std::string& url, const std::string& lastModified) override {
@@ -98,9 +102,13 @@ public:
     }
 
     std::shared_ptr<EventLog> log;
+    bool wantsProgress = true;
     bool checkTimeResult = true;
     bool acceptRedirects = true;
     std::optional<std::pair<std::string, std::string>> credentials;
+
+protected:
+    bool WantsProgress() const override { return wantsProgress; }
 
 private:
     void Add(Event e) {
@@ -738,28 +746,190 @@ TEST_F(DownloadControllerTest, HandlerMayStopEveryDownloadAndStillReadItsArgumen
     }
 }
 
+std::size_t OpenDescriptors() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++n;
+    return n;
+}
+
 TEST_F(DownloadControllerTest, EndedWorkersGiveBackTheirDescriptors) {
-    auto openDescriptors = [] {
-        std::size_t n = 0;
-        for ([[maybe_unused]] const auto& entry :
-             std::filesystem::directory_iterator("/proc/self/fd"))
-            ++n;
-        return n;
-    };
     RawHttpServer server(
         [](const RawRequest& r) { return RawReply::Http(200, "page " + r.target); });
     auto c = Make();
     c->StartDownload(server.Url("/warm-up"));  // libcurl's own one-time descriptors
     ASSERT_TRUE(PumpUntilFinals(*c, 1));
     ASSERT_TRUE(channel->PumpUntil([&] { return !c->IsAnyDownloading(); }, 10s));
-    const std::size_t before = openDescriptors();
+    const std::size_t before = OpenDescriptors();
     for (int i = 1; i <= 100; ++i) {
         c->StartDownload(server.Url("/p" + std::to_string(i)));
         ASSERT_TRUE(PumpUntilFinals(*c, i + 1));
     }
     ASSERT_TRUE(channel->PumpUntil([&] { return !c->IsAnyDownloading(); }, 10s));
-    EXPECT_LE(openDescriptors(), before + 4);
+    EXPECT_LE(OpenDescriptors(), before + 4);
     EXPECT_LE(c->ListedCount(), 2u);
+}
+
+// A channel whose owner runs the queued tasks by hand, and that tells how many are queued: a
+// worker that goes on while nobody runs them is seen not to wait.
+class HandRunChannel final : public UiChannel {
+public:
+    bool WaitForQueued(std::size_t n, std::chrono::milliseconds timeout) {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, timeout, [&] { return m_tasks.size() >= n; });
+    }
+    std::size_t RunAll() {
+        std::vector<std::function<void()>> tasks;
+        {
+            std::lock_guard lock(m_mutex);
+            tasks.swap(m_tasks);
+        }
+        for (auto& task : tasks) task();
+        return tasks.size();
+    }
+
+protected:
+    void Post(std::function<void()> task) override {
+        {
+            std::lock_guard lock(m_mutex);
+            m_tasks.push_back(std::move(task));
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::function<void()>> m_tasks;
+};
+
+TEST_F(DownloadControllerTest, ProgressIsPostedAndNeverWaitedFor) {
+    const std::string body = Body(1 << 20);  // at least 128 pieces
+    RawHttpServer server(RawReply::Http(200, body));
+    auto hand = std::make_shared<HandRunChannel>();
+    RecordingController c(hand, Quick());
+    c.StartDownload(server.Url("/big"));
+    for (const char* step : {"check", "start"}) {  // these two wait for the owner
+        ASSERT_TRUE(hand->WaitForQueued(1, 10s)) << step;
+        hand->RunAll();
+    }
+    // Nobody runs the owner's tasks now: the worker reads the whole body all the same, posting
+    // its progress, and then waits with the final delivery.
+    ASSERT_TRUE(hand->WaitForQueued(129, 30s)) << "the worker waited for a progress handler";
+    while (c.Finals() == 0 && hand->WaitForQueued(1, 10s)) hand->RunAll();
+    ASSERT_EQ(c.Kinds(), (Kinds{"check", "start", "progress", "finished"}));
+    EXPECT_EQ(c.Last("progress")->a, static_cast<int>(body.size()));
+    EXPECT_TRUE(c.Last("finished")->text == body);
+    int previous = 0;
+    for (const Event& e : *c.log) {
+        if (e.kind != "progress") continue;
+        EXPECT_GT(e.a, previous);  // in order, although posted
+        previous = e.a;
+    }
+    c.StopAllDownloads();
+    hand->RunAll();
+}
+
+TEST_F(DownloadControllerTest, ProgressGoesOnlyWhereItIsWanted) {
+    RawHttpServer server(RawReply::Http(200, Body(100000)));
+    auto c = Make();
+    c->wantsProgress = false;
+    c->StartDownload(server.Url("/a"));
+    ASSERT_TRUE(PumpUntilFinals(*c, 1));
+    EXPECT_EQ(c->Kinds(), (Kinds{"check", "start", "finished"}));
+}
+
+TEST_F(DownloadControllerTest, FinishedTransfersHoldNoDescriptors) {
+    // The server keeps each connection open after its reply, as a marketplace may: a finished
+    // transfer must close it itself. 1,000 downloads by 20 owners that all stay open, none of
+    // which starts another download or asks whether one runs.
+    RawHttpServer server([](const RawRequest& r) {
+        RawReply reply = RawReply::Http(200, "page " + r.target);
+        reply.after = RawReply::After::KeepAlive;
+        return reply;
+    });
+    {
+        auto warm = Make();
+        warm->StartDownload(server.Url("/warm-up"));  // libcurl's own one-time descriptors
+        ASSERT_TRUE(PumpUntilFinals(*warm, 1));
+    }
+    channel = std::make_shared<MessageLoopChannel>();  // the warm-up's owner closed the first
+    const std::size_t before = OpenDescriptors();
+    std::vector<std::unique_ptr<RecordingController>> owners;
+    for (int o = 0; o < 20; ++o) owners.push_back(Make());
+    for (int i = 0; i < 50; ++i) {
+        for (int o = 0; o < 20; ++o)
+            owners[o]->StartDownload(
+                server.Url("/o" + std::to_string(o) + "/p" + std::to_string(i)));
+        for (auto& owner : owners) ASSERT_TRUE(PumpUntilFinals(*owner, i + 1)) << i;
+    }
+    EXPECT_TRUE(channel->PumpUntil([&] { return OpenDescriptors() <= before + 5; }, 20s))
+        << OpenDescriptors() << " open, " << before << " before";
+    // The ended workers were reaped without being asked for.
+    EXPECT_TRUE(channel->PumpUntil(
+        [&] {
+            for (auto& owner : owners)
+                if (owner->ListedCount() != 0) return false;
+            return true;
+        },
+        20s));
+    for (auto& owner : owners) EXPECT_EQ(owner->Finals(), 50);
+}
+
+// Holds each worker, once its transfer is over, until the test lets it end (or 30 s passed).
+class HeldWorkers : public RecordingController {
+public:
+    HeldWorkers(std::shared_ptr<UiChannel> channel, std::shared_ptr<WorkerJoiner> joiner)
+        : RecordingController(std::move(channel), Quick(), std::make_shared<EventLog>(),
+                              std::move(joiner)) {}
+    ~HeldWorkers() override { StopAllDownloads(); }
+
+    void Release() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_released = true;
+        }
+        m_changed.notify_all();
+    }
+    bool Held() {
+        std::lock_guard lock(m_mutex);
+        return m_held;
+    }
+    bool TimedOut() {
+        std::lock_guard lock(m_mutex);
+        return m_timedOut;
+    }
+
+protected:
+    std::thread LaunchWorker(std::function<void()> body) override {
+        return std::thread([this, body = std::move(body)] {
+            body();
+            std::unique_lock lock(m_mutex);
+            m_held = true;
+            m_timedOut = !m_changed.wait_for(lock, 30s, [&] { return m_released; });
+        });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_released = false;
+    bool m_held = false;
+    bool m_timedOut = false;
+};
+
+TEST_F(DownloadControllerTest, StoppingHandsTheWorkersToTheJoinerInsteadOfWaiting) {
+    RawHttpServer server(RawReply::Http(200, "page"));
+    auto joiner = std::make_shared<WorkerJoiner>();
+    HeldWorkers c(channel, joiner);
+    c.StartDownload(server.Url("/a"));
+    ASSERT_TRUE(channel->PumpUntil([&] { return c.Held(); }, 10s));  // the worker cannot end yet
+    c.StopAllDownloads();  // returns although the worker has not ended
+    EXPECT_EQ(c.ListedCount(), 0u);
+    EXPECT_EQ(joiner->Pending(), 1u);
+    c.Release();
+    EXPECT_TRUE(joiner->WaitIdle(20s));
+    EXPECT_FALSE(c.TimedOut()) << "the owner waited for the worker";
 }
 
 TEST_F(DownloadControllerTest, NothingStartsAfterStop) {

@@ -1,4 +1,5 @@
-// Tests of UiChannel and its message-loop implementation.
+// Tests of UiChannel and its message-loop implementation, and of the WorkerJoiner that takes the
+// workers of a closing owner.
 #include "net/UiChannel.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 #include <chrono>
 #include <future>
 #include <thread>
+
+#include "net/WorkerJoiner.h"
 
 namespace kelvo {
 namespace {
@@ -107,6 +110,51 @@ TEST(UiChannel, CallsFromManyThreadsRunOneAtATime) {
     long total = 0;
     for (auto& c : calls) total += c.get();
     EXPECT_EQ(total, 400L * 401 / 2);
+}
+
+TEST(UiChannel, NotifyNeverWaitsAndRunsOnlyWhileTheChannelIsOpen) {
+    MessageLoopChannel channel;
+    std::thread::id ranOn;
+    int ran = 0;
+    // Nobody pumps while the worker notifies: it goes on at once all the same.
+    std::thread([&] {
+        EXPECT_TRUE(channel.Notify([&] {
+            ranOn = std::this_thread::get_id();
+            ++ran;
+        }));
+    }).join();
+    EXPECT_EQ(channel.Pump(), 1u);
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+
+    std::thread([&] { EXPECT_TRUE(channel.Notify([&] { ++ran; })); }).join();
+    channel.Close();  // the task queued before is dropped
+    channel.Pump();
+    EXPECT_EQ(ran, 1);
+    EXPECT_FALSE(channel.Notify([&] { ++ran; }));
+    EXPECT_EQ(channel.Pump(), 0u);
+}
+
+TEST(WorkerJoiner, JoinsWhatItIsHandedAndItsEndWaitsForTheRest) {
+    auto joiner = std::make_unique<WorkerJoiner>();
+    std::promise<void> first;
+    joiner->Adopt(std::thread([end = first.get_future()] { end.wait(); }));
+    EXPECT_EQ(joiner->Pending(), 1u);
+    first.set_value();
+    EXPECT_TRUE(joiner->WaitIdle(10s));
+    EXPECT_EQ(joiner->Pending(), 0u);
+
+    // A worker still running when the joiner goes is joined before the joiner is gone.
+    std::promise<void> second;
+    std::atomic<bool> finished{false};
+    joiner->Adopt(std::thread([end = second.get_future(), &finished] {
+        end.wait();
+        finished = true;
+    }));
+    auto destroyed = std::async(std::launch::async, [&] { joiner.reset(); });
+    second.set_value();
+    destroyed.get();
+    EXPECT_TRUE(finished);
 }
 
 }  // namespace

@@ -290,6 +290,43 @@ TEST(CleanPageTest, HoldsAtMostAboutTwiceThePage) {
     }
 }
 
+// A stop asked for while the page is cleaned or scraped ends that work early: the scrape of a
+// closing window's page does not run on to the end of a large page.
+TEST(ScraperTest, StopEndsTheCleaningAndTheScrapeEarly) {
+    std::string page = "<html>";
+    for (int i = 0; i < 400; ++i) page += Listing{}.Html() + std::string(1000, 'a');
+    ASSERT_GT(page.size(), 256u << 10);  // several pieces to clean
+    ASSERT_EQ(ScrapeSearchPage(page, "").rows.size(), 400u);
+
+    struct Case {
+        int askedBeforeStop;  // how many answers are "go on"
+        std::size_t atMostRows;
+    } cases[] = {
+        {0, 0},    // stopped before the cleaning: nothing
+        {3, 0},    // stopped while cleaning
+        {60, 60},  // stopped during the scrape, after a few blocks
+    };
+    for (const Case& c : cases) {
+        int asked = 0;
+        const ScrapeStop stop = [&] { return ++asked > c.askedBeforeStop; };
+        const ResultSet rows = ScrapeSearchPage(page, "", stop);
+        EXPECT_LE(rows.rows.size(), c.atMostRows) << c.askedBeforeStop;
+        EXPECT_EQ(asked, c.askedBeforeStop + 1) << "asked again after it said stop";
+    }
+    int asked = 0;
+    EXPECT_LT(CleanPage(page, [&] { return ++asked > 2; }).size(), page.size() / 2);
+}
+
+// Stopped during the scrape, the outcome is neither enriched nor titled: nobody waits for it
+// (with rows and no stop it would be titled, enrichment hosts or not).
+TEST(ScraperTest, StoppedParseAsksNoEnrichment) {
+    HttpOptions http;
+    http.stopRequested = [] { return true; };
+    const ParseOutcome outcome = ParseResults(Page({Listing{}}), "kw", "", Endpoints{}, http);
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_TRUE(outcome.documentTitle.empty());
+}
+
 TEST(ScraperTest, ListingsAcrossLineBreaksAndEmptyPages) {
     Listing l;
     l.title = "a\nb";  // the line break goes before the patterns run

@@ -1,13 +1,19 @@
 // The road of one search without a window: classifying the address bar, the open-query list,
 // and a result view's requests and finished downloads against loopback servers.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
 
+#include "data/DataFile.h"
 #include "search/ResultSearch.h"
 #include "support/RawHttpServer.h"
 #include "support/TempDir.h"
@@ -100,7 +106,6 @@ protected:
         endpoints.itemHost = "item.test";
         endpoints.mallItemHost = "mall.test";
         endpoints.statusHost = endpoints.serviceHost = "";  // no enrichment answers
-        g_bLoading = 0;
     }
 
     // Runs the first request of a new view for `text` and pumps until its work ends. Each view
@@ -156,7 +161,6 @@ TEST_F(SearchRoadTest, KeywordSearchesTheFirstPageAndTitlesTheTab) {
 TEST_F(SearchRoadTest, ItemLinkBecomesAKeywordSearch) {
     Run(ItemLink("12345678"));
     EXPECT_EQ(itemId, "12345678");
-    EXPECT_EQ(g_bLoading, 1);
     const std::vector<RawRequest> requests = m_server->Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1].target,
@@ -170,9 +174,7 @@ TEST_F(SearchRoadTest, ItemLinkBecomesAKeywordSearch) {
 TEST_F(SearchRoadTest, HomePageOrShortTitleDropsTheKey) {
     for (const char* title : {"淘宝网 - 淘我喜欢", "ab"}) {
         itemPage = ItemPage(title);
-        g_bLoading = 1;
         Run(ItemLink("12345678"));
-        EXPECT_EQ(g_bLoading, 0) << title;
         EXPECT_TRUE(open.Keys().empty()) << title;
         EXPECT_TRUE(hooks.tabs.empty()) << title;
     }
@@ -181,9 +183,7 @@ TEST_F(SearchRoadTest, HomePageOrShortTitleDropsTheKey) {
 
 TEST_F(SearchRoadTest, RequestsNothingForThePromptOrALinkWithoutId) {
     Run(Gbk("请粘贴商品链接-请复制"));
-    g_bLoading = 1;
     Run("http://item.test/item.htm?id=123");
-    EXPECT_EQ(g_bLoading, 0);
     EXPECT_EQ(m_server->RequestCount(), 0u);
     EXPECT_EQ(hooks.failures, (Failures{SearchFailure::PromptText, SearchFailure::NoItemId}));
 }
@@ -195,12 +195,10 @@ TEST_F(SearchRoadTest, ShortSearchPageIsIgnoredAndEmptyOneSaysSo) {
     EXPECT_EQ(hooks.shown, 0);
 
     searchPage = "<html>" + std::string(200, ' ') + "</html>";
-    g_bLoading = 1;
     Run("shoes");
     ASSERT_EQ(hooks.shown, 1);
     EXPECT_EQ(hooks.outcome.result, 0);
     EXPECT_EQ(hooks.shownKeyword, "shoes");
-    EXPECT_EQ(g_bLoading, 0);
 }
 
 TEST_F(SearchRoadTest, FailedDownloadSaysWhyAndDropsTheKey) {
@@ -344,6 +342,116 @@ TEST_F(SearchRoadTest, HookMayStopTheSearchWhileItsRowsAreShown) {
     EXPECT_FALSE(search.IsLoading());
     search.Stop();  // joins the worker that delivered
     EXPECT_FALSE(search.IsBusy());
+}
+
+// A gate that a worker waits at until the test opens it, or until 30 s passed (so that a test
+// of a fault still ends).
+class Gate {
+public:
+    // Worker: waits here; true when the test opened the gate, false when the 30 s passed.
+    bool Wait() {
+        std::unique_lock lock(m_mutex);
+        m_waiting = true;
+        m_changed.notify_all();
+        return m_changed.wait_for(lock, 30s, [&] { return m_open; });
+    }
+    void Open() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_changed.notify_all();
+    }
+    bool Waiting() {
+        std::lock_guard lock(m_mutex);
+        return m_waiting;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_waiting = false;
+    bool m_open = false;
+};
+
+TEST_F(EnrichmentRoadTest, ClosingTheViewDuringTheScrapeReturnsWithoutWaitingForIt) {
+    // The page worker is held where the cleaning of the page first asks whether to stop;
+    // closing the view must not wait for it.
+    m_status = std::make_unique<RawHttpServer>(RawReply::Http(200, "1"));
+    endpoints.statusHost = m_status->HostPort();
+    Gate gate;
+    std::atomic<bool> timedOut{false};
+    const std::thread::id owner = std::this_thread::get_id();
+    SearchSettings settings = Settings();
+    settings.http.stopRequested = [&] {
+        if (std::this_thread::get_id() == owner) return false;
+        if (!gate.Waiting()) timedOut = !gate.Wait();
+        return false;
+    };
+    auto joiner = std::make_shared<WorkerJoiner>();
+    settings.workerJoiner = joiner;
+    open.Navigate(ClassifyQuery("dress"));
+    auto channel = std::make_shared<MessageLoopChannel>();
+    auto search = std::make_unique<ResultSearch>(channel, endpoints, open, hooks, settings);
+    search->OnInitialUpdate("dress");
+    ASSERT_TRUE(channel->PumpUntil([&] { return gate.Waiting(); }, 20s));
+
+    search.reset();                    // returns while the worker is still held
+    EXPECT_GE(joiner->Pending(), 1u);  // the page worker (the download's may be there too)
+    gate.Open();
+    ASSERT_TRUE(joiner->WaitIdle(20s));
+    EXPECT_FALSE(timedOut) << "closing the view waited for its page worker";
+    // The scrape ended at its next question: no rows, no enrichment request.
+    channel->PumpFor(100ms);
+    EXPECT_EQ(hooks.shown, 0);
+    EXPECT_EQ(m_status->RequestCount() + m_service->RequestCount(), 0u);
+}
+
+TEST_F(SearchRoadTest, ItemTitleBecomesItsKeywordOffTheOwnersThread) {
+    // The rules data file is a pipe that gives nothing until the test writes to it: whoever
+    // reads it waits. The owner's thread must stay free meanwhile.
+    const std::filesystem::path rules = DataFilePath(m_dataDir.Path());
+    ASSERT_EQ(::mkfifo(rules.c_str(), 0600), 0);
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    bool watchdogFired = false;
+    std::thread watchdog([&] {  // frees a reader blocked on the owner's thread, after 30 s
+        std::unique_lock lock(mutex);
+        if (done.wait_for(lock, 30s, [&] { return finished; })) return;
+        watchdogFired = true;
+        lock.unlock();
+        const int fd = ::open(rules.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd >= 0) ::close(fd);
+    });
+
+    const std::string link = ItemLink("12345678");
+    open.Navigate(ClassifyQuery(link));
+    auto channel = std::make_shared<MessageLoopChannel>();
+    ResultSearch search(channel, endpoints, open, hooks, Settings());
+    search.OnInitialUpdate(link);
+    // A writer can open the pipe once its reader waits: the page worker is reading the rules
+    // while this thread goes on pumping.
+    int writer = -1;
+    const bool readerWaits = channel->PumpUntil(
+        [&] {
+            writer = ::open(rules.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            return writer >= 0;
+        },
+        20s);
+    if (writer >= 0) ::close(writer);  // no rules: the title is the keyword as it stands
+    ASSERT_TRUE(channel->PumpUntil([&] { return !search.IsBusy(); }, 20s));
+    {
+        std::lock_guard lock(mutex);
+        finished = true;
+    }
+    done.notify_all();
+    watchdog.join();
+    EXPECT_TRUE(readerWaits);
+    EXPECT_FALSE(watchdogFired) << "the rules were read on the owner's thread";
+    EXPECT_EQ(hooks.tabs.size(), 1u);
+    EXPECT_EQ(hooks.shown, 1);
+    EXPECT_EQ(m_server->RequestCount(), 2u);  // the item page, then its keyword's search page
 }
 
 }  // namespace
