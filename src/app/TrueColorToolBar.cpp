@@ -36,13 +36,14 @@ CTrueColorToolBar::CTrueColorToolBar(QWidget* parent) : QToolBar(parent) {
     setToolButtonStyle(Qt::ToolButtonIconOnly);
     // A row of buttons in the address row: no margins of its own around them.
     layout()->setContentsMargins(0, 0, 0, 0);
-    // The buttons show pictures only; their names are what a screen reader says (and the tip).
+    // The buttons show pictures only, with no text and no tip; a screen reader says their names.
     const std::string_view names[] = {text::kMenuSmartOrder, text::kMenuPriceOrder,
                                       text::kMenuSalesOrder, text::kRebateOrderName};
     static_assert(std::size(names) == std::size(res::kSortToolbarCommands));
     for (std::size_t i = 0; i < std::size(names); ++i) {
         const int command = res::kSortToolbarCommands[i];
-        QAction* action = addAction(QIcon(), toQString(names[i]));
+        QAction* action = addAction(QIcon(), QString());
+        widgetForAction(action)->setAccessibleName(toQString(names[i]));
         action->setData(command);
         connect(action, &QAction::triggered, this,
                 [this, command] { emit commandTriggered(command); });

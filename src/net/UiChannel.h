@@ -13,20 +13,8 @@
 // so a worker that outlives its window (handed to a WorkerJoiner) never posts to a dead owner.
 //
 // An implementation only says how to get a task onto the owner's thread (Post). The desktop
-// program posts it to the Qt event loop, which is a few lines:
-//
-//   class QtUiChannel final : public kelvo::UiChannel {
-//   public:
-//       explicit QtUiChannel(QObject* owner) : m_owner(owner) {}
-//   protected:
-//       void Post(std::function<void()> task) override {
-//           QMetaObject::invokeMethod(m_owner, std::move(task), Qt::QueuedConnection);
-//       }
-//   private:
-//       QObject* m_owner;
-//   };
-//
-// (never Qt::BlockingQueuedConnection: Call does the waiting, and Close can release it).
+// program's QtUiChannel (app/QtUiChannel.h) queues it on the Qt event loop, never with
+// Qt::BlockingQueuedConnection: Call does the waiting, and Close can release it.
 // kelvo-cli and the tests use MessageLoopChannel, a queue that the owner's thread pumps.
 #pragma once
 

@@ -207,6 +207,7 @@ TEST(TrueColorToolBar, FourSortButtonsWithStripPictures) {
         EXPECT_EQ(toolbar.actions()[i], toolbar.CommandAction(commands[i]));
         EXPECT_TRUE(toolbar.actions()[i]->text().isEmpty());
         EXPECT_TRUE(toolbar.actions()[i]->toolTip().isEmpty());
+        EXPECT_FALSE(toolbar.widgetForAction(toolbar.actions()[i])->accessibleName().isEmpty());
     }
     // Toolbar 130's own 16x16 pictures first.
     EXPECT_EQ(toolbar.iconSize(), QSize(16, 16));

@@ -765,9 +765,10 @@ TEST_F(DownloadControllerTest, EndedWorkersGiveBackTheirDescriptors) {
         c->StartDownload(server.Url("/p" + std::to_string(i)));
         ASSERT_TRUE(PumpUntilFinals(*c, i + 1));
     }
-    ASSERT_TRUE(channel->PumpUntil([&] { return !c->IsAnyDownloading(); }, 10s));
+    // A worker whose final message was handled still gives back its connection before it ends;
+    // an ended worker is reaped by the owner without another download.
+    ASSERT_TRUE(channel->PumpUntil([&] { return c->ListedCount() == 0; }, 10s));
     EXPECT_LE(OpenDescriptors(), before + 4);
-    EXPECT_LE(c->ListedCount(), 2u);
 }
 
 // A channel whose owner runs the queued tasks by hand, and that tells how many are queued: a
