@@ -165,44 +165,8 @@ bool IsPlainHost(std::string_view host) {
     return true;
 }
 
-namespace {
-
-// Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or values above U+10FFFF).
-bool IsUtf8(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-        if (b < 0x80) {
-            ++i;
-            continue;
-        } else if (b >= 0xC2 && b <= 0xDF) {
-            length = 2;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            length = 3;
-            if (b == 0xE0) low = 0xA0;
-            if (b == 0xED) high = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            length = 4;
-            if (b == 0xF0) low = 0x90;
-            if (b == 0xF4) high = 0x8F;
-        } else {
-            return false;
-        }
-        if (i + length > text.size()) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto t = static_cast<unsigned char>(text[i + k]);
-            if (k == 1 ? (t < low || t > high) : (t & 0xC0) != 0x80) return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
-}  // namespace
-
 std::string TraceText(std::string_view line) {
-    return IsUtf8(line) ? std::string(line) : GbkToUtf8(line);
+    return IsWellFormedUtf8(line) ? std::string(line) : GbkToUtf8(line);
 }
 
 void Trace(const char* format, ...) {

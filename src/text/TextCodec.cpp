@@ -354,6 +354,8 @@ std::string Utf8ToGbk(std::string_view utf8) {
     return Utf8ToGbkInto(UpToZero(utf8), out) ? out : std::string();
 }
 
+bool IsWellFormedUtf8(std::string_view bytes) { return Utf16UnitsWithTerminator(bytes) > 0; }
+
 namespace detail {
 
 std::string AcpRoundTripReference(std::string_view text) {

@@ -71,6 +71,10 @@ bool DecodeQueryText(std::string_view in, std::string& out);
 std::string GbkToUtf8(std::string_view gbk);
 std::string Utf8ToGbk(std::string_view utf8);
 
+// Whether `bytes` is well-formed UTF-8 (ASCII included): no overlong forms, surrogates or values
+// above U+10FFFF, no cut sequence.
+bool IsWellFormedUtf8(std::string_view bytes);
+
 namespace detail {
 // AcpRoundTrip without the ASCII fast path: the whole text through the converter in one go.
 // Tests and the fuzzer check that both give the same bytes.

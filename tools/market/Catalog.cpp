@@ -6,6 +6,7 @@
 
 #include "market/CatalogData.h"
 #include "market/MarketText.h"
+#include "text/TextCodec.h"
 
 namespace kelvo::market {
 

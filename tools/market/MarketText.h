@@ -23,9 +23,6 @@ inline bool ContainsGbk(std::string_view text, std::string_view word) {
 // bytes and broken sequences are dropped. At most `maxBytes` bytes, cut on a character boundary.
 std::string SanitizeGbk(std::string_view text, std::size_t maxBytes);
 
-// True when `bytes` is well-formed UTF-8 (ASCII included).
-bool IsWellFormedUtf8(std::string_view bytes);
-
 // Appends `text` with & < > " ' written as character references.
 void AppendHtmlEscaped(std::string& out, std::string_view text);
 

@@ -2,6 +2,7 @@
 #include "market/ServicePages.h"
 
 #include "market/MarketText.h"
+#include "text/TextCodec.h"
 
 namespace kelvo::market {
 
