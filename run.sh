@@ -33,7 +33,7 @@ if [ -z "$keyword" ]; then
     args=("$keyword" "${args[@]}")
 fi
 
-scripts/install-deps.sh
+scripts/install-deps.sh run
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --target kelvo-cli kelvo-market ${window:+kelvo}
 
