@@ -81,8 +81,13 @@ public:
     CFloatWnd* FloatWnd() const { return m_floatWnd.get(); }
     CShellCommands* ShellCommands() const { return m_shell; }
 
-    // Frame size at 70 % of `screen`, centred.
-    static QRect FrameGeometry(const QRect& screen);
+    // Frame size at 70 % of `screen`, centred, then moved `cascade` steps of kCascadeStep pixels
+    // right and down. A step that would leave the screen starts again from its top-left corner,
+    // so the frame always lies wholly on the screen.
+    static QRect FrameGeometry(const QRect& screen, int cascade = 0);
+    static constexpr int kCascadeStep = 30;
+    // Places the frame on the primary screen at FrameGeometry(..., cascade).
+    void PlaceOnScreen(int cascade);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
