@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Kelvo and runs its main job on the bundled local marketplace: kelvo-market plays the
 # marketplace and the Kelvo web service on 127.0.0.1. With a display (DISPLAY or WAYLAND_DISPLAY)
 # the desktop program `kelvo` opens on it and searches the keyword or item link given; the

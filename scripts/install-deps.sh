@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages Kelvo needs; skips what is installed.
 #   install-deps.sh run    what building and running need (./run.sh)
 #   install-deps.sh test   that and the test, benchmark and fuzzing tools (./test.sh)

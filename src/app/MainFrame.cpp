@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CMainFrame: layout, navigation, result windows, status bar and the frame's keys.
 #include "app/MainFrame.h"
 

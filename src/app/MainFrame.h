@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CMainFrame: Kelvo's one main window. From top to bottom: the place of the shell's bars, the
 // rebar's two rows ("地址:" with the address bar and the toolbar's place, then the tab bar), the
 // result area where one result window is visible at a time, and the status bar, which shows the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CSingleInstance: the local socket that hands a second start's text to the running Kelvo.
 #include "app/SingleInstance.h"
 

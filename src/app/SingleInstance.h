@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CSingleInstance: one Kelvo per user and setting. The first `kelvo` listens on a local socket
 // whose name is made from the user id, the display, the data directory and the configured hosts;
 // a later `kelvo TEXT` with the same key hands TEXT to it (the running program raises its window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // StartupActivation: the launcher's startup id or activation token, passed on to the open window.
 #include "app/StartupActivation.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // StartupActivation: what a launcher gives a program it starts so that the program's window can
 // come forward and the launcher's "starting…" feedback can end: DESKTOP_STARTUP_ID on X11 (the
 // startup-notification id), XDG_ACTIVATION_TOKEN on Wayland (an xdg-activation token).

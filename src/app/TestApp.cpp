@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CTestApp: start-up order of the desktop program.
 #include "app/TestApp.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CTestApp: the desktop program's application object. It names the program for its settings
 // (organisation "Local AppWizard-Generated Applications", application "Kelvo", INI files under
 // the XDG config directory), loads Qt's own Chinese translations whatever the locale, runs the data

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelvo: the desktop program. `kelvo [--new-instance] [KEYWORD | ITEM-LINK]` opens the window with
 // that search, or hands it to the Kelvo already running with the same settings.
 #include <cstdio>

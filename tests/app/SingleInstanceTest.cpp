@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One Kelvo per user and setting: the hand-off between two `kelvo` processes, the peer check and
 // the message format the listener accepts.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // startup_watch: prints the startup-notification messages sent to the root window of $DISPLAY,
 // one per line, as a desktop's launcher receives them (_NET_STARTUP_INFO_BEGIN, then
 // _NET_STARTUP_INFO pieces of 20 bytes until a zero byte, per sending window). Prints "ready" once

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Kelvo among other windows under X11 (Xvfb, 1600x1000, no window manager): the frame carries the
 # program's icon (_NET_WM_ICON); a start that hands its search to the open Kelvo passes its
 # launcher's startup id on, and the open Kelvo ends that launch with the startup-notification

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # kelvo-cli's bash completion, sourced into bash and driven as bash drives it: COMP_WORDS and
 # COMP_CWORD set for a command line, the completion function called, COMPREPLY compared. Every
 # option a command's --help names must be offered for that command.

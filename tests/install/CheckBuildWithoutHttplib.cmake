@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # cmake -DSOURCE_DIR=... -DWORK=... -DGENERATOR=... [-DLAUNCHER=...] [-DWERROR=ON]
 #       -P CheckBuildWithoutHttplib.cmake
 # A distribution without cpp-httplib, or with another series than kelvo-market's, still configures

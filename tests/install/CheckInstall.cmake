@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # cmake -DBUILD_DIR=... -DPREFIX=... -DDESKTOP_FILE_VALIDATE=... -DAPPSTREAMCLI=... -DMAN=...
 #       -DLEXGROG=... -P CheckInstall.cmake
 cmake_minimum_required(VERSION 3.25)
