@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Kelvo and runs its main job on the bundled local marketplace: kelvo-market plays the
 # marketplace and the Kelvo web service on 127.0.0.1. With a display (DISPLAY or WAYLAND_DISPLAY)
 # the desktop program `kelvo` opens on it and searches the keyword or item link given; the
@@ -33,7 +34,7 @@ if [ -z "$keyword" ]; then
     args=("$keyword" "${args[@]}")
 fi
 
-scripts/install-deps.sh
+scripts/install-deps.sh run
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --target kelvo-cli kelvo-market ${window:+kelvo}
 

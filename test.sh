@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Kelvo and passes every test, as CI does (warnings are errors here). Installs the Debian
 # packages it needs first. Each build has its own directory:
 #   build/          GCC: every program, test and benchmark; all unit and end-to-end tests
@@ -9,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-scripts/install-deps.sh
+scripts/install-deps.sh test
 
 strict=(-G Ninja -DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
 clang=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)

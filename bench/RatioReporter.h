@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A console reporter that also keeps the median time of every benchmark, so that a program can
 // end with summary lines of ratios that scripts read.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scraper's pattern workload, done five ways so that they can be timed side by side:
 // Kelvo's engine as the scraper uses it (the nine field patterns compiled for every listing
 // block) and with every pattern compiled once per page, PCRE2's interpreter and JIT the same two

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scraper's pattern workload on a 44-listing search page: Kelvo's engine against PCRE2's
 // interpreter and JIT and a memmem floor, compiled per listing block as the scraper does and once
 // per page. All five must extract the same fields. Then a pattern that can never match because

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report list with 100,000 rows from the page generator, offscreen, in three measures:
 //  (a) sort: a header click on a text column (返还) and the owner's integer order on cell 12,
 //      from the call until the shown view has processed the change, keys built inside the timed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole scrape of a 44-listing search page (cleaning, code-page round trip, blocks, nine
 // fields per block, rules, cells and request lists) against the memmem floor of the same fields.
 // Ends with the median ratio as its last line:  parse/memmem=R

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole search as a user runs it: one `kelvo-cli search` process against the bundled local
 // marketplace (update check, search page, scrape, three enrichment requests, order, printing),
 // beside one `curl` process fetching the same search page from it. Then, in-process against a

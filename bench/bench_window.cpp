@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop program's window against yardsticks measured in the same run, against the bundled
 // local marketplace, offscreen on a fixed 1600x1000 screen (the platform is set here when none is):
 //  - a search typed into the window's address bar, from Enter until the new result view has

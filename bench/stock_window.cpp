@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // stock_window: the yardstick of the desktop program's start. A Qt program showing the stock
 // widgets Kelvo's frame is made of (a main window with an editable combo box, a tab bar, a tree
 // view with the result list's nineteen Chinese column captions and a status bar, and a second,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes the pattern engine: any bytes compile, and any compiled pattern searches and replaces
 // in any text without a crash, a hang or a record that points outside the text. Every search also
 // runs on a plain matcher without the matcher's shortcuts, and the two must give the same records;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes the scraper: any bytes, scraped as a search page, give rows without a crash or a hang,
 // and every row keeps the shape the list relies on.
 //

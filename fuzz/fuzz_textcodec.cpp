@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes the code-page functions with arbitrary bytes: nothing crashes or overflows,
 // and the properties the rest of Kelvo relies on hold for every input.
 #include <cstddef>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # run-fuzzer.sh FUZZER WORK_DIR SEED_DIR SECONDS
 # Runs one libFuzzer target for a bounded time; new inputs go to WORK_DIR, the seeds stay as they are.
 set -euo pipefail

@@ -1,18 +1,35 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Kelvo needs to build, test and run; skips what is installed.
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Installs the Debian packages Kelvo needs; skips what is installed.
+#   install-deps.sh run    what building and running need (./run.sh)
+#   install-deps.sh test   that and the test, benchmark and fuzzing tools (./test.sh)
 set -euo pipefail
 
-packages=(
-    g++ cmake ninja-build pkg-config make
-    googletest libgtest-dev libgmock-dev libbenchmark-dev
-    libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev libpcre2-dev
-    qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n libgl-dev fonts-noto-cjk
+run_packages=(
+    g++ cmake ninja-build pkg-config
+    libcurl4-openssl-dev libsqlite3-dev
+    qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n libgl-dev libxcb1-dev
+    fonts-noto-cjk
+    libcpp-httplib-dev # kelvo-market, the bundled marketplace ./run.sh searches
+)
+test_packages=(
+    make
+    googletest libgtest-dev libgmock-dev libbenchmark-dev libpcre2-dev
     xvfb xauth xdotool x11-utils
     openbox xclip x11-apps dbus at-spi2-core python3-pyatspi
-    desktop-file-utils appstream
+    desktop-file-utils appstream man-db groff-base
     clang libclang-rt-14-dev llvm
     curl
 )
+
+case ${1:-} in
+    run) packages=("${run_packages[@]}") ;;
+    test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+    *)
+        echo "usage: $0 run|test" >&2
+        exit 2
+        ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

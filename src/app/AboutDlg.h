@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CAboutDlg: the about box (dialog 100, command 57664), modal over the frame: the application icon,
 // the product line with this build's version, the copyright and licence line and an OK button. F1 on the frame and "关于" in the
 // menu of the caption's application icon open it.

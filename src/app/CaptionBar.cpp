@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CCaptionBar: painting and mouse handling of the frame's own caption (see CaptionBar.h).
 #include "app/CaptionBar.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CCaptionBar: the main frame's own caption strip. The frame is a frameless window; this strip,
 // placed at the frame's top-left corner over its whole width, paints the title bar from Kelvo's
 // caption pictures (background, borders, the application icon, the title, and from right to left

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CChildFrame: a result window. It holds one result view and is always shown whole in the
 // frame's result area (one result window is visible at a time).
 #pragma once

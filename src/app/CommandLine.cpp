@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CommandLine: Kelvo's own options, Qt's options passed through, and the search words.
 #include "app/CommandLine.h"
 

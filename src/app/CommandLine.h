@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CommandLine: what `kelvo` was asked on its command line, read before the application object
 // exists, so that `--help` and `--version` answer without a display and an unknown option is
 // refused before any window opens.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ExitAfterFirstPaint: for timing a start. Once the first complete paint of a window is done, print
 // "painted" and quit. The first paint event of any of the window's widgets comes from the one
 // dispatch that paints the whole window; the queued call runs after that dispatch, when

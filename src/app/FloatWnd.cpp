@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CFloatWnd: the floating cart (see FloatWnd.h).
 #include "app/FloatWnd.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CFloatWnd: the floating cart, a 64x64 picture of a shopping cart that floats above other windows
 // near the top-right corner of the screen, at 90/255 opacity, without taking the focus. The user
 // drops an item link on it, or uses its menu (menu 150: show or hide the main window or the cart,

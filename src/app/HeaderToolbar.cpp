@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CHeaderToolbar: the banner's painting and links (see HeaderToolbar.h).
 #include "app/HeaderToolbar.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CHeaderToolbar: the banner across the top of the main frame. It paints a blue gradient, the
 // product logo and five step pictures (购买商品, 确认收货, 提交订单, 申请提现, 现金到账) that
 // step up and down along the row; the logo and the 提交订单 and 申请提现 pictures are links to the

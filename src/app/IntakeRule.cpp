@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // IntakeRule: the drop and clipboard rule (see IntakeRule.h).
 #include "app/IntakeRule.h"
 

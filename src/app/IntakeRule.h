@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // IntakeRule: which text a drop on the floating cart, or the clipboard read by "新建搜索", hands to
 // the address bar. Both follow one rule: the text must hold an item-page marker (marketplace or
 // mall domain + "/item.htm?") after its first character and "id=" after its first character, so a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CMainFrame: layout, navigation, result windows, status bar and the frame's keys.
 #include "app/MainFrame.h"
 
@@ -58,11 +59,11 @@ CMainFrame::CMainFrame(Endpoints endpoints, SearchSettings settings, QWidget* pa
     // frame and its windows hold it, so it joins the last of them when the program ends.
     if (!m_settings.workerJoiner) m_settings.workerJoiner = std::make_shared<WorkerJoiner>();
     setWindowTitle(QStringLiteral("Kelvo"));
+    setWindowIcon(art::AppIcon());
     BuildLayout();
     BuildShell();
     BindShortcuts();
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        setGeometry(FrameGeometry(screen->availableGeometry()));
+    PlaceOnScreen(0);
 }
 
 CMainFrame::~CMainFrame() {
@@ -70,11 +71,26 @@ CMainFrame::~CMainFrame() {
     while (!m_children.empty()) CloseResultWindow(m_children.back());
 }
 
-QRect CMainFrame::FrameGeometry(const QRect& screen) {
+QRect CMainFrame::FrameGeometry(const QRect& screen, int cascade) {
     const int width = screen.width() * 70 / 100;
     const int height = screen.height() * 70 / 100;
-    return {screen.x() + screen.width() / 2 - width / 2,
-            screen.y() + screen.height() / 2 - height / 2, width, height};
+    const QRect centred(screen.x() + screen.width() / 2 - width / 2,
+                        screen.y() + screen.height() / 2 - height / 2, width, height);
+    // Steps that fit from the centre, then from the top-left corner (at least one place each).
+    const int fromCentre =
+        std::min(screen.right() - centred.right(), screen.bottom() - centred.bottom()) /
+        kCascadeStep;
+    const int fromCorner =
+        std::min(screen.width() - width, screen.height() - height) / kCascadeStep + 1;
+    if (cascade <= fromCentre)
+        return centred.translated(cascade * kCascadeStep, cascade * kCascadeStep);
+    const int step = (cascade - fromCentre - 1) % fromCorner * kCascadeStep;
+    return {screen.x() + step, screen.y() + step, width, height};
+}
+
+void CMainFrame::PlaceOnScreen(int cascade) {
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(FrameGeometry(screen->availableGeometry(), cascade));
 }
 
 void CMainFrame::BuildLayout() {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CMainFrame: Kelvo's one main window. From top to bottom: the place of the shell's bars, the
 // rebar's two rows ("地址:" with the address bar and the toolbar's place, then the tab bar), the
 // result area where one result window is visible at a time, and the status bar, which shows the
@@ -81,8 +82,13 @@ public:
     CFloatWnd* FloatWnd() const { return m_floatWnd.get(); }
     CShellCommands* ShellCommands() const { return m_shell; }
 
-    // Frame size at 70 % of `screen`, centred.
-    static QRect FrameGeometry(const QRect& screen);
+    // Frame size at 70 % of `screen`, centred, then moved `cascade` steps of kCascadeStep pixels
+    // right and down. A step that would leave the screen starts again from its top-left corner,
+    // so the frame always lies wholly on the screen.
+    static QRect FrameGeometry(const QRect& screen, int cascade = 0);
+    static constexpr int kCascadeStep = 30;
+    // Places the frame on the primary screen at FrameGeometry(..., cascade).
+    void PlaceOnScreen(int cascade);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CMyWindowTab: painting, labels and the close picture of the result tabs.
 #include "app/MyWindowTab.h"
 

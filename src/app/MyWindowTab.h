@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CMyWindowTab: the tab bar of the result windows, painted by Kelvo: one tab per result window,
 // labelled with the window's query title (its first ten bytes, cut at a whole character), the
 // current tab darker, every tab with a red close picture. Only the current tab's close picture

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // QtUiChannel: the UiChannel of the desktop program. A worker's call becomes a task posted to
 // the owner object's thread through Qt's event loop (a queued invocation, never a blocking one:
 // UiChannel::Call does the waiting, so that closing the channel can release a waiting worker).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rows of a result list as text for other programs: the selected rows as tab-separated lines
 // for the clipboard (they paste into a spreadsheet as cells), the whole list as a CSV file. Both
 // take the columns the user sees, in the order they are shown, with the list's GBK texts turned

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ShellCommands: menu 150 and its commands (see ShellCommands.h).
 #include "app/ShellCommands.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ShellCommands: the commands of Kelvo's small command menu (menu 150, shown by the tray icon and
 // by the floating cart) and what each does: show or hide the main window, show or hide the cart,
 // search from the clipboard, open the service's settings page, quit. The menu's widgets only raise

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ShellPlatform: X11 through XWayland by default (see ShellPlatform.h).
 #include "app/ShellPlatform.h"
 

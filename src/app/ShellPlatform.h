@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ShellPlatform: the window system Kelvo asks Qt for. Under Wayland a client can neither place its
 // windows nor keep the floating cart above the others, and it reads the clipboard only while it
 // has the focus; so where the session also offers X11 (XWayland), Kelvo runs on X11 unless the user

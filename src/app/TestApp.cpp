@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CTestApp: start-up order of the desktop program.
 #include "app/TestApp.h"
 
@@ -10,6 +11,7 @@
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
 #include "app/SingleInstance.h"
+#include "art/KelvoArt.h"
 #include "data/DataDirectory.h"
 #include "data/DataUpdate.h"
 #include "data/PriceHistory.h"
@@ -24,6 +26,10 @@ CTestApp::CTestApp(int& argc, char** argv) : QApplication(argc, argv) {
                               QStringLiteral("_"),
                               QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(&m_qtTranslations);
+    // Every window carries the program's icon (_NET_WM_ICON on X11); on Wayland the launcher's
+    // name is the window's application id, which the desktop matches with the launcher.
+    setWindowIcon(art::AppIcon());
+    setDesktopFileName(QStringLiteral("org.kelvo.Kelvo"));
 }
 
 CTestApp::~CTestApp() = default;
@@ -34,7 +40,7 @@ void CTestApp::SetSettingsNames() {
     QCoreApplication::setApplicationName(QStringLiteral("Kelvo"));
 }
 
-bool CTestApp::InitInstance(const CommandLine& line) {
+bool CTestApp::InitInstance(const CommandLine& line, const StartupActivation& activation) {
     const QString& query = line.query;
     Endpoints endpoints = Endpoints::FromEnvironment();
     if (!line.newInstance) {
@@ -42,7 +48,7 @@ bool CTestApp::InitInstance(const CommandLine& line) {
         // two start at once, the one that loses the name hands its text to the winner.
         m_instance = std::make_unique<CSingleInstance>(CurrentSingleInstanceKey(endpoints));
         for (int attempt = 0; attempt < 2 && !m_instance->Listen(); ++attempt) {
-            if (m_instance->HandOff(query)) {
+            if (m_instance->HandOff(query, activation)) {
                 m_handedOff = true;
                 return false;
             }
@@ -62,6 +68,8 @@ bool CTestApp::InitInstance(const CommandLine& line) {
     settings.dataDirectory = dataDirectory;
     settings.history = PriceHistory::ForDataDirectory(dataDirectory);
     m_frame = std::make_unique<CMainFrame>(std::move(endpoints), std::move(settings));
+    m_windowSlot = std::make_unique<CWindowSlot>(CurrentDisplayName());
+    m_frame->PlaceOnScreen(m_windowSlot->Number());
     m_frame->NewResultWindow();  // the first, empty result window: the address bar's hint
     m_frame->show();
 
@@ -72,15 +80,12 @@ bool CTestApp::InitInstance(const CommandLine& line) {
     if (m_instance) {
         // A later start's text, also one that came while this one was starting: search it and
         // bring the window forward.
-        m_instance->SetHandler([frame = m_frame.get()](const QString& text) {
-            if (!text.isEmpty()) {
-                frame->AddressBar()->SetText(text);
+        m_instance->SetHandler([frame = m_frame.get()](const HandOffMessage& message) {
+            if (!message.text.isEmpty()) {
+                frame->AddressBar()->SetText(message.text);
                 frame->Navigate();
             }
-            frame->setWindowState(frame->windowState() & ~Qt::WindowMinimized);
-            frame->show();
-            frame->raise();
-            frame->activateWindow();
+            ActivateForStart(frame, message.activation);
         });
     }
     return true;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CTestView: the result columns, the cell formats, the search's deliveries, sorting and actions.
 #include "app/TestView.h"
 

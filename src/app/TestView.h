@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CTestView: the view of one result window. A report list with the result columns, and the
 // search that fills it: the view starts its search from the address-bar text, shows the rows the
 // search delivers (scraped and enriched off the GUI thread), answers the list's cell-format

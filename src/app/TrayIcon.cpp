@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CTrayIcon: the notification-area icon and its menu (see TrayIcon.h).
 #include "app/TrayIcon.h"
 

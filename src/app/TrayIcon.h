@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CTrayIcon: Kelvo's icon in the desktop's notification area, with the tip "Kelvo,找最抵！". Its
 // context menu is menu 150 with "显示/隐藏主窗体" as the bold default item; a double-click raises
 // that item's command (32782, show or hide the main window). Hosts that report only one kind of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CTrueColorToolBar: the sort buttons and their strip pictures (see TrueColorToolBar.h).
 #include "app/TrueColorToolBar.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CTrueColorToolBar: the frame's four sort buttons (commands 32771, 32774, 32775, 32776: score,
 // price, sales, rebate). They start with toolbar 130's own 16x16 pictures; LoadTrueColorToolBar
 // replaces them with the 24-bit strips, cut into button-wide pictures whose transparent colour is

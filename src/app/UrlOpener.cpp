@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // UrlOpener: links to the desktop's handler, through one replaceable opener, and the lookup of
 // the application the desktop opens a link scheme with.
 #include "app/UrlOpener.h"

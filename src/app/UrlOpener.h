@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // UrlOpener: the one way the desktop program hands a link to the desktop: an item page, a rebate
 // link, a service page, or the messaging client's "aliim:" link that Kelvo builds itself. Links
 // that came from outside (a page, a reply, the address bar) are opened only when they are http

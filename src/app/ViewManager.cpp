@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CViewManager: views, titles and their tabs.
 #include "app/ViewManager.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CViewManager: the result views that have a title, kept in step with the tab bar: one tab per
 // view, labelled with its title and carrying the view, in the order the views got their titles.
 // Tabs are found by their view, never by position.

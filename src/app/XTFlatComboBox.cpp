@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CXTFlatComboBox: the address bar's hint, focus, border and key rules.
 #include "app/XTFlatComboBox.h"
 

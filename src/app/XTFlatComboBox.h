@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CXTFlatComboBox: the address bar. An editable combo box whose drop-down list stays empty and
 // whose text is the query: the hint while it is empty and unfocused, a pasted item link or a
 // typed keyword. It draws itself flat until the pointer is over it or it has the focus (raised),

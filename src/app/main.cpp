@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelvo: the desktop program. `kelvo [--new-instance] [KEYWORD | ITEM-LINK]` opens the window with
 // that search, or hands it to the Kelvo already running with the same settings.
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include "app/FirstPaintExit.h"
 #include "app/MainFrame.h"
 #include "app/ShellPlatform.h"
+#include "app/StartupActivation.h"
 #include "app/TestApp.h"
 #include "base/Files.h"
 #include "kelvo/Version.h"
@@ -31,6 +33,8 @@ int main(int argc, char** argv) {
         case kelvo::app::CommandLine::Action::Run:
             break;
     }
+    // Before the application object (StartupActivation.h says why).
+    const kelvo::app::StartupActivation activation = kelvo::app::StartupActivationFromEnvironment();
     kelvo::base::FailWritesPastFileSizeLimit();
     kelvo::InitNetwork();            // before any thread exists
     kelvo::app::ChooseQtPlatform();  // before the application object
@@ -40,6 +44,6 @@ int main(int argc, char** argv) {
     if (exitAfterPaint && std::strcmp(exitAfterPaint, "1") == 0)
         paintWatch = std::make_unique<kelvo::app::ExitAfterFirstPaint>(
             [&app]() -> QWidget* { return app.MainFrame(); });
-    if (!app.InitInstance(line)) return app.HandedOff() ? EXIT_SUCCESS : EXIT_FAILURE;
+    if (!app.InitInstance(line, activation)) return app.HandedOff() ? EXIT_SUCCESS : EXIT_FAILURE;
     return app.exec();
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // KelvoArt: manifest reading and rendering of the program's pictures (see KelvoArt.h).
 #include "art/KelvoArt.h"
 

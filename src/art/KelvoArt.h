@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // KelvoArt: the program's pictures, icons and cursors, read from the Qt resources that
 // resources/kelvo.qrc compiles in, as resources/manifest.txt lists them. Each picture comes back at
 // its pixel size (times a scale for HiDPI) with its background rule already applied, so a caller

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // QtText: GBK <-> QString over the code-page functions of the core (see QtText.h).
 #include "art/QtText.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // QtText: the one place where the desktop program turns Kelvo's GBK text into a QString and back.
 // Every Qt layer converts at its edge through these two functions, so a GBK std::string never
 // becomes a QString by accident (the Qt targets compile with the implicit casts switched off).

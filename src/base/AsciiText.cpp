@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AsciiText: white space, trimming and leading numbers; see AsciiText.h.
 #include "base/AsciiText.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AsciiText: the ASCII white-space test, trimming, and the readers of a leading decimal number.
 // Every function works on bytes: bytes 0x80-0xFF are never white space or digits, so GBK text
 // passes through untouched.

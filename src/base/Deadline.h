@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Deadlines: what is left of one, for a request's time-out or a wait in poll().
 #pragma once
 

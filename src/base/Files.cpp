@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files: descriptors, the write-all loop and atomic file replacement; see Files.h.
 #include "base/Files.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files: an owner for a file descriptor, the write loop that writes everything, and the atomic
 // replacement of a file (a temporary file beside it, renamed over it once complete).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Kelvo's data directory: the rules data file and its temporary copies live there. It is passed
 // to every function that uses it; nothing relies on the process's current directory.
 #pragma once

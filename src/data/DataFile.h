@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rules data file "kelvo.dat": Kelvo's title rules, one per line (the kind digit, the rule
 // scrambled byte by byte, CR LF). It lives in Kelvo's data directory, which every caller names;
 // a copy is built into the program and written out when the file is missing.

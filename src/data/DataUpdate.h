@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rules data file's update from the Kelvo web service, once per run at start-up: the
 // service's version stamp against the local file's time, and a download when the service's is
 // newer. Nothing is ever shown to the user; every failure ends the check quietly.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The price history's SQLite store: schema, the per-search transaction, reading and clearing,
 // and moving an unreadable file aside.
 #include "data/PriceHistory.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PriceHistory: the prices Kelvo has seen, remembered across searches in a SQLite database in the
 // data directory. One record per item and day keeps the day's lowest, highest and last price, and
 // the last shipping fee, cash-back and sales count. A search is recorded in one transaction, and

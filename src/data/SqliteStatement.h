@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SqliteStatement: one prepared SQLite statement with its bindings and column readers, shared by
 // the price history's store and the web service's store.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CGfxColumnManager: column definitions, the shown order and the stored layout (see
 // GfxColumnManager.h).
 #include "listview/GfxColumnManager.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CGfxColumnManager: every column a report list knows (its ColDefs, in order of addition), the ids
 // of the columns it shows (in display order), and the stored layout that may replace both. The
 // list owns its manager; applying it rebuilds the list's columns and column masks.

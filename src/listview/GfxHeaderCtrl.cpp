@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CGfxHeaderCtrl: header painting, sort arrow and the divider lock (see GfxHeaderCtrl.h).
 #include "listview/GfxHeaderCtrl.h"
 

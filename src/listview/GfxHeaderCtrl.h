@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CGfxHeaderCtrl: the header row of the report list. It paints its sections itself (button face,
 // text with ellipsis, the sort arrow drawn from the list's own sort state), and it keeps the user
 // from resizing fixed-width columns: no divider drag, no auto-size on a double-click, and the arrow

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CGfxInCombo: the in-place drop-down of a COLDEF_COMBO (fixed text) or COLDEF_COMBOEDIT
 // (editable text) column, holding the items the owner gave for the cell. See GfxInEdit.h.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The in-place editors of the report list: CGfxInEdit, a one-line text box over the focus cell of
 // a COLDEF_EDIT column, and (GfxInCombo.h) the drop-down of COLDEF_COMBO and COLDEF_COMBOEDIT
 // columns. An editor lives until it loses the focus; it then commits its text to the list, unless

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GfxListDefs: the vocabulary the report list shares with its owner: column definitions and their
 // flags, the list's style bits and item states, and the ExInfo record through which the list asks
 // its owner how to show a cell (or lets it draw into a row's band or take an edited value).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CGfxListView painting: the empty list's text and every row, cell by cell, with the result list's
 // pictures (see GfxListView.h for what a row shows).
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CGfxListModel: row storage and ordering of the report list (see GfxListModel.h).
 #include "listview/GfxListModel.h"
 

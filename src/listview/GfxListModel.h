@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CGfxListModel: the rows of a report list, flat, as the list control keeps them: per row a 32-bit
 // item data word, a state word (cut, drop-highlighted, overlay and state-image indexes; selection
 // and focus live in the view's selection model) and the texts of its cells by sub-item number.

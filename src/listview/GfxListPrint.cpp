@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CGfxListView printing: the rows as a paged table with a header line on every page and a footer
 // line with the title, the page number and the date. Written against any paint device, so the
 // same code prints to a printer, a PDF file, the preview and a test's image.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CGfxListTip: where the tip shows, and its two lines inside a thin border.
 #include "listview/GfxListTip.h"
 

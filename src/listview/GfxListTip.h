@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CGfxListTip: the tip that shows the whole text of a cut-off title cell of the report list, with
 // the hint line under it, inside a thin border. A tool-tip window (above the others, never managed
 // by the window manager) that never takes the focus and lets every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CGfxListView: rows, columns, configuration, hit tests, input and sorting of the report list.
 // Painting is in GfxListDraw.cpp, printing in GfxListPrint.cpp.
 #include "listview/GfxListView.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CGfxListView: Kelvo's report list. Rows of GBK text cells under a header, every row painted by
 // the list's own code (row colours by index and by the row's mark in cell 18, the selection
 // colour, the result list's pictures combined with the row by AND, two-line price and sales

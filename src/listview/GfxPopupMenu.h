@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CGfxPopupMenu: a popup menu whose items Kelvo paints itself: an image box at each item's left
 // edge with the item's picture cut from a 16x16 toolbar strip (none for a command the strip does
 // not hold), raised when the item is under the pointer, embossed when the item is disabled;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GfxSortKeys: the sort keys and comparison of header clicks (see GfxSortKeys.h).
 #include "listview/GfxSortKeys.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GfxSortKeys: how a header click compares two cells. Numbers are read the way a C runtime reads
 // them (leading white space, an optional sign, digits; 0 when there are none); a dot-numeric text
 // loses its dots first, so "12.50" reads as 1250; texts compare without regard to the case of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CurlSupport: libcurl set-up, handle defaults, wire escaping and the trace.
 #include "net/CurlSupport.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CurlSupport: what the modules of net/ share over libcurl: one owner per handle, the escaping of
 // a URL for the wire, and the developer trace (declared in net/Trace.h). Internal to net/; other
 // layers use HttpSession and DownloadController.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DownloadController: workers that fetch one URL each over libcurl and report through UiChannel.
 #include "net/DownloadController.h"
 

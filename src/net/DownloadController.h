@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DownloadController: fetches marketplace pages on worker threads and reports every step to the
 // window that owns it, whose handlers run on the owner's thread.
 //

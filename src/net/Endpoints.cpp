@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Endpoints: reading the host settings and building the services' URLs.
 #include "net/Endpoints.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Endpoints: the outside hosts Kelvo talks to and every fixed path and query of those services
 // in one place, so that no other module spells a service path.
 //

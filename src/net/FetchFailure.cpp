@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FetchFailure: the names of the failure kinds.
 #include "net/FetchFailure.h"
 

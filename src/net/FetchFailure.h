@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FetchFailure: why a request or a page download gave nothing. The calls keep their plain
 // results (an empty reply, an error message without data); the kind travels beside them so that
 // the one place where a user needs it, a failed search, can say why.

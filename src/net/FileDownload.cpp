@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DownloadToFile over libcurl, with the same stall bound as every other transfer.
 #include "net/FileDownload.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DownloadToFile: fetches a URL into a file, for the rules data file's update.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HttpSession: the two synchronous requests over libcurl (one easy handle per call,
 // run on its own multi handle so that Kelvo's stall bound applies).
 #include "net/HttpSession.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HttpSession: Kelvo's synchronous HTTP client for short requests whose reply is needed at once:
 // the rebate queries, the seller-status query and the data-file version query.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Trace: the developer trace of the download layer and of the stores beside it, one line to
 // stderr a call when KELVO_TRACE=1. The trace is UTF-8: the download layer's URLs carry GBK
 // keywords, and a line that is not valid UTF-8 is taken as GBK and converted (TraceText).

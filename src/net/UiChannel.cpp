@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // UiChannel: synchronous calls from workers onto the owner's thread, released when it closes.
 #include "net/UiChannel.h"
 

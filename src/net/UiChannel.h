@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // UiChannel: the synchronous bridge from a download worker to the thread that owns the window.
 //
 // A worker calls Call(fn): fn runs on the owner's thread, the worker waits, and gets fn's result.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // NodeArena: the bump allocator that holds one compilation's nodes, node lists and pattern copy.
 // Patterns are compiled often (the scraper compiles its field patterns once per listing), so a
 // compilation takes its memory from a few blocks and releases it all at once. The arena never

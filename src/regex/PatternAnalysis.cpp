@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The analysis passes that run after parsing. They give the matcher its shortcuts and never
 // change a result: the engine's tests and fuzzer compare every search with them and without.
 #include "regex/PatternAnalysis.h"

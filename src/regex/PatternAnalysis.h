@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The analysis passes that run after parsing and give the matcher its shortcuts:
 // - the one-byte-class fast path: a repeat of a one-byte class counts a run of bytes instead of
 //   matching its child iteration by iteration;

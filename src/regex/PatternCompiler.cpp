@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pattern compiler: parses a pattern, resolves the names and numbers that refer to groups,
 // then runs the analysis passes that give the matcher its shortcuts.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dump: a readable form of the compiled node graph, for tests and for people writing rules.
 //   lit"ab"  lit<"ab" (right to left)  lit/i"ab" (ignoring case)
 //   class[0-9]  class[^\n]  class(\d)  named(:alpha:)

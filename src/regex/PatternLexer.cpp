@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pattern lexer; see PatternLexer.h.
 #include "regex/PatternLexer.h"
 

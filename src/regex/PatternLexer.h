@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pattern lexer: turns pattern bytes into tokens, one at a time, for the parser's window.
 //
 // A token is a byte and a meta flag: meta when the byte has syntactic meaning where it stands,

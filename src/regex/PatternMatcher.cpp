@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PatternMatcher: compilation, the search loop and the match record.
 #include "regex/PatternMatcher.h"
 

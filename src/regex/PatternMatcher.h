@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PatternMatcher: Kelvo's own regular-expression engine, the one every scraping, title-cleaning
 // and rule-driven replacement goes through.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Match and MatchNext of every node kind: the backtracking protocol of PatternNodes.h.
 #include "regex/PatternNodes.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The node kinds of a compiled pattern and the backtracking protocol they share.
 //
 // Every node answers two calls on a SearchContext:

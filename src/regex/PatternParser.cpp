@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pattern parser: recursive descent over a window of three tokens (current, next and the
 // one after next) that turns a pattern into its node graph.
 #include "regex/PatternParser.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pattern parser: turns a pattern into its node graph. It never rejects a pattern: every
 // malformed construct has a fixed reading, and a pattern nested deeper than
 // PatternMatcher::kMaxNesting is read as if it ended there. Names and numbers that refer to

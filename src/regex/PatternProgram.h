@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Program: everything one compilation produces, owned by its PatternMatcher. Read-only while
 // searching.
 #pragma once

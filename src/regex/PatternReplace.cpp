@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PatternMatcher::Replace with "$" templates, and ExtractLastCapture.
 #include <algorithm>
 #include <cstring>

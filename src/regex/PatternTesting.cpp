@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hooks for the engine's own tests and fuzzers; see PatternTesting.h.
 #include "regex/PatternTesting.h"
 

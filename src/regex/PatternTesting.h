@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hooks for the engine's own tests and fuzzers, not for the rest of Kelvo.
 //
 // The matcher's shortcuts (the prefilter, the one-byte-class fast path of repeats, follow-literal

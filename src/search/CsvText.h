@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rows as text for spreadsheets: CSV, RFC 4180 fields and records (commas, CRLF line ends, quotes
 // where a field needs them) in UTF-8, behind a byte-order mark, which is how spreadsheet programs
 // recognise UTF-8 (and read Chinese text correctly); and cells of tab-separated lines.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Enrichment: after the scrape, three requests add what the search page does not carry:
 // which sellers are online (the marketplace's status service), the cash-back the Kelvo web
 // service pays per item, and the cash-back it pays per shop. They run one after the other; a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small text helpers over GBK bytes, shared by the scraper, the enrichment and the title rules.
 // Substring searches are character aware: a match never starts at the second byte of a
 // double-byte character, even for an ASCII needle (a GBK trail byte can equal an ASCII letter).

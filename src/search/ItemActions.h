@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What opening a result row means: the item page, the rebate link (and for a shop-wide rebate
 // the item page after it), or a chat with the seller in the messaging client. The decisions
 // are pure functions returning the links to open, in order; the caller hands them to the

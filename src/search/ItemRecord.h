@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ItemRecord: one result row of twenty text cells, and ResultSet: the rows of one result view
 // with the request lists the enrichment consumes. Numbers are held as text, as the list shows
 // them; the cell number is also the list position of the column that shows it. Cells 0 to 18

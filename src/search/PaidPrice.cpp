@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The paid price of a listing, in whole cents.
 #include "search/PaidPrice.h"
 

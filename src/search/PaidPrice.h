@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The price the buyer really pays for a listing: its price plus shipping, less the cash-back of
 // its rebate text ("27.31" from the service, "约:6.10" for a shop rebate). Worked out in whole
 // cents, never in floating point, so that "19.90" + "10.00" - "2.50" is 27.40 and nothing else.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The orders of a result list: smart (score, descending), price (ascending), sales (descending)
 // and paid price (ascending). The key of a cell is its leading number once every "." is deleted, so
 // "25.00" sorts as 2500 and "25.5" as 255. Rows with equal keys keep their order.

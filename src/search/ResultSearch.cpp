@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ResultSearch: a result view's requests, its finished downloads, and the scrape and enrichment
 // of its search page on a worker of their own.
 #include "search/ResultSearch.h"

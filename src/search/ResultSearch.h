@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ResultSearch: the road of one search in one result window, without the window. The first
 // request (an item page for an item link, else the search page), the finished download (an
 // item page's title becomes the keyword and the search page is requested; a search page is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A search's rows in the price history.
 #include "search/SearchHistory.h"
 

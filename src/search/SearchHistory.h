@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A search's rows and the price history: what a row contributes to the history (its price,
 // shipping, cash-back and sales), and what the history says back about it.
 #pragma once

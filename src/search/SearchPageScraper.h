@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ParseResults: a marketplace search page becomes scored rows.
 //
 // The page is cleaned (line breaks out, then a round trip through the code page), cut into

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the user typed into the address bar, classified: an item link (its text holds "http:" or
 // "https:") or a keyword. Item links are keyed by their first ten id digits, keywords by their
 // trimmed text; the main frame keeps one key per open result window and brings that window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TitleToKeyword: an item page's title becomes the keyword Kelvo searches for.
 //
 // Bracketed promotions ("【包邮】") and ASCII commas go first; then every rule of the data file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TextCodec: GBK <-> UTF-8 over glibc iconv with the replacement rule of TextCodec.h, URL escaping
 // and the query-text decoder.
 #include "text/TextCodec.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TextCodec: the code-page conversions and URL escaping of Kelvo, plus the two conversions the
 // GUI and the terminal need at their edge. Free functions without shared state.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The about box: its texts with this build's version, and the two ways to it (F1 on the frame and
 // "关于" in the caption icon's menu).
 #include <gtest/gtest.h>

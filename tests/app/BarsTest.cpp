@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The header bar (banner, pictures, links) and the toolbar (sort buttons cut from the 24-bit
 // strips with their first-pixel mask colour).
 #include <gtest/gtest.h>

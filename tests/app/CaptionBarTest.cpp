@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame's own caption strip: where its buttons are, what each point answers, the pictures it
 // paints and under the mouse, what a press, a double-click and a drag do.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The floating cart, the tray icon, menu 150 and the shell commands behind it: what each item
 // does, the no-tray reachability rule, drops and the clipboard.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shell wired into the main frame: the caption over the frame's top, the header bar and the
 // toolbar in their rows, the cart beside the frame, drops and the clipboard through Navigate,
 // the caption's buttons acting on the frame, and the end of the program with the cart shown.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every picture of the desktop program's windows on a 3200x2000 screen of device pixel ratio 2:
 // each widget's grab has twice its logical pixels, and each picture in it is its SVG drawn
 // straight at twice the picture's size (then given the picture's background rule), never a 1x

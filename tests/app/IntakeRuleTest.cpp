@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drop and clipboard rule: which offered text reaches the address bar, in one table, plus the
 // flavours read from real mime data.
 #include <gtest/gtest.h>

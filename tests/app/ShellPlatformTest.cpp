@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which window system Kelvo asks for: X11 through XWayland when a Wayland session has one and the
 // user chose nothing.
 #include <gtest/gtest.h>

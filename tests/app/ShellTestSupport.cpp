@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared pieces of the shell's widget tests (see ShellTestSupport.h), and the test program's
 // application: Qt offscreen on a fixed 1600x1000 screen, the size the frame's geometry is worked
 // out for, which KELVO_TEST_DPR=2 makes a HiDPI screen of the same logical size.

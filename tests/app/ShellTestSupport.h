@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared pieces of the shell's widget tests: the service endpoints they use, a recorder that takes
 // the place of the desktop's link opener, pictures drawn the way the widgets draw them, and PNG
 // grabs written for a look when KELVO_TEST_GRABS names a directory.

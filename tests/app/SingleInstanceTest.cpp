@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One Kelvo per user and setting: the hand-off between two `kelvo` processes, the peer check and
 // the message format the listener accepts.
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <QtEndian>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -19,9 +21,12 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/MainFrame.h"
 #include "app/SingleInstance.h"
+#include "app/StartupActivation.h"
 #include "base/Files.h"
 #include "support/ChildProcess.h"
 #include "support/OffscreenApplication.h"
@@ -85,28 +90,76 @@ TEST(SingleInstanceTest, KeyChangesWithEachPart) {
 
 TEST(SingleInstanceTest, ParsesWholeMessagesAndRejectsBadOnes) {
     const QString text = QString::fromUtf8("双肩包 bag");
-    const QByteArray good = EncodeHandOff(text);
-    bool malformed = true;
-    qsizetype consumed = 0;
-    EXPECT_EQ(ParseHandOff(good, malformed, consumed), text);
-    EXPECT_FALSE(malformed);
-    EXPECT_EQ(consumed, good.size());
+    const StartupActivation activation{QStringLiteral("launcher-7_TIME42"),
+                                       QStringLiteral("token-\u00e9")};
+    // The plain form, as every Kelvo sends it without a launcher's id, and the version-1 form.
+    for (const StartupActivation& a : {StartupActivation{}, activation}) {
+        const QByteArray good = EncodeHandOff(text, a);
+        EXPECT_EQ(good.startsWith('\x01'), !a.Empty());
+        bool malformed = true;
+        qsizetype consumed = 0;
+        const std::optional<HandOffMessage> parsed = ParseHandOff(good, malformed, consumed);
+        ASSERT_TRUE(parsed);
+        EXPECT_EQ(parsed->text, text);
+        EXPECT_EQ(parsed->activation, a);
+        EXPECT_FALSE(malformed);
+        EXPECT_EQ(consumed, good.size());
 
-    for (qsizetype cut : {qsizetype(0), qsizetype(3), good.size() - 1}) {
-        EXPECT_FALSE(ParseHandOff(good.left(cut), malformed, consumed)) << cut;
-        EXPECT_FALSE(malformed) << cut;  // incomplete: wait for more
+        for (qsizetype cut : {qsizetype(0), qsizetype(1), qsizetype(3), good.size() - 1}) {
+            EXPECT_FALSE(ParseHandOff(good.left(cut), malformed, consumed)) << cut;
+            EXPECT_FALSE(malformed) << cut;  // incomplete: wait for more
+        }
     }
 
-    QByteArray oversized(4, '\0');
-    qToBigEndian(kMaxHandOffBytes + 1, oversized.data());
-    EXPECT_FALSE(ParseHandOff(oversized, malformed, consumed));
-    EXPECT_TRUE(malformed);
+    const auto field = [](std::uint32_t length, const QByteArray& bytes) {
+        QByteArray out(4, '\0');
+        qToBigEndian(length, out.data());
+        return out + bytes;
+    };
+    const QByteArray v1 = QByteArray(1, '\x01') + field(4, "text");
+    struct Case {
+        const char* what;
+        QByteArray message;
+    };
+    const Case bad[] = {
+        {"text too long", field(kMaxHandOffBytes + 1, {})},
+        {"text not UTF-8", field(2, "\xff\xfe")},
+        {"version 1: id too long", v1 + field(kMaxActivationBytes + 1, {})},
+        {"version 1: token not UTF-8", v1 + field(0, {}) + field(1, "\xff")},
+        // A first byte other than 0 and 1 is a length no text may have.
+        {"unknown version", QByteArray(1, '\x02') + field(0, {}).mid(1)},
+    };
+    for (const Case& c : bad) {
+        bool malformed = false;
+        qsizetype consumed = 0;
+        EXPECT_FALSE(ParseHandOff(c.message, malformed, consumed)) << c.what;
+        EXPECT_TRUE(malformed) << c.what;
+    }
+}
 
-    QByteArray notUtf8(4, '\0');
-    qToBigEndian(std::uint32_t{2}, notUtf8.data());
-    notUtf8 += "\xff\xfe";
-    EXPECT_FALSE(ParseHandOff(notUtf8, malformed, consumed));
-    EXPECT_TRUE(malformed);
+// The startup-notification message that ends a launch, in the pieces of X ClientMessage events.
+TEST(SingleInstanceTest, StartupRemoveMessageQuotesAndSplitsInto20BytePieces) {
+    struct Case {
+        QString id;
+        QByteArray message;
+    };
+    const Case cases[] = {
+        {QStringLiteral("kelvo-1_TIME0"), QByteArray("remove: ID=kelvo-1_TIME0") + '\0'},
+        {QStringLiteral("a b\"c\\d"), QByteArray("remove: ID=\"a b\\\"c\\\\d\"") + '\0'},
+    };
+    for (const Case& c : cases) {
+        const QByteArray message = StartupRemoveMessage(c.id);
+        EXPECT_EQ(message, c.message) << c.id.toStdString();
+        const std::vector<QByteArray> pieces = StartupMessagePieces(message);
+        ASSERT_EQ(pieces.size(), std::size_t((message.size() + 19) / 20));
+        QByteArray joined;
+        for (const QByteArray& piece : pieces) {
+            EXPECT_EQ(piece.size(), 20);
+            joined += piece;
+        }
+        EXPECT_EQ(joined.left(message.size()), message);
+        EXPECT_EQ(joined.mid(message.size()), QByteArray(joined.size() - message.size(), '\0'));
+    }
 }
 
 // The listener in this process: a bad message is dropped with its connection, a text that comes
@@ -142,24 +195,42 @@ TEST(SingleInstanceTest, ListenerDropsBadMessagesAndAnswersOnceItHasAHandler) {
     EXPECT_TRUE(received.isEmpty());
     EXPECT_EQ(early.bytesAvailable(), 0);
 
-    listener.SetHandler([&received](const QString& text) { received << text; });
+    listener.SetHandler([&received](const HandOffMessage& m) { received << m.text; });
     EXPECT_TRUE(QTest::qWaitFor([&] { return early.bytesAvailable() > 0; }, 10000));
     EXPECT_EQ(early.read(1), "1");
     EXPECT_EQ(received, QStringList{QStringLiteral("early")});
 }
 
-// A client of the listener as any program may be: a plain socket on the abstract name, which
-// sends what the test tells it, also after a message. -1 when the connection failed.
-int ConnectRaw(const QString& key) {
+// The abstract-namespace address of `key` as QLocalSocket reaches it, and its length.
+sockaddr_un AbstractAddress(const QString& key, socklen_t& length) {
     const QByteArray name = key.toUtf8();
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path + 1, name.constData(), static_cast<std::size_t>(name.size()));
-    const auto length =
-        static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + std::size_t(name.size()));
+    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + std::size_t(name.size()));
+    return address;
+}
+
+// A client of the listener as any program may be: a plain socket on the abstract name, which
+// sends what the test tells it, also after a message. -1 when the connection failed.
+int ConnectRaw(const QString& key) {
+    socklen_t length = 0;
+    const sockaddr_un address = AbstractAddress(key, length);
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return -1;
     if (connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A socket bound to `key` in the abstract namespace, as an older Kelvo's listener binds it.
+int BindAbstractForTest(const QString& key) {
+    socklen_t length = 0;
+    const sockaddr_un address = AbstractAddress(key, length);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
         close(fd);
         return -1;
     }
@@ -181,7 +252,7 @@ TEST(SingleInstanceTest, BytesAfterTheMessageAreDroppedWithTheConnection) {
     CSingleInstance listener(key);
     ASSERT_TRUE(listener.Listen());
     QStringList received;
-    listener.SetHandler([&received](const QString& text) { received << text; });
+    listener.SetHandler([&received](const HandOffMessage& m) { received << m.text; });
 
     const base::UniqueFd client(ConnectRaw(key));
     ASSERT_GE(client.Get(), 0);
@@ -223,7 +294,7 @@ TEST(SingleInstanceTest, ConnectionsPastTheCapAreClosedAtOnce) {
     CSingleInstance listener(key);
     ASSERT_TRUE(listener.Listen());
     QStringList received;
-    listener.SetHandler([&received](const QString& text) { received << text; });
+    listener.SetHandler([&received](const HandOffMessage& m) { received << m.text; });
 
     constexpr int kExtra = 8;
     std::vector<std::unique_ptr<base::UniqueFd>> held;
@@ -291,7 +362,7 @@ TEST(SingleInstanceTest, ListenerOutlivesAFullDescriptorTable) {
     CSingleInstance listener(key);
     ASSERT_TRUE(listener.Listen());
     QStringList received;
-    listener.SetHandler([&received](const QString& text) { received << text; });
+    listener.SetHandler([&received](const HandOffMessage& m) { received << m.text; });
 
     FullDescriptorTable table(1);  // one descriptor left: the client's own
     ASSERT_TRUE(table.Full());
@@ -315,6 +386,87 @@ TEST(SingleInstanceTest, ListenerOutlivesAFullDescriptorTable) {
     later.write(EncodeHandOff(QStringLiteral("later")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return later.bytesAvailable() > 0; }, 30000));
     EXPECT_EQ(received, (QStringList{QStringLiteral("while full"), QStringLiteral("later")}));
+}
+
+// A start with a launcher's id and token: the listener's handler gets both with the text.
+TEST(SingleInstanceTest, HandOffCarriesTheLaunchersActivation) {
+    const QString key = QStringLiteral("kelvo-test-activation-%1").arg(getpid());
+    CSingleInstance listener(key);
+    ASSERT_TRUE(listener.Listen());
+    std::vector<HandOffMessage> received;
+    listener.SetHandler([&received](const HandOffMessage& m) { received.push_back(m); });
+
+    const StartupActivation activation{QStringLiteral("id_TIME5"), QStringLiteral("tok")};
+    QLocalSocket client;
+    client.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+    client.connectToServer(key);
+    ASSERT_TRUE(client.waitForConnected(5000));
+    client.write(EncodeHandOff(QStringLiteral("bag"), activation));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.bytesAvailable() > 0; }, 30000));
+    EXPECT_EQ(client.read(1), "1");
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].text, QStringLiteral("bag"));
+    EXPECT_EQ(received[0].activation, activation);
+}
+
+// A Kelvo from before the version-1 form reads the first four bytes as the text's length, finds
+// it too long and drops the connection: the start then sends the plain form, which it takes.
+TEST(SingleInstanceTest, OlderListenerGetsThePlainFormAfterDroppingTheNewOne) {
+    const QString key = QStringLiteral("kelvo-test-older-%1").arg(getpid());
+    const base::UniqueFd listener(BindAbstractForTest(key));
+    ASSERT_GE(listener.Get(), 0);
+    ASSERT_EQ(listen(listener.Get(), 4), 0);
+    std::vector<std::uint32_t> lengths;
+    std::string text;
+    std::thread older([&] {
+        for (int connection = 0; connection < 2; ++connection) {
+            pollfd p{listener.Get(), POLLIN, 0};
+            if (poll(&p, 1, 30000) != 1) return;
+            const base::UniqueFd peer(accept4(listener.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+            unsigned char head[4];
+            if (recv(peer.Get(), head, 4, MSG_WAITALL) != 4) return;
+            const std::uint32_t length = qFromBigEndian<std::uint32_t>(head);
+            lengths.push_back(length);
+            if (length > kMaxHandOffBytes) continue;  // dropped, as the older listener does
+            text.resize(length);
+            if (recv(peer.Get(), text.data(), length, MSG_WAITALL) != ssize_t(length)) return;
+            send(peer.Get(), "1", 1, MSG_NOSIGNAL);
+            return;
+        }
+    });
+    CSingleInstance start(key);
+    const bool taken = start.HandOff(QStringLiteral("bag"),
+                                     {QStringLiteral("id_TIME5"), QStringLiteral("tok")}, 30000);
+    older.join();
+    EXPECT_TRUE(taken);
+    ASSERT_EQ(lengths.size(), 2u);
+    EXPECT_GT(lengths[0], kMaxHandOffBytes);  // the version byte first
+    EXPECT_EQ(lengths[1], 3u);
+    EXPECT_EQ(text, "bag");
+}
+
+// Each window takes the lowest number no other holds, and gives it back when it goes; the frame
+// of each number cascades from the centre and never leaves the screen.
+TEST(SingleInstanceTest, WindowsCascadeFromTheLowestFreePlaceAndStayOnScreen) {
+    const QString display = QStringLiteral("test-display-%1").arg(getpid());
+    auto first = std::make_unique<CWindowSlot>(display);
+    CWindowSlot second(display);
+    EXPECT_EQ(first->Number(), 0);
+    EXPECT_EQ(second.Number(), 1);
+    first.reset();
+    EXPECT_EQ(CWindowSlot(display).Number(), 0);
+    EXPECT_EQ(CWindowSlot(QStringLiteral("other-") + display).Number(), 0);
+
+    const QRect screen(100, 50, 1600, 1000);
+    const QRect centred = CMainFrame::FrameGeometry(screen, 0);
+    EXPECT_EQ(centred, QRect(340, 200, 1120, 700));
+    EXPECT_EQ(CMainFrame::FrameGeometry(screen, 1), centred.translated(30, 30));
+    EXPECT_EQ(CMainFrame::FrameGeometry(screen, 5), centred.translated(150, 150));
+    // The next step would reach past the bottom: the cascade starts again at the corner.
+    EXPECT_EQ(CMainFrame::FrameGeometry(screen, 6), QRect(100, 50, 1120, 700));
+    EXPECT_EQ(CMainFrame::FrameGeometry(screen, 7), QRect(130, 80, 1120, 700));
+    for (int slot = 0; slot <= CWindowSlot::kWindowSlots; ++slot)
+        EXPECT_TRUE(screen.contains(CMainFrame::FrameGeometry(screen, slot))) << slot;
 }
 
 struct KelvoEnvironment {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tray icon's question to the session bus: asked without waiting, on a private message bus
 // whose tray watcher answers only when the test lets it.
 #include <gtest/gtest.h>

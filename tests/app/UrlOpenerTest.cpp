@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which application the desktop opens "aliim:" chat links with, over temporary XDG directories,
 // and the chat link handed on only when there is one.
 #include <gtest/gtest.h>

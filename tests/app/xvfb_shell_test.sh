@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The desktop program under X11 (Xvfb, 1600x1000, no window manager): the real window geometry of
 # the frame (70 % of the screen, centred) and of the floating cart (64x64 at (screen width - 150,
 # 20), asking to stay above the others, at 90/255 opacity), the caption moving the frame by hand

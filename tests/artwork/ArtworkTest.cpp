@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The artwork: every manifest entry loads from the compiled-in Qt resources and renders at the
 // pixel size the program draws it at, with the background its user needs: pure white around the
 // result list's pictures (the list ANDs them into the row), the key colour where the toolbars look

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the ASCII white-space test, trimming and the leading-number readers.
 #include "base/AsciiText.h"
 

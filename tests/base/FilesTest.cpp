@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the write-all loop and the atomic replacement of a file.
 #include "base/Files.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelvo-cli's commands as a user runs them: help on stdout, every usage mistake named, `parse`
 // refuses what is not a regular file of a download's size with a clear error and reads "-" from
 // standard input, a page or a history without rows is an error, a full disk is noticed, the row

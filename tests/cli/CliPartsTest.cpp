@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelvo-cli's pieces: the one argument parser, the display width of UTF-8 text, the row table's
 // layout at a given width, JSON numbers, and the exit status of each way a search can fail.
 #include <gtest/gtest.h>

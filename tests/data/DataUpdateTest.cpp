@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The data file's update check against a loopback Kelvo web service: which stamps download, that
 // no failed, short or empty download ever replaces the file, that the check is bounded in time,
 // and that temporary copies of interrupted runs go. Everything happens in the data directory the

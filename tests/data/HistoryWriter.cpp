@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // history-writer FILE ROWS: records searches of ROWS listings into the price history FILE, one
 // after another, and prints "committed N" once search N is in. It runs until it is killed; the
 // test kills it in the middle of a search and checks what the store kept. Search N lists the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The price history's store: one record per item and day with the day's lowest, highest and
 // last price; what a search learns about its listings; two writers at once; a writer killed in
 // the middle of a search; an unreadable file moved aside; a damaged log; links planted at the

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Kelvo's acceptance suite: the real `kelvo` driven as a user drives it. It runs under Xvfb with a
 # window manager (openbox) inside a private D-Bus session with the accessibility bus; every key and
 # click goes through the X server's XTEST extension (xdotool, and xclip for pasting Chinese text),

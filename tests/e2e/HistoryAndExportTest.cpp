@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The price history and the CSV export, as a user meets them: kelvo-market plays the marketplace,
 // kelvo-cli searches twice with a price changed in between and sees the change, `history` shows
 // and forgets what was remembered, and Python's csv module reads back what `search --csv` wrote.

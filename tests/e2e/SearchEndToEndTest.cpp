@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole searches, as a user runs them: kelvo-market plays the marketplace and the Kelvo web
 // service on loopback, and kelvo-cli search runs the road from the update check to the ordered,
 // enriched rows. Every fault the marketplace can make ends in a clear exit status, never a hang:

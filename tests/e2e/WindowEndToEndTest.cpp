@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop program's window on the bundled marketplace, offscreen: searches typed into the
 // address bar, result tabs, the status bar, sorting, the row actions, closing windows, and what
 // every fault of the marketplace ends in. One kelvo-market serves each fault set.

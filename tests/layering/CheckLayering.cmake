@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # cmake -DROOT=<dir> [-DEXPECTED_FILE=<file>] -P CheckLayering.cmake
 #
 # Checks the layering of ROOT/src: each folder is one layer, and a layer includes only the layers

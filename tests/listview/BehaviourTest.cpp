@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The list's geometry, hit tests, mouse and keys, and its notifications to the owner.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the list paints its rows: the result list, grabbed to images and checked pixel by pixel
 // against the row colours, the pictures combined by AND at their places, the two-line cells, the
 // band and grid lines, the focus frame and the empty list's text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The in-place editors: opened over the focus cell of an editable column, Enter commits through
 // the owner's answer, Escape leaves the cell alone, Tab moves on to the next editable cell, the
 // drop-down opens only with the owner's items.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The header's divider lock: fixed-width columns refuse drags and double-clicks and keep the
 // arrow cursor; other columns resize, but a drag never makes one narrower than 16 pixels, except
 // the first.

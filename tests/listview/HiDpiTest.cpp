@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The result list on a screen of device pixel ratio 2: pictures are rendered at twice their size
 // (sharp, not scaled up) and still combined with the row by AND, at their places.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stored layouts: written here into the temporary settings file under the names Kelvo reads, read
 // back by the column manager, and applied to a list. Damaged values fall back to the defaults.
 #include <gtest/gtest.h>

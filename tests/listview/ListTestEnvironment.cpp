@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One QApplication for the list's tests, on the offscreen platform with one fixed 1600x1000 screen
 // (Qt's own offscreen screen is 800x800), and the per-user settings in a temporary directory.
 // Built with KELVO_LIST_TEST_DPR=2, the screen is a 3200x2000 one at device pixel ratio 2.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The flat model: Qt's model checker through fills, edits, sorts and removals, and the compact
 // row storage.
 #include <gtest/gtest.h>

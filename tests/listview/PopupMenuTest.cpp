@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The owner-drawn popup menu: images from the menu toolbar strip for the commands it holds,
 // greyed-out items for commands without a handler, separators 6 pixels high.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Printing: page counts in a PDF, the header line on every page, the rows of each page, and the
 // two cases that would divide by zero (an empty list, a page too small for one row).
 #include <gtest/gtest.h>

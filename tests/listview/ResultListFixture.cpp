@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The result list fixture (see ResultListFixture.h).
 #include "listview/ResultListFixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The result list as the result view sets it up: nineteen columns with their ids, captions, widths
 // and flags, 35-pixel rows with a 2-pixel band, the view's cell-format answer, and rows from the
 // local marketplace's page generator with rebates and online marks filled in as the enrichment

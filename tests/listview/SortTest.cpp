@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sorting: the key readers and comparison, header clicks (direction, sortable gate, kinds,
 // stability), and the owner's own orders; selection and focus follow their rows.
 #include <gtest/gtest.h>

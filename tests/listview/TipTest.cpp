@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cell tip of the result list's title column: shown only for a cut-off title, at the cell's
 // text with the hint line under it, transparent for the pointer, hidden when the pointer leaves.
 #include <gtest/gtest.h>

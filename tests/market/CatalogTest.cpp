@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the local marketplace's catalog: determinism, the variety its listings must carry for
 // the scraper, nickname escaping, and the keyword search.
 #include "market/Catalog.h"

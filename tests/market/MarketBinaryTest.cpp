@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the kelvo-market program itself: the settings it prints, that it listens on loopback
 // only, that it serves what it printed, and that it stops cleanly on SIGTERM; bad options are
 // refused.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the marketplace's short replies: query texts, the seller-status reply (with the
 // client's 2048-byte path cut) and the rebate replies, against the catalog.
 #include "market/MarketReplies.h"

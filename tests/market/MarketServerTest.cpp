@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the running local marketplace: each role against what Kelvo reads from it (the real
 // scraper over its search pages, the real HTTP session against its status and service roles),
 // the bytes it puts on the wire, its fault options, and its listeners.

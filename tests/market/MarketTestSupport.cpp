@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Raw loopback exchanges, temporary directories and listening sockets for the marketplace's tests.
 #include "MarketTestSupport.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers of the local marketplace's tests: a raw HTTP exchange with a loopback port (to see the
 // exact bytes a role puts on the wire), the shared temporary directory, splitting replies, and the
 // listening sockets a process holds.

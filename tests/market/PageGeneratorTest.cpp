@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the local marketplace's pages: determinism, GBK with CRLF lines, listing blocks that
 // carry exactly the field markup the expectations name, and the rows those expectations derive.
 #include "market/PageGenerator.h"

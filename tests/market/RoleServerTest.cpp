@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of what every role of the running marketplace guards: it answers only its own address,
 // slow or many clients cannot hold it, and request bodies may be as long as the server allows.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the Kelvo web service's browser pages on a running marketplace: the payout account and
 // the orders (kept in the state directory across restarts), the form token, escaping, and the
 // page rebate links lead to.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of DownloadController against loopback servers: message order, the failure
 // table, the edge cases, proxy authentication and closing the owner during a transfer.
 #include "net/DownloadController.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the host settings and the services' fixed paths.
 #include "net/Endpoints.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of HttpSession against raw loopback servers that record the exact bytes.
 #include "net/HttpSession.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of UiChannel and its message-loop implementation, and of the WorkerJoiner that takes the
 // workers of a closing owner.
 #include "net/UiChannel.h"

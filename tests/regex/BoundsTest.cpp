@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bounds that keep a pattern from the network from freezing or crashing the program.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the compiler builds: the compiled form of each construct and of each fallback reading.
 #include <gtest/gtest.h>
 

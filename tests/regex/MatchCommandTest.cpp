@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelvo-cli match, the engine's probe, run as a user runs it: a search cut by the engine's bound
 // or a replacement over the output bound is said on stderr with its own exit status, never passed
 // off as "no match", and input it cannot read is a clear error.

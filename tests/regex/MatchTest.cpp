@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Searching: the leftmost match in backtracking order, captures, anchors, directions, and the
 // shortcuts that must not change any result.
 #include <gtest/gtest.h>

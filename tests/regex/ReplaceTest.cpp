@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replace: templates, counts, start positions, both directions, and the record it fills.
 #include <gtest/gtest.h>
 

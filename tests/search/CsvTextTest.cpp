@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CSV fields and tab-separated cells for spreadsheets: RFC 4180 quoting, control characters, and
 // page text that a spreadsheet would run as a formula.
 #include <gtest/gtest.h>

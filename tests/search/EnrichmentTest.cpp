@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The enrichment: splitting replies, merging them into rows, and the three requests on the wire.
 #include <gtest/gtest.h>
 

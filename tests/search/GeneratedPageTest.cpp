@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scraper over the marketplace's own pages: every listing of generated pages gives the row,
 // the score and the request-list entries the page generator says it should.
 #include <gtest/gtest.h>

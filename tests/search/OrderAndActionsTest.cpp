@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ordering rows, and what opening a row or its seller leads to.
 #include <gtest/gtest.h>
 

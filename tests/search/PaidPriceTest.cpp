@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The price the buyer pays: price + shipping - cash-back, exact to the cent, and its order.
 #include <gtest/gtest.h>
 

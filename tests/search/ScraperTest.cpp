@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scraper: the page's cleaning, blocks, field patterns, the sales, protection and shipping
 // rules, the score.
 #include <gtest/gtest.h>

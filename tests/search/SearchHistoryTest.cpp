@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A result view's search against a loopback marketplace, twice: the rows arrive with their paid
 // price (after the rebates), and with what the price history knew about them before.
 #include <gtest/gtest.h>

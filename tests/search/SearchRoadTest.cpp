@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The road of one search without a window: classifying the address bar, the open-query list,
 // and a result view's requests and finished downloads against loopback servers.
 #include <fcntl.h>

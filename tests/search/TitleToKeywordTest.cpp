@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Titles to keywords: the fixed cleaning, the data file's rules, the repeat walk, and the data
 // file itself.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ChildProcess: runs one of Kelvo's programs from a test, with extra environment variables, and
 // reads what it prints. Every wait has a bound; a child still running when it is dropped is
 // stopped with SIGTERM (then SIGKILL).

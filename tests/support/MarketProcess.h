@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelvo-market as a child process with the settings it prints, the endpoints and the environment
 // of a Kelvo program that talks to it (for the end-to-end tests and the benchmarks), and the rows
 // of kelvo-cli's JSON output.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // OffscreenApplication: the GoogleTest environment that owns a GUI test program's QApplication.
 #include "support/OffscreenApplication.h"
 

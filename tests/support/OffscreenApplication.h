@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // OffscreenApplication: the one QApplication of a GUI test program, created before its first
 // test, on Qt's offscreen platform with one fixed screen (Qt's own offscreen screen is 800x800),
 // and with the per-user settings in a temporary directory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RawHttpServer and FullBacklogListener: loopback servers for network tests.
 #include "support/RawHttpServer.h"
 

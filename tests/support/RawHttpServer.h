@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RawHttpServer: a small HTTP/1.1 server on raw sockets for tests that must see or shape the exact
 // bytes on the wire (cpp-httplib hides the raw request and reads no body on a GET).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Environment variables set for one scope: every variable a test sets or unsets gets its earlier
 // value (or absence) back when the scope ends, also when an assertion ends the test early.
 #pragma once

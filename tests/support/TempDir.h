@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Temporary directories for tests: a fresh one that goes away with its content, and a scope that
 // works inside one (Kelvo's programs keep their data file in the current directory); and reading
 // a file whole.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the code-page conversions and URL escaping.
 #include "text/TextCodec.h"
 

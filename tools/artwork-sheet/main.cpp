@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelvo-artwork-sheet OUT.png: a contact sheet of every picture of the program, so anyone can see
 // the whole set at a glance. On top, the pictures put together the way the program composes them
 // (frame caption and borders, header bar, toolbar, tabs, result list rows, popup menu, floating

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one argument parser of kelvo-cli's commands. Each command describes what it takes (its
 // options, and how many operands) and gets them back parsed, in the conventions of the usual
 // command-line tools:

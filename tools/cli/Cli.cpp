@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelvo-cli's front door: the commands with their help, the dispatch, and the final check that
 // everything printed reached standard output.
 #include <cerrno>

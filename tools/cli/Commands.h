@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands of kelvo-cli. Each takes the arguments after its name and returns the exit status
 // (the kExit values below). Arguments are UTF-8; the core's GBK text is converted at this edge.
 // Every command reads its arguments with the one parser of Arguments.h and answers -h/--help on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelvo-cli history: what the price history in the data directory remembers of one item (a line
 // per day: the day's lowest, highest and last price, and the last shipping fee, cash-back and
 // sales), or, with --clear, forgetting everything. Reading works whatever KELVO_HISTORY says.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelvo-cli's input: a named regular file or standard input, read whole but never more than a
 // download may be (64 MiB), so that a device, a directory or an endless pipe gives a clear
 // error instead of an abort or a process that reads until memory runs out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelvo-cli keyword: what Kelvo makes of an item title, with the rules of its data file.
 #include <cstdio>
 #include <filesystem>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelvo-cli match: a probe for people who write rules. Compiles a pattern, runs it over standard
 // input and prints every match's groups, or the result of a replacement.
 //

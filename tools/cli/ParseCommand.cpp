@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelvo-cli parse: scrapes a saved search page offline (no network, no enrichment) and prints its
 // rows, for people who check a changed page layout. Without rebates, the paid price is the price
 // and the shipping. "-" reads the page from standard input.

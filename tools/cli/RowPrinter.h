@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How kelvo-cli prints result rows: a readable UTF-8 table, JSON with every cell by name, or CSV
 // for spreadsheets. Beside the rows may go what the price history says about each, and warnings
 // about what is missing from them.

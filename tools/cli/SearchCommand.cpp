@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelvo-cli search: the whole road of one search, headless. The data file's update check, the
 // item page for an item link, the search page through the download controller, the scrape, the
 // three enrichment requests, the price history and the order, against the configured endpoints;

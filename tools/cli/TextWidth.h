@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How many terminal columns UTF-8 text takes, and cutting it to a number of columns: what the row
 // table needs to fit a terminal. East Asian Wide and Fullwidth characters (CJK ideographs, kana,
 // Hangul, fullwidth forms, most emoji) take two columns, combining marks and zero-width characters

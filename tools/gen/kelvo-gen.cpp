@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelvo-gen: build-time generator that turns readable UTF-8 sources into GBK byte constants,
 // so that no source file holds a non-ASCII literal and every compiler sees the same bytes.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Catalog generation from a seed, the keyword search and seeded page samples.
 #include "market/Catalog.h"
 

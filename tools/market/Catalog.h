@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Catalog: the local marketplace's merchandise, generated from a seed. Every run with the same
 // seed yields the same categories, sellers and items, byte for byte, so that pages built from it
 // can be compared across runs and machines. Texts are GBK unless a member's name says Utf8.

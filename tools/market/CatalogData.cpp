@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The words of the catalog: categories with their product words, traits, sizes and price ranges,
 // title phrases, nickname pieces and seller locations. Invented shop names only.
 #include "market/CatalogData.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The words the catalog builds its titles and nicknames from, in UTF-8. Lists are written as one
 // text with '|' between entries.
 #pragma once

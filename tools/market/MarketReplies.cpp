@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Seller status and rebate replies of the local marketplace, and its query-text helpers.
 #include "market/MarketReplies.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The short replies of the local marketplace's services, as pure functions of the catalog and the
 // request: the seller-status service (which sellers are online) and the Kelvo web service's rebate
 // queries (cash-back per item and per shop), plus the query-text helpers the search and item pages

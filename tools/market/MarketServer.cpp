@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The local marketplace: one RoleServer per role on 127.0.0.1, the routes of each role, and the
 // fault options that shape its replies on the wire.
 #include "market/MarketServer.h"

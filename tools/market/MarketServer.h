@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MarketServer: the bundled local marketplace and Kelvo web service. It plays every outside party
 // Kelvo talks to, each role on its own listener on 127.0.0.1 (so that host texts stay distinct):
 //

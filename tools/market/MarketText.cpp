@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Byte-level text helpers of the page generator.
 #include "market/MarketText.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Byte-level text helpers of the page generator: GBK-aware search, escaping for HTML and URLs,
 // and PageTemplate, a page text written once in UTF-8 and rendered many times as GBK.
 #pragma once

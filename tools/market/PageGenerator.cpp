@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rendering of search, item and home pages. What scraping a search page should give is worked out
 // apart, in PageOracle.cpp.
 #include "market/PageGenerator.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PageGenerator: the marketplace's pages as the local marketplace serves them, in GBK with CRLF
 // line ends. A search-result page wraps its listings in the site's page chrome; each listing is one
 // block from <h3 class="summary"> to the seller's data-icon attribute and carries the markup the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The expectation oracle of the page generator: what Kelvo's scraper should make of each listing
 // of a search page, derived from the catalog's own values rather than from the rendered page.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page texts of the local marketplace, written in UTF-8 and compiled to GBK once.
 //
 // A listing block runs from <h3 class="summary"> to the first "data-icon" after it, which is the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page texts of the local marketplace: one listing of a search page, the search page around
 // its listings, the no-result notice, the item page and the home page. Each is compiled once per
 // process; its slots are numbered by the enums below.

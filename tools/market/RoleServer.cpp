@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The server of one marketplace role over the HTTP library: its connection loop, the stream that
 // loop reads and writes, its workers, and the library helpers the marketplace uses.
 #include "market/RoleServer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RoleServer: the HTTP server of one role of the local marketplace, and the other places where the
 // marketplace leans on the HTTP library's internals (its per-connection hook and request
 // processing, its gzip compressor, its form parser). Those internals differ between the library's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Kelvo web service's browser pages.
 #include "market/ServicePages.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ServicePages: the pages of the Kelvo web service that the desktop program opens in the browser:
 // the home page that explains cash-back, the settings page that binds the payout account, the help
 // page, the page that takes order numbers and lists what was handed in, and the "/go.php" page

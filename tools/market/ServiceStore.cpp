@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Kelvo web service's SQLite store: payout account and submitted orders.
 #include "market/ServiceStore.h"
 

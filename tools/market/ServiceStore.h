@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ServiceStore: what the user submits on the Kelvo web service's pages, kept in a SQLite file in
 // the local marketplace's state directory: the one payout account and the order numbers handed in
 // for cash-back. Texts are UTF-8 as the pages send them. Every statement is prepared with bound

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelvo-market: runs the bundled local marketplace and Kelvo web service on 127.0.0.1 until
 // SIGINT or SIGTERM, after printing the settings that point Kelvo at it, one NAME=value per line:
 //
