@@ -157,8 +157,8 @@ bool WatchList::InTransaction(const std::function<bool()>& change) {
     return false;
 }
 
-WatchAddResult WatchList::Add(std::string_view itemId, std::string_view title,
-                              std::string_view day, std::optional<std::int64_t> targetCents) {
+WatchAddResult WatchList::Add(std::string_view itemId, std::string_view title, std::string_view day,
+                              std::optional<std::int64_t> targetCents) {
     const std::lock_guard lock(m_mutex);
     bool existed = false;
     const bool done = InTransaction([&] {
