@@ -12,6 +12,7 @@ packages=(
     desktop-file-utils appstream
     clang libclang-rt-14-dev llvm
     curl
+    libdbus-1-dev python3-dbus python3-gi
 )
 
 missing=()
