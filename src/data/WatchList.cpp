@@ -113,7 +113,15 @@ WatchList::Open WatchList::OpenStore(bool create) {
         return Open::Failed;
     }
     sqlite3_busy_timeout(m_db, 5000);
-    for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"}) {
+    // As the price history does: the log stays when the store closes, and its pages go into the
+    // database once it holds a megabyte (at a commit), not at every close. A check's kelvo-cli
+    // process would otherwise spend four disk flushes on a log made anew and emptied each time;
+    // what was committed is in the log either way.
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    int persist = 1;
+    sqlite3_file_control(m_db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
+                            "PRAGMA wal_autocheckpoint=256"}) {
         if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
             Fail(sql);
             Close();

@@ -134,6 +134,7 @@ TEST_F(WatchListTest, ALinkAtTheListsNamesOrItsLockIsNeverFollowed) {
         SCOPED_TRACE(link.string());
         if (*suffix) {  // a store that exists
             ASSERT_EQ(WatchList(m_dir.Path()).Add("1", "", "d", {}), WatchAddResult::Added);
+            std::filesystem::remove(link);  // the log and its index stay after a close
         }
         std::filesystem::create_symlink(target, link);
 
