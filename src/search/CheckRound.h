@@ -63,9 +63,9 @@ struct RoundSettings {
     // Between rounds when none was blocked; a blocked round doubles it up to longestPause.
     std::chrono::seconds interval{std::chrono::hours(Endpoints::kDefaultWatchHours)};
     std::chrono::seconds longestPause{std::chrono::hours(24)};
-    // One check's whole road, as long as a kelvo-cli search may take; every transfer keeps its
-    // own bounds within it.
-    std::chrono::milliseconds checkLimit{std::chrono::minutes(5)};
+    // One check's whole road, as long as any search may take; every transfer keeps its own
+    // bounds within it.
+    std::chrono::milliseconds checkLimit{kSearchRoadLimit};
     // Seconds since 1970; tests move it.
     std::function<std::int64_t()> clock;
     // The road of each check; its dataDirectory and history are the round's.
