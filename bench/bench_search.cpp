@@ -7,8 +7,10 @@
 // Then, title-to-keyword of a hostile item title of 200,000 characters beside the whole search.
 // Last, recording one search of 44 rows into a price history of 100,000 records, in-process,
 // beside the whole search (printed as 1 + that share: what recording adds to a search).
+// And one watched item's check (`kelvo-cli watch check` over a list of that item) beside a whole
+// search of the same item link (`kelvo-cli search ITEM-LINK`).
 // Ends with the ratios as its last lines:  search/curl=R  owner-stall/search=R  longtitle/search=R
-// history/search=R
+// history/search=R  watch-check/search=R
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -26,6 +28,7 @@
 #include "RatioReporter.h"
 #include "data/DataFile.h"
 #include "data/PriceHistory.h"
+#include "market/Catalog.h"
 #include "market/PageGenerator.h"
 #include "search/PaidPrice.h"
 #include "search/ResultSearch.h"
@@ -85,6 +88,46 @@ void Curl(benchmark::State& state) {
 
 BENCHMARK(Search)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Curl)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The item link of the one item on the watch list of g_market's data directory.
+std::string g_watchedLink;
+
+// Puts the first catalog item that a check finds on the watch list (and nothing else).
+bool WatchOneItem(const Market& market) {
+    const std::string itemHost = market.process->Setting("KELVO_ITEM_HOST");
+    for (const market::CatalogItem& item : market::DefaultCatalog().Items()) {
+        const auto cli = [&](std::vector<std::string> arguments) {
+            arguments.insert(arguments.begin(), KELVO_CLI_PATH);
+            return RunProcess(arguments, market.env, 60s);
+        };
+        if (cli({"watch", "add", item.id}).exitCode != 0) return false;
+        if (cli({"watch", "check", "--json"}).out.find("\"outcome\": \"ok\"") !=
+            std::string::npos) {
+            g_watchedLink = "http://" + itemHost + "/item.htm?id=" + item.id;
+            return true;
+        }
+        if (cli({"watch", "remove", item.id}).exitCode != 0) return false;
+    }
+    return false;
+}
+
+void WatchCheck(benchmark::State& state) {
+    for (auto _ : state) {
+        const auto r = RunProcess({KELVO_CLI_PATH, "watch", "check", "--json"}, g_market->env, 60s);
+        if (r.exitCode != 0 || r.out.find("\"outcome\": \"ok\"") == std::string::npos)
+            state.SkipWithError("kelvo-cli watch check failed");
+    }
+}
+
+void ItemSearch(benchmark::State& state) {
+    for (auto _ : state) {
+        const auto r = RunProcess({KELVO_CLI_PATH, "search", g_watchedLink}, g_market->env, 60s);
+        if (r.exitCode != 0) state.SkipWithError("kelvo-cli search of the item link failed");
+    }
+}
+
+BENCHMARK(WatchCheck)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ItemSearch)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // An item title of 200,000 characters, a real title over and over (a page may put anything
 // between its title tags), cleaned with the built-in rules.
@@ -243,6 +286,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     g_market = &market;
+    if (!WatchOneItem(market)) {
+        std::fputs("bench_search: no catalog item could be watched\n", stderr);
+        return 1;
+    }
     RatioReporter reporter;
     RunWithRepetitions(argc, argv, reporter, 5);
 
@@ -268,5 +315,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("history/search=%.3f\n", search > 0 ? 1 + record / search : 0.0);
+    std::printf("%s\n", reporter.Ratio("watch-check/search", "WatchCheck", "ItemSearch").c_str());
     return 0;
 }

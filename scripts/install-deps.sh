@@ -20,6 +20,7 @@ test_packages=(
     desktop-file-utils appstream man-db groff-base
     clang libclang-rt-14-dev llvm
     curl
+    libdbus-1-dev python3-dbus python3-gi
 )
 
 case ${1:-} in

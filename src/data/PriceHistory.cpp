@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +20,7 @@
 
 #include "base/Files.h"
 #include "data/SqliteStatement.h"
+#include "data/StoreNames.h"
 #include "net/Trace.h"
 
 namespace kelvo {
@@ -95,11 +95,6 @@ std::filesystem::path AsideName(const std::filesystem::path& file) {
     for (int n = 2; taken() && n < 1000; ++n) candidate = base + "-" + std::to_string(n);
     return candidate;
 }
-
-// The names of the store's own files beside the database: its write-ahead log and the log's
-// index.
-std::string LogName(const std::filesystem::path& file) { return file.string() + "-wal"; }
-std::string IndexName(const std::filesystem::path& file) { return file.string() + "-shm"; }
 
 std::uint32_t BigEndian32(const unsigned char* p) {
     return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
@@ -180,10 +175,10 @@ LogIndex ReadLogIndex(const std::string& name) {
 // were never recorded and are no loss. Nothing is checked while another connection has the store
 // open (it replayed the log when it opened it).
 bool LogLostCommits(const std::filesystem::path& file) {
-    const base::UniqueFd log(::open(LogName(file).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    const base::UniqueFd log(::open(StoreLogName(file).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
     if (log.Get() < 0 || ::fstat(log.Get(), &st) != 0 || st.st_size == 0) return false;
-    const LogIndex index = ReadLogIndex(IndexName(file));
+    const LogIndex index = ReadLogIndex(StoreIndexName(file));
     if (index.inUse) return false;
 
     unsigned char header[32];
@@ -253,53 +248,23 @@ std::shared_ptr<PriceHistory> PriceHistory::ForDataDirectory(
 }
 
 PriceHistory::Names PriceHistory::CheckNames() {
-    m_path = m_file;
-    const std::filesystem::path directory =
-        m_file.has_parent_path() ? m_file.parent_path() : std::filesystem::path(".");
-    auto cannotRead = [&](const std::string& name) {
-        const std::string reason = std::error_code(errno, std::generic_category()).message();
-        std::fprintf(stderr, "kelvo: the price history %s cannot be read: %s\n", name.c_str(),
-                     reason.c_str());
-        return Names::Refused;
-    };
-    // The data directory may well be reached through a link (a home directory moved to another
-    // disk): it is resolved once, and only the store's own names below it must not be links.
-    char resolved[PATH_MAX];
-    if (!::realpath(directory.c_str(), resolved))
-        return errno == ENOENT ? Names::Missing : cannotRead(directory.string());
-    m_path = std::filesystem::path(resolved) / m_file.filename();
-    bool missing = false;
-    for (const std::string& name : {m_path.string(), LogName(m_path), IndexName(m_path)}) {
-        struct stat st {};
-        if (::lstat(name.c_str(), &st) != 0) {
-            if (errno != ENOENT) return cannotRead(name);
-            missing = missing || name == m_path.string();
-        } else if (S_ISLNK(st.st_mode)) {
-            // Planted by someone else: following it would write the history (or its log) into
-            // whatever file it names. The link stays as it is, for the user to see.
-            std::fprintf(stderr,
-                         "kelvo: %s is a symbolic link; the price history there is not used\n",
-                         name.c_str());
-            return Names::Refused;
-        }
-    }
-    return missing ? Names::Missing : Names::Files;
+    return CheckStoreNames(m_file, "the price history", m_path);
 }
 
 void PriceHistory::KeepDamagedLog() {
     const std::string copy = AsideName(m_path).string() + "-wal";
     std::error_code error;
-    std::filesystem::copy_file(LogName(m_path), copy, error);
+    std::filesystem::copy_file(StoreLogName(m_path), copy, error);
     if (error) {
         std::fprintf(stderr,
                      "kelvo: the price history's log %s is damaged or cut short: the searches "
                      "recorded last in it are lost\n",
-                     LogName(m_path).c_str());
+                     StoreLogName(m_path).c_str());
     } else {
         std::fprintf(stderr,
                      "kelvo: the price history's log %s is damaged or cut short: the searches "
                      "recorded last in it are lost (the log is kept as %s)\n",
-                     LogName(m_path).c_str(), copy.c_str());
+                     StoreLogName(m_path).c_str(), copy.c_str());
     }
 }
 
@@ -368,7 +333,7 @@ bool PriceHistory::Open(bool create) {
 
 void PriceHistory::TrimLog() {
     std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(LogName(m_path), error);
+    const std::uintmax_t size = std::filesystem::file_size(StoreLogName(m_path), error);
     if (error || size <= kLogLimit) return;
     // Never waited for: another connection that reads or writes may keep the log from
     // emptying, and the next search tries again.
@@ -391,8 +356,8 @@ void PriceHistory::MoveAside() {
         return;
     }
     std::error_code ignored;
-    std::filesystem::rename(LogName(m_path), aside.string() + "-wal", ignored);
-    std::filesystem::remove(IndexName(m_path), ignored);
+    std::filesystem::rename(StoreLogName(m_path), aside.string() + "-wal", ignored);
+    std::filesystem::remove(StoreIndexName(m_path), ignored);
     std::fprintf(stderr, "kelvo: the price history %s could not be read; moved aside to %s\n",
                  m_file.c_str(), aside.c_str());
 }

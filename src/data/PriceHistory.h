@@ -28,6 +28,8 @@
 #include <string_view>
 #include <vector>
 
+#include "data/StoreNames.h"
+
 struct sqlite3;
 
 namespace kelvo {
@@ -107,13 +109,9 @@ public:
 
 private:
     enum class Outcome { Done, Failed, Corrupt };
-    // The store's names in the data directory: plain files, no database yet, or refused.
-    enum class Names { Files, Missing, Refused };
+    using Names = StoreNames;
 
-    // Resolves the data directory into m_path and looks at the store's own names there (the
-    // database, its log and the log's index). A name that is a symbolic link, or that cannot be
-    // looked at, refuses the store, with a note on stderr; a link is never followed, moved or
-    // removed.
+    // CheckStoreNames of the store into m_path.
     Names CheckNames();
     // Keeps a copy of a damaged log beside the store and says on stderr what was lost.
     void KeepDamagedLog();

@@ -2,6 +2,7 @@
 // Endpoints: reading the host settings and building the services' URLs.
 #include "net/Endpoints.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +20,7 @@ namespace {
 constexpr std::string_view kSettingNames[] = {
     Endpoints::kSearchHostVar, Endpoints::kItemHostVar,    Endpoints::kMallItemHostVar,
     Endpoints::kStatusHostVar, Endpoints::kServiceHostVar, Endpoints::kMarketDomainVar,
-    Endpoints::kMallDomainVar};
+    Endpoints::kMallDomainVar, Endpoints::kWatchHoursVar};
 
 bool IsSettingName(std::string_view name) {
     for (std::string_view known : kSettingNames)
@@ -35,6 +36,19 @@ std::string SchemeProblem(std::string_view name, std::string_view value) {
     return std::string(name) + ": '" + std::string(value) +
            "' has a scheme; write the host alone (like '" +
            std::string(rest.substr(0, rest.find('/'))) + "'); the setting is not used";
+}
+
+// Why a setting's value cannot be used, or empty when it can: a host or domain must have no
+// scheme; the watch hours must be a whole number in range.
+std::string ValueProblem(std::string_view name, std::string_view value) {
+    if (name != Endpoints::kWatchHoursVar) return SchemeProblem(name, value);
+    if (value.empty()) return {};  // the default
+    if (value.size() <= 4 && std::all_of(value.begin(), value.end(), base::IsAsciiDigit) &&
+        std::stoi(std::string(value)) <= Endpoints::kMaxWatchHours)
+        return {};
+    return std::string(name) + ": '" + std::string(value) +
+           "' is not a whole number of hours from 0 to " +
+           std::to_string(Endpoints::kMaxWatchHours) + "; the setting is not used";
 }
 
 // The value without the quotes around it, as a shell reads 'v' and "v".
@@ -69,7 +83,7 @@ std::map<std::string, std::string, std::less<>> ParseSettings(
             continue;
         }
         const std::string_view value = Unquoted(base::TrimAscii(line.substr(eq + 1)));
-        if (std::string problem = SchemeProblem(name, value); !problem.empty()) {
+        if (std::string problem = ValueProblem(name, value); !problem.empty()) {
             report(number, std::move(problem));
             continue;
         }
@@ -96,7 +110,7 @@ Endpoints Endpoints::FromSources(
     auto read = [&](std::string_view name, std::string& field) {
         if (std::optional<std::string> v = lookup(name)) {
             const std::string_view value = base::TrimAscii(*v);
-            std::string problem = SchemeProblem(name, value);
+            std::string problem = ValueProblem(name, value);
             if (problem.empty()) {
                 field = std::string(value);
                 return;
@@ -112,6 +126,10 @@ Endpoints Endpoints::FromSources(
     read(kServiceHostVar, e.serviceHost);
     read(kMarketDomainVar, e.marketDomain);
     read(kMallDomainVar, e.mallDomain);
+    // ValueProblem lets through only whole numbers of hours in range, or nothing.
+    std::string hours;
+    read(kWatchHoursVar, hours);
+    if (!hours.empty()) e.watchHours = std::stoi(hours);
     return e;
 }
 

@@ -14,6 +14,8 @@
 //   KELVO_SERVICE_HOST     serviceHost    (empty)                Kelvo web service
 //   KELVO_MARKET_DOMAIN    marketDomain   taobao.com             marketplace item-link marker
 //   KELVO_MALL_DOMAIN      mallDomain     tmall.com              mall item-link marker
+//   KELVO_WATCH_HOURS      watchHours     6                      hours between the window's
+//                                                                watch rounds (0: none)
 //
 // The settings file holds lines "NAME=value" with the same names, as a shell would set them:
 // "export " before the name is allowed, and a value in single or double quotes loses them; blank
@@ -65,6 +67,11 @@ struct Endpoints {
     std::string serviceHost{kDefaultServiceHost};
     std::string marketDomain{kDefaultMarketDomain};
     std::string mallDomain{kDefaultMallDomain};
+    // Not a host: the hours between the desktop program's rounds over the watch list, a whole
+    // number from 0 (no rounds) to kMaxWatchHours. Another value is reported and not used.
+    static constexpr int kDefaultWatchHours = 6;
+    static constexpr int kMaxWatchHours = 8760;
+    int watchHours = kDefaultWatchHours;
 
     // The process environment over the settings file over the defaults. Every SettingsProblem
     // goes to stderr as "<program>: <file>:<line>: <message>" (or "<program>: <message>" for an
@@ -145,6 +152,7 @@ struct Endpoints {
     static constexpr std::string_view kServiceHostVar = "KELVO_SERVICE_HOST";
     static constexpr std::string_view kMarketDomainVar = "KELVO_MARKET_DOMAIN";
     static constexpr std::string_view kMallDomainVar = "KELVO_MALL_DOMAIN";
+    static constexpr std::string_view kWatchHoursVar = "KELVO_WATCH_HOURS";
 };
 
 }  // namespace kelvo

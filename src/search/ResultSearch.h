@@ -66,6 +66,11 @@ public:
     virtual void SearchFailed(SearchFailure /*failure*/, const std::string& /*url*/) {}
 };
 
+// How long the whole road of one search may take before its owner gives up: well past every
+// transfer's own bounds, so only a fault of Kelvo's own can reach it (kelvo-cli's search, a
+// watch check).
+inline constexpr std::chrono::minutes kSearchRoadLimit{5};
+
 struct SearchSettings {
     // The enrichment requests: each bounded by http.deadline (15 s), and the three together by
     // enrichmentBudget. A stopRequested given here is asked too, on the enrichment's worker.

@@ -70,6 +70,44 @@ constexpr Command kCommands[] = {
      "\n"
      "Exit status: 0 records shown (or cleared); 1 nothing is remembered of the item, or the\n"
      "history cannot be read; 2 bad usage.\n"},
+    {"watch", RunWatch,
+     "add ITEM-LINK|ITEM-ID [--below PRICE] | list [--json] | remove ITEM-ID |\n"
+     "                       check [--json] [--notify]",
+     "watch items and hear when they get cheaper",
+     "Keeps a watch list in the data directory (watch-list.db) and checks it for lower paid\n"
+     "prices (price + shipping - cash-back).\n"
+     "\n"
+     "  add ITEM-LINK|ITEM-ID [--below PRICE]\n"
+     "                watch an item (an item link or its id of 8 to 12 digits); with --below,\n"
+     "                also tell when its paid price first reaches PRICE yuan. Adding an item\n"
+     "                again keeps one entry and sets its target anew (none without --below).\n"
+     "  list [--json]  the watched items: target, last paid price, last check's day and outcome\n"
+     "  remove ITEM-ID stop watching an item\n"
+     "  check [--json] [--notify]\n"
+     "                one round: the items checked longest ago (at most 50), one at a time, 3 s\n"
+     "                apart, each along the road of its item link and recorded in the price\n"
+     "                history. A drop is a paid price below the previous check's, or one that\n"
+     "                first reaches the target; --notify shows each new low as a desktop\n"
+     "                notification (more than 3 in one). Outcomes: ok, gone (the item page is\n"
+     "                gone), missing (not on the search page), blocked (a verification page\n"
+     "                or a redirect away: the round ends, and rounds pause for twice the\n"
+     "                interval, at most 24 h, until a round gets answers again).\n"
+     "\n"
+     "Options:\n"
+     "  --below PRICE the target paid price, in yuan (like 255.39)\n"
+     "  --json        as JSON; prices are numbers (null where unknown)\n"
+     "  --notify      check: tell the desktop of the drops (a line on stderr without a\n"
+     "                notification service)\n"
+     "  -h, --help    this help\n"
+     "\n"
+     "Exit status:\n"
+     "  0  done; check: also when nothing dropped, when another round is under way and when\n"
+     "     rounds pause after a blocked one (stderr says so)\n"
+     "  1  remove: the item is not on the list; the watch list cannot be used, or the output\n"
+     "     cannot be written\n"
+     "  2  bad usage: an argument without an item id, a price that is no amount or negative\n"
+     "  4  check: the marketplace could not be searched at all (unreachable, timed out,\n"
+     "     blocked, unreadable before any item got an answer)\n"},
     {"keyword", RunKeyword, "[--] TITLE", "what an item title searches for",
      "Prints the keyword Kelvo makes of an item title with the rules of its data file. Quote a\n"
      "title of several words.\n"
@@ -117,7 +155,7 @@ void PrintProgramHelp(std::FILE* out) {
         "\n"
         "Each command has its own help: kelvo-cli COMMAND --help.\n"
         "Settings: KELVO_*_HOST in the environment or in $XDG_CONFIG_HOME/kelvo/kelvo.conf;\n"
-        "KELVO_DATA_DIR, KELVO_HISTORY=off, KELVO_TRACE=1 (see the README).\n",
+        "KELVO_DATA_DIR, KELVO_HISTORY=off, KELVO_WATCH_HOURS, KELVO_TRACE=1 (see the README).\n",
         out);
 }
 

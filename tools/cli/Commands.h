@@ -17,7 +17,8 @@ inline constexpr int kExitOk = 0;            // done (search: rows shown)
 inline constexpr int kExitNothing = 1;       // found nothing, or failed (a file, the output)
 inline constexpr int kExitUsage = 2;         // bad usage, or input that cannot be searched
 inline constexpr int kExitBound = 3;         // match: the engine's bound cut the search
-inline constexpr int kExitUnsearchable = 4;  // search: the marketplace could not be searched
+inline constexpr int kExitUnsearchable = 4;  // search, watch check: the marketplace could not be
+                                             // searched
 
 // match --pattern P [--options N] [--replace T] < TEXT
 int RunMatch(int argc, char** argv);
@@ -29,6 +30,9 @@ int RunKeyword(int argc, char** argv);
 int RunSearch(int argc, char** argv);
 // history ITEM-ID [--json] | history --clear
 int RunHistory(int argc, char** argv);
+// watch add ITEM-LINK|ITEM-ID [--below PRICE] | list [--json] | remove ITEM-ID |
+// check [--json] [--notify]
+int RunWatch(int argc, char** argv);
 
 // The exit status of a search that ended without rows, for each way it can end so: the one
 // table of the mapping (README, `search --help`).

@@ -25,10 +25,6 @@ namespace kelvo::cli {
 
 namespace {
 
-// How long the whole road may take before the command gives up: well past every transfer's own
-// bounds, so only a fault of Kelvo's own can reach it.
-constexpr std::chrono::minutes kRoadLimit{5};
-
 // Records what the road produced and says in one line why it gave no rows.
 class CliHooks final : public ResultViewHooks {
 public:
@@ -155,7 +151,7 @@ int RunSearch(int argc, char** argv) {
         settings.history = PriceHistory::ForDataDirectory(dataDirectory);
         ResultSearch search(channel, endpoints, openQueries, hooks, std::move(settings));
         search.OnInitialUpdate(text);
-        if (!channel->PumpUntil([&] { return !search.IsBusy(); }, kRoadLimit)) {
+        if (!channel->PumpUntil([&] { return !search.IsBusy(); }, kSearchRoadLimit)) {
             std::fputs("kelvo-cli: the search did not finish in time\n", stderr);
             return SearchExitCode(SearchFailure::TimedOut);
         }
