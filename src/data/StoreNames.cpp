@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The names of a store in the data directory, and the refusal of a symbolic link among them.
 #include "data/StoreNames.h"
 

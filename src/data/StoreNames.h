@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // StoreNames: the names a SQLite store keeps in the data directory (the database, its write-ahead
 // log and the log's index), and the look at them before the store is opened: none of them may be
 // a symbolic link. Shared by the price history and the watch list.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The watch list's SQLite store: its layout, the entries' changes (each in one transaction), the
 // round order and the rounds' pause.
 #include "data/WatchList.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // WatchList: the items the user watches for a lower price, kept in a SQLite database of its own in
 // the data directory (watch-list.db), apart from the price history, so that clearing the history
 // or moving an unreadable history aside never touches it. Each entry holds the item id (the link

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // WorkerJoiner: one thread that joins the workers handed over to it.
 #include "net/WorkerJoiner.h"
 

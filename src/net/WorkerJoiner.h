@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // WorkerJoiner: joins the workers a closing window leaves behind, on a thread of its own, so that
 // the window's thread never waits for a worker to notice that it was stopped.
 //

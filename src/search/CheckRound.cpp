@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A round over the watch list: the order, the spacing, one item's check along the item link's
 // road, what makes a drop, and the pause after a blocked round.
 #include "search/CheckRound.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CheckRound: one round over the watch list. The items whose last check is oldest (at most
 // roundSize of them) are checked one at a time, `spacing` apart, each along the road of an item
 // link (item page, title, keyword, search page, the item's own row) and recorded in the price

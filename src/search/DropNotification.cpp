@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The notifications of a round's drops, from the text table's wording.
 #include "search/DropNotification.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DropNotification: what the user is told of a round's drops, made once for every front end
 // (kelvo-cli's desktop notification, the window's). One notification per item that reached a new
 // low: the summary "降价提醒", the title and the paid price now and before. More than

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The watch list's store: the order of the rounds, a check stored for an entry removed meanwhile,
 // a writer killed after it committed, reading that creates nothing, an unreadable file left where
 // it is, and links planted at the store's names or at the round lock.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The watch list as a user meets it: kelvo-market plays the marketplace, kelvo-cli adds items,
 // checks them after a price changed, tells a notification service on a private session bus of
 // each drop, honours a target, stops at a blocked page, and says what is wrong with bad input.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rounds over the watch list in-process against kelvo-market: how many items a round takes and
 // in which order, the spacing between checks, one round at a time, stopping, the pause after a
 // blocked round on a clock of the test's, and memory and descriptors over a thousand checks.

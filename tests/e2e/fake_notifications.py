@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A desktop notification service for the tests, on the private session bus that dbus-run-session
 # starts: owns org.freedesktop.Notifications, runs the command after "--" once the name is its
 # own, records every Notify call, and when the command has ended writes the calls as JSON to OUT

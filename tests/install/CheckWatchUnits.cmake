@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # cmake -DBUILD_DIR=... -DPREFIX=... [-DSYSTEMD_ANALYZE=...] -P CheckWatchUnits.cmake
 # Installs into PREFIX, which differs from the configured prefix, and checks the watch list's
 # systemd user units there: the service runs the kelvo-cli of PREFIX, the timer every 6 hours and

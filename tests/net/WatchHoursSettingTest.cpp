@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // KELVO_WATCH_HOURS: the one setting that is not a host, read like the others from the settings
 // file and the environment, and checked as a whole number of hours.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One round's checks against loopback pages of the test's own: the item's own row and its paid
 // price, an item the search page does not list, and a marketplace that cannot be reached.
 #include <gtest/gtest.h>

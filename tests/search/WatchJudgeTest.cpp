@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a watch check makes of a paid price (drop, told or not), the ids the watch list takes,
 // and the wording of the notifications of a round's drops.
 #include <gtest/gtest.h>

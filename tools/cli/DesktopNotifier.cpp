@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A notification through libdbus-1: a private connection to the session bus, one Notify call and
 // its reply, and the connection closed again.
 #include "DesktopNotifier.h"

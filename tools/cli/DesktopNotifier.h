@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop's notifications for kelvo-cli: org.freedesktop.Notifications.Notify on the session
 // bus through libdbus-1, as Kelvo's application (icon and desktop entry org.kelvo.Kelvo), without
 // actions. Only kelvo-cli links libdbus; the window has its own notifications.

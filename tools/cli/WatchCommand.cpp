@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelvo-cli watch: the watch list from the command line. `add` and `remove` change the list in
 // the data directory, `list` prints it, and `check` runs one round over it (CheckRound) and, with
 // --notify, tells the desktop of the drops (DropNotices through DesktopNotifier). How each exits
