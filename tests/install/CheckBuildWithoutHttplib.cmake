@@ -4,7 +4,7 @@
 # A distribution without cpp-httplib, or with another series than kelvo-market's, still configures
 # and builds the programs: configure a fresh tree once with no cpp-httplib module at all and once
 # with a cpp-httplib module of another series, each must succeed and say that kelvo-market is left
-# out; the second also builds and runs kelvo-cli.
+# out; the second also builds and runs kelvo and kelvo-cli.
 cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE ${WORK})
@@ -59,10 +59,16 @@ foreach(c IN LISTS cases)
     endforeach()
 endforeach()
 
-execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK}/other --target kelvo-cli --parallel 2
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK}/other --target kelvo kelvo-cli
+                        --parallel 2
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "kelvo-cli does not build without cpp-httplib (${rc}):\n${out}")
+    message(FATAL_ERROR "kelvo and kelvo-cli do not build without cpp-httplib (${rc}):\n${out}")
+endif()
+execute_process(COMMAND ${WORK}/other/src/app/kelvo --version
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "^kelvo [0-9]+\\.[0-9]+")
+    message(FATAL_ERROR "kelvo built without cpp-httplib does not run (${rc}): ${out}")
 endif()
 execute_process(COMMAND ${WORK}/other/tools/cli/kelvo-cli --version
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out)
@@ -70,4 +76,4 @@ if(NOT rc EQUAL 0 OR NOT out MATCHES "[0-9]+\\.[0-9]+")
     message(FATAL_ERROR "kelvo-cli built without cpp-httplib does not run (${rc}): ${out}")
 endif()
 file(REMOVE_RECURSE ${WORK})
-message(STATUS "configured without a usable cpp-httplib; kelvo-cli built and runs")
+message(STATUS "configured without a usable cpp-httplib; kelvo and kelvo-cli built and run")
