@@ -31,6 +31,7 @@
 #include "support/ChildProcess.h"
 #include "support/OffscreenApplication.h"
 #include "support/RawHttpServer.h"
+#include "support/Sanitizers.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
@@ -358,6 +359,9 @@ private:
 // A listener that meets a full descriptor table keeps its name: the connection that could not be
 // taken waits and is served once descriptors are free again, and later starts still reach it.
 TEST(SingleInstanceTest, ListenerOutlivesAFullDescriptorTable) {
+    // The sanitizers' runtime checks memory through descriptors of its own: with none left it
+    // reports objects it cannot look at as wrong ones.
+    if (test_support::kSanitized) GTEST_SKIP() << "a full descriptor table and the sanitizers";
     const QString key = QStringLiteral("kelvo-test-emfile-%1").arg(getpid());
     CSingleInstance listener(key);
     ASSERT_TRUE(listener.Listen());

@@ -15,6 +15,7 @@
 #include "search/SearchQuery.h"
 #include "support/MarketProcess.h"
 #include "support/RawHttpServer.h"
+#include "support/Sanitizers.h"
 #include "support/TempDir.h"
 
 namespace kelvo {
@@ -239,17 +240,8 @@ TEST_F(WatchRoundTest, MemoryAndDescriptorsStayFlatOverAThousandChecks) {
     rounds(190);
     EXPECT_EQ(checks, 1000);
     EXPECT_LE(OpenDescriptors(), descriptors + 2);
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    const long boundKb = 512 << 10;  // the sanitizers keep freed memory a while
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-    const long boundKb = 512 << 10;
-#else
-    const long boundKb = 32 << 10;
-#endif
-#else
-    const long boundKb = 32 << 10;
-#endif
+    // The sanitizers keep freed memory a while.
+    const long boundKb = test_support::kSanitized ? 512 << 10 : 32 << 10;
     EXPECT_LE(StatusNumber("VmRSS:") - rss, boundKb);
 }
 
