@@ -12,6 +12,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <string_view>
 
 #include "ResourceIds.h"
 #include "app/ShellCommands.h"
@@ -286,26 +287,19 @@ void CCaptionBar::WatchWindow() {
 void CCaptionBar::ShowWindowMenu(QPoint globalPos) {
     const bool maximized = WindowMaximized();
     QMenu menu(this);
-    QAction* restore = menu.addAction(toQString(text::kWindowMenuRestore));
-    restore->setEnabled(maximized);
-    QAction* minimize = menu.addAction(toQString(text::kWindowMenuMinimize));
-    QAction* maximize = menu.addAction(toQString(text::kWindowMenuMaximize));
-    maximize->setEnabled(!maximized);
+    auto add = [&](std::string_view caption, auto signal) {
+        QAction* action = menu.addAction(toQString(caption));
+        connect(action, &QAction::triggered, this, signal);
+        return action;
+    };
+    add(text::kWindowMenuRestore, &CCaptionBar::maximizeRestoreClicked)->setEnabled(maximized);
+    add(text::kWindowMenuMinimize, &CCaptionBar::minimizeRequested);
+    add(text::kWindowMenuMaximize, &CCaptionBar::maximizeRestoreClicked)->setEnabled(!maximized);
     menu.addSeparator();
-    QAction* close = menu.addAction(toQString(text::kWindowMenuClose));
-    menu.setDefaultAction(close);
+    menu.setDefaultAction(add(text::kWindowMenuClose, &CCaptionBar::closeClicked));
     menu.addSeparator();
-    QAction* about = menu.addAction(toQString(text::kWindowMenuAbout));
-    QAction* chosen = menu.exec(globalPos);
-    if (!chosen) return;
-    if (chosen == restore || chosen == maximize)
-        emit maximizeRestoreClicked();
-    else if (chosen == minimize)
-        emit minimizeRequested();
-    else if (chosen == close)
-        emit closeClicked();
-    else if (chosen == about)
-        emit aboutRequested();
+    add(text::kWindowMenuAbout, &CCaptionBar::aboutRequested);
+    menu.exec(globalPos);
 }
 
 }  // namespace kelvo::app
