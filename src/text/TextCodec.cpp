@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace kelvo {
@@ -246,26 +247,81 @@ const RoundTripTable& GbkRoundTrip() {
 
 }  // namespace
 
+namespace {
+
+// The length of the run of ASCII bytes at the start of [p, end): eight bytes at a time.
+std::size_t AsciiRun(const unsigned char* p, const unsigned char* end) {
+    const unsigned char* q = p;
+    while (end - q >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, q, 8);
+        if (word & 0x8080808080808080ull) break;
+        q += 8;
+    }
+    while (q < end && *q < 0x80) ++q;
+    return static_cast<std::size_t>(q - p);
+}
+
+void AppendRoundTrip(std::uint16_t r, std::string& out) {
+    if (r > 0xFF) out.push_back(static_cast<char>(r >> 8));
+    out.push_back(static_cast<char>(r & 0xFF));
+}
+
+}  // namespace
+
+AcpRoundTripper::AcpRoundTripper(std::string& out) : m_out(out) {}
+
+void AcpRoundTripper::Append(std::string_view piece) {
+    const RoundTripTable& table = GbkRoundTrip();
+    if (!table.ok) {  // no table: the converter takes the whole text at the end
+        m_unconverted.append(piece);
+        return;
+    }
+    const auto* b = reinterpret_cast<const unsigned char*>(piece.data());
+    const unsigned char* const end = b + piece.size();
+    if (m_pendingLead >= 0 && b < end) {  // a character begun at the end of the last piece
+        const auto lead = static_cast<unsigned char>(m_pendingLead);
+        m_pendingLead = -1;
+        if (IsGbkTrail(*b)) {
+            AppendRoundTrip(table.result[lead << 8 | *b], m_out);
+            ++b;
+        } else {
+            AppendRoundTrip(table.result[lead], m_out);
+        }
+    }
+    while (b < end) {
+        const std::size_t ascii = AsciiRun(b, end);
+        m_out.append(reinterpret_cast<const char*>(b), ascii);
+        b += ascii;
+        if (b == end) break;
+        if (end - b == 1 && IsGbkLead(*b)) {  // its second byte may come with the next piece
+            m_pendingLead = *b;
+            break;
+        }
+        const std::size_t length = GbkCharLength(b, static_cast<std::size_t>(end - b));
+        AppendRoundTrip(table.result[length == 2 ? (b[0] << 8 | b[1]) : b[0]], m_out);
+        b += length;
+    }
+}
+
+void AcpRoundTripper::Finish() {
+    if (m_pendingLead >= 0) {
+        AppendRoundTrip(GbkRoundTrip().result[m_pendingLead], m_out);
+        m_pendingLead = -1;
+    }
+    if (!m_unconverted.empty()) {
+        m_out += detail::AcpRoundTripReference(m_unconverted);
+        m_unconverted.clear();
+    }
+}
+
 std::string AcpRoundTrip(std::string_view text) {
     text = UpToZero(text);
-    const RoundTripTable& table = GbkRoundTrip();
-    if (!table.ok) return detail::AcpRoundTripReference(text);
-    std::string out(text.size() * 2, '\0');  // room for any character that comes back longer
-    const auto* b = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    char* o = out.data();
-    for (std::size_t i = 0; i < n;) {
-        if (b[i] < 0x80) {
-            *o++ = static_cast<char>(b[i++]);
-            continue;
-        }
-        const std::size_t length = GbkCharLength(b + i, n - i);
-        const std::uint16_t r = table.result[length == 2 ? (b[i] << 8 | b[i + 1]) : b[i]];
-        if (r > 0xFF) *o++ = static_cast<char>(r >> 8);
-        *o++ = static_cast<char>(r & 0xFF);
-        i += length;
-    }
-    out.resize(static_cast<std::size_t>(o - out.data()));
+    std::string out;
+    out.reserve(text.size());
+    AcpRoundTripper roundTrip(out);
+    roundTrip.Append(text);
+    roundTrip.Finish();
     return out;
 }
 
