@@ -198,7 +198,11 @@ namespace {
 // of 0x8000 or more two bytes.
 struct RoundTripTable {
     std::vector<std::uint16_t> result = std::vector<std::uint16_t>(0x10000, kReplacementChar);
+    // One bit per entry: the character comes back as it was (nearly all of them). 8 KB that
+    // stay in the processor's nearest cache while a page goes by, where the whole table does not.
+    std::vector<std::uint64_t> same = std::vector<std::uint64_t>(0x10000 / 64);
     bool ok = false;
+    bool Same(unsigned code) const { return (same[code >> 6] >> (code & 63)) & 1; }
 };
 
 const RoundTripTable& GbkRoundTrip() {
@@ -238,6 +242,9 @@ const RoundTripTable& GbkRoundTrip() {
                 return t;  // a character that comes back longer: let the converter do it all
             }
             at = lf + 1;
+        }
+        for (std::uint16_t code : codes) {
+            if (t.result[code] == code) t.same[code >> 6] |= std::uint64_t{1} << (code & 63);
         }
         t.ok = true;
         return t;
@@ -289,19 +296,31 @@ void AcpRoundTripper::Append(std::string_view piece) {
             AppendRoundTrip(table.result[lead], m_out);
         }
     }
+    // Characters that come back as they were are copied in runs, with the ASCII between them.
+    const unsigned char* copied = b;  // the bytes before this are in m_out
+    auto copy = [&](const unsigned char* to) {
+        m_out.append(reinterpret_cast<const char*>(copied), static_cast<std::size_t>(to - copied));
+        copied = to;
+    };
     while (b < end) {
-        const std::size_t ascii = AsciiRun(b, end);
-        m_out.append(reinterpret_cast<const char*>(b), ascii);
-        b += ascii;
+        b += AsciiRun(b, end);
         if (b == end) break;
         if (end - b == 1 && IsGbkLead(*b)) {  // its second byte may come with the next piece
+            copy(b);
             m_pendingLead = *b;
+            copied = ++b;
             break;
         }
         const std::size_t length = GbkCharLength(b, static_cast<std::size_t>(end - b));
-        AppendRoundTrip(table.result[length == 2 ? (b[0] << 8 | b[1]) : b[0]], m_out);
+        const unsigned code = length == 2 ? (b[0] << 8 | b[1]) : b[0];
+        if (!table.Same(code)) {
+            copy(b);
+            AppendRoundTrip(table.result[code], m_out);
+            copied = b + length;
+        }
         b += length;
     }
+    copy(b);
 }
 
 void AcpRoundTripper::Finish() {
