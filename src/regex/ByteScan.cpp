@@ -27,13 +27,24 @@ int FindByteOf(const unsigned char* t, int from, int end, const unsigned char* m
     // Unused slots repeat the first member, so every block costs four compares.
     __m128i m[4];
     for (int i = 0; i < 4; ++i) m[i] = _mm_set1_epi8(static_cast<char>(members[i < count ? i : 0]));
-    int p = from;
-    for (; p + 16 <= end; p += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + p));
-        const __m128i hits =
+    auto hits = [&m](const unsigned char* at) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        return _mm_movemask_epi8(
             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, m[0]), _mm_cmpeq_epi8(block, m[1])),
-                         _mm_or_si128(_mm_cmpeq_epi8(block, m[2]), _mm_cmpeq_epi8(block, m[3])));
-        if (const int mask = _mm_movemask_epi8(hits)) return p + __builtin_ctz(mask);
+                         _mm_or_si128(_mm_cmpeq_epi8(block, m[2]), _mm_cmpeq_epi8(block, m[3]))));
+    };
+    int p = from;
+    for (; p + 32 <= end; p += 32) {  // two blocks a round: their compares overlap
+        if (const unsigned mask =
+                static_cast<unsigned>(hits(t + p)) | static_cast<unsigned>(hits(t + p + 16)) << 16)
+            return p + __builtin_ctz(mask);
+    }
+    for (; p + 16 <= end; p += 16) {
+        if (const int mask = hits(t + p)) return p + __builtin_ctz(mask);
+    }
+    if (end - from >= 16 && p < end) {  // the rest as the end of a block that overlaps the last
+        const int mask = hits(t + end - 16) >> (p - (end - 16));
+        return mask ? p + __builtin_ctz(mask) : -1;
     }
     for (; p < end; ++p) {
         if (IsMember(t[p], members, count)) return p;

@@ -157,6 +157,28 @@ bool PatternMatcher::NextMatch(SearchContext& c, MatchRecord& record) const {
         // Setting up an attempt, and building the record after it, costs in proportion to the
         // number of groups.
         if (!regex_detail::Spend(c, 1 + groups / 16)) break;
+        if (!program.literalChoice.empty()) {
+            // What the alternation and its literals would do, and charge, at this start.
+            int end = -1;
+            if (program.choiceIsAlternation && !regex_detail::Spend(c)) break;
+            for (const regex_detail::LiteralNode* literal : program.literalChoice) {
+                if (!regex_detail::Spend(c, literal->Cost())) break;
+                if (literal->StandsAt(c, start)) {
+                    end = start + literal->Length();
+                    break;
+                }
+            }
+            if (c.aborted) break;
+            if (end < 0) {
+                c.position = start + step;
+                continue;
+            }
+            std::vector<int>& v = record.Values();
+            v.assign({1, 0, start, end});
+            c.position = end;  // a literal is never empty
+            c.begin = c.position;
+            return true;
+        }
         c.backtrack.clear();
         c.captures.resize(regex_detail::kCaptureEntry);  // group 0's entry, open
         int* const entry = c.captures.data();
@@ -165,13 +187,18 @@ bool PatternMatcher::NextMatch(SearchContext& c, MatchRecord& record) const {
         entry[regex_detail::kCapEnd] = -1;
         entry[regex_detail::kCapMark] = -1;
         entry[regex_detail::kCapPrevious] = -1;
-        c.captureIndex.assign(groups, -1);
-        c.captureIndex[0] = 0;
+        // Filled in place: most patterns have a group or two, and a call to assign() costs more
+        // than the filling.
+        c.captureIndex.resize(groups);
+        int* const index = c.captureIndex.data();
+        index[0] = 0;
+        for (int g = 1; g < groups; ++g) index[g] = -1;
         c.position = start;
         if (program.top->Match(c)) {
             const int end = c.position;
             std::vector<int>& v = record.Values();
-            v.assign(2 + 2 * groups, -1);
+            v.resize(2 + 2 * groups);  // empty, or as large from an earlier search
+            std::fill(v.begin() + 4, v.end(), -1);
             v[0] = 1;
             v[1] = program.maxGroup;
             v[2] = std::min(start, end);
