@@ -1,11 +1,12 @@
 // The scraper's pattern workload on a 44-listing search page: Kelvo's engine against PCRE2's
-// interpreter and JIT and a memmem floor, compiled per listing block as the scraper does and once
-// per page. All five must extract the same fields. Then a pattern that can never match because
-// its look-around can never succeed ("(.)*(?!())", which once backtracked through captures and the
-// look-around at every start until its step budget ended the search), against the same shape that
-// matches in one pass ("(.)*(?!x)"), on the same 100 KB of page text; and a search that really
-// runs until its step budget cuts it ("(.)*\x01": the byte never occurs, and every start
-// backtracks through the whole text) against that same plain pass. Ends with summary lines of
+// interpreter and JIT and a memmem floor, compiled per listing block (so that compiling counts)
+// and once per page as the scraper does. All five must extract the same fields. Then a pattern
+// that can never match because its look-around can never succeed ("(.)*(?!())", which once
+// backtracked through captures and the look-around at every start until its step budget ended
+// the search), against the same shape that matches in one pass ("(.)*(?!x)"), on the same 100 KB
+// of page text; and a search that really runs until its step budget cuts it ("(.)*\x01": the
+// byte never occurs, and every start backtracks through the whole text) against that same plain
+// pass. Ends with summary lines of
 // median ratios:
 //   per-block: kelvo/pcre2jit=R kelvo/pcre2=R kelvo/memmem=R
 //   precompiled: kelvo/pcre2jit=R kelvo/pcre2=R kelvo/memmem=R
