@@ -32,10 +32,17 @@ std::string RatioReporter::Ratio(const std::string& label, const std::string& a,
 void RunWithRepetitions(int argc, char** argv, RatioReporter& reporter, int repetitions) {
     std::vector<char*> args(argv, argv + argc);
     std::string flag = "--benchmark_repetitions=" + std::to_string(repetitions);
+    // The machine is shared: contenders run interleaved in random order, so that a burst of
+    // someone else's work does not fall on one of them alone.
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
     bool given = false;
-    for (char* a : args)
+    bool order = false;
+    for (char* a : args) {
         given = given || std::string_view(a).starts_with("--benchmark_repetitions");
+        order = order || std::string_view(a).starts_with("--benchmark_enable_random_interleaving");
+    }
     if (!given) args.push_back(flag.data());
+    if (!order) args.push_back(interleave.data());
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -22,8 +22,8 @@ private:
     std::map<std::string, double> m_medians;
 };
 
-// Runs the registered benchmarks with `repetitions` repetitions unless the command line says
-// otherwise, reporting to `reporter`.
+// Runs the registered benchmarks with `repetitions` repetitions, interleaved in random order,
+// unless the command line says otherwise, reporting to `reporter`.
 void RunWithRepetitions(int argc, char** argv, RatioReporter& reporter, int repetitions);
 
 }  // namespace kelvo::bench

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The scraper's pattern workload, done five ways so that they can be timed side by side:
-// Kelvo's engine as the scraper uses it (the nine field patterns compiled for every listing
-// block) and with every pattern compiled once per page, PCRE2's interpreter and JIT the same two
-// ways, and a hand-written memmem extraction of the same fields (the floor).
+// Kelvo's engine with the nine field patterns compiled for every listing block (so that
+// compiling counts) and compiled once per page as the scraper does, PCRE2's interpreter and JIT
+// the same two ways, and a hand-written memmem extraction of the same fields (the floor).
 //
 // Each way deletes the line breaks ("\r\n", "\n" and the letters "x0D") from the page, walks the
 // listing blocks and takes the first match of each field pattern in each block.

@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The scraper's pattern workload on a 44-listing search page: Kelvo's engine against PCRE2's
-// interpreter and JIT and a memmem floor, compiled per listing block as the scraper does and once
-// per page. All five must extract the same fields. Then a pattern that can never match because
-// its look-around can never succeed ("(.)*(?!())", which once backtracked through captures and the
-// look-around at every start until its step budget ended the search), against the same shape that
-// matches in one pass ("(.)*(?!x)"), on the same 100 KB of page text. Ends with summary lines of
+// interpreter and JIT and a memmem floor, compiled per listing block (so that compiling counts)
+// and once per page as the scraper does. All five must extract the same fields. Then a pattern
+// that can never match because its look-around can never succeed ("(.)*(?!())", which once
+// backtracked through captures and the look-around at every start until its step budget ended
+// the search), against the same shape that matches in one pass ("(.)*(?!x)"), on the same 100 KB
+// of page text; and a search that really runs until its step budget cuts it ("(.)*\x01": the
+// byte never occurs, and every start backtracks through the whole text) against that same plain
+// pass. Ends with summary lines of
 // median ratios:
 //   per-block: kelvo/pcre2jit=R kelvo/pcre2=R kelvo/memmem=R
 //   precompiled: kelvo/pcre2jit=R kelvo/pcre2=R kelvo/memmem=R
 //   lookaround/plain=R
+//   budget-trip/plain=R
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -55,6 +59,7 @@ const std::string& BudgetText() {
 
 constexpr const char* kBoundedPattern = "(.)*(?!())";
 constexpr const char* kPlainPattern = "(.)*(?!x)";
+constexpr const char* kTripPattern = "(.)*\\x01";
 
 // Every match of `pattern` in the budget text; the record that ended the search.
 MatchRecord SearchAll(const PatternMatcher& matcher, int& matches) {
@@ -75,6 +80,7 @@ void SearchAllBench(benchmark::State& state, const char* pattern) {
 
 void LookaroundBounded(benchmark::State& s) { SearchAllBench(s, kBoundedPattern); }
 void LookaroundPlain(benchmark::State& s) { SearchAllBench(s, kPlainPattern); }
+void BudgetTrip(benchmark::State& s) { SearchAllBench(s, kTripPattern); }
 
 BENCHMARK(PerBlockKelvo)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PerBlockPcre2Jit)->Unit(benchmark::kMicrosecond);
@@ -85,6 +91,7 @@ BENCHMARK(PrecompiledPcre2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Memmem)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LookaroundBounded)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LookaroundPlain)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BudgetTrip)->Unit(benchmark::kMicrosecond);
 
 // Every way must extract the same fields, or the times compare different work.
 bool AllAgree() {
@@ -98,17 +105,19 @@ bool AllAgree() {
     return agree;
 }
 
-// The two searches must do what their names say: the look-around that can never succeed ends
+// The three searches must do what their names say: the look-around that can never succeed ends
 // without a match and without needing its bound; the plain one finds the whole text in one match
-// (and the empty match at its end).
+// (and the empty match at its end); the trip finds nothing and is cut by its budget.
 bool BudgetSearchesBehave() {
     int bounded = 0;
     int plain = 0;
+    int tripped = 0;
     const bool ended =
         !SearchAll(PatternMatcher(kBoundedPattern, NoOptions), bounded).BoundReached();
     const bool finished =
         !SearchAll(PatternMatcher(kPlainPattern, NoOptions), plain).BoundReached();
-    return ended && bounded == 0 && finished && plain == 2;
+    const bool cut = SearchAll(PatternMatcher(kTripPattern, NoOptions), tripped).BoundReached();
+    return ended && bounded == 0 && finished && plain == 2 && cut && tripped == 0;
 }
 
 }  // namespace
@@ -121,7 +130,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!BudgetSearchesBehave()) {
-        std::fputs("bench_engine: the look-around searches do not end as expected\n", stderr);
+        std::fputs("bench_engine: the budget searches do not end as expected\n", stderr);
         return 1;
     }
     RatioReporter reporter;
@@ -137,5 +146,7 @@ int main(int argc, char** argv) {
     const double plain = reporter.Median("LookaroundPlain");
     std::printf("lookaround/plain=%.3f\n",
                 plain > 0 ? reporter.Median("LookaroundBounded") / plain : 0.0);
+    std::printf("budget-trip/plain=%.3f\n",
+                plain > 0 ? reporter.Median("BudgetTrip") / plain : 0.0);
     return 0;
 }

@@ -10,7 +10,11 @@
 //      top row, medians of 31 after one untimed paint.
 //  (c) memory: heap bytes the list's model holds for the rows beside the GBK bytes of their 19
 //      cells.
+//  (d) scale: the header click's sort of 1,000,000 rows per row beside the same sort of the
+//      100,000 rows per row (a sort that costs n log n per row grows by about 1.2 between them),
+//      interleaved in random order, medians of 7.
 // Last lines, three decimals:  list-sort/floor=R  list-paint/stock=R  list-memory/text=R
+// list-scale/linear=R
 #include <QApplication>
 #include <QScrollBar>
 #include <QStandardItemModel>
@@ -21,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <random>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +43,7 @@ using Clock = std::chrono::steady_clock;
 using test_support::ResultRow;
 
 constexpr int kRows = 100000;
+constexpr int kLargeRows = 1000000;
 constexpr int kRebateColumn = 3;
 constexpr int kPriceNumberCell = 12;
 
@@ -130,6 +136,31 @@ double SortRatio(CGfxListView& list) {
     std::printf("sort integer (cell 12): list %.2f ms, floor %.2f ms, ratio %.3f\n",
                 Median(intOurs) * 1e3, Median(intFloor) * 1e3, integer);
     return std::max(text, integer);
+}
+
+// (d) The header click's sort per row on the large list beside the same on the small one.
+double ScaleRatio(CGfxListView& small, CGfxListView& large) {
+    constexpr int kRuns = 7;
+    auto perRow = [](CGfxListView& list) {
+        const Clock::time_point start = Clock::now();
+        list.OnColumnClick(kRebateColumn);
+        QApplication::processEvents();
+        return Seconds(start) / list.GetItemCount();
+    };
+    std::mt19937 random(3);
+    std::vector<double> smallTimes, largeTimes;
+    for (int i = 0; i < kRuns; ++i) {
+        if (random() % 2) {
+            smallTimes.push_back(perRow(small));
+            largeTimes.push_back(perRow(large));
+        } else {
+            largeTimes.push_back(perRow(large));
+            smallTimes.push_back(perRow(small));
+        }
+    }
+    std::printf("scale: %d rows %.1f ns a row, %d rows %.1f ns a row\n", small.GetItemCount(),
+                Median(smallTimes) * 1e9, large.GetItemCount(), Median(largeTimes) * 1e9);
+    return Median(largeTimes) / Median(smallTimes);
 }
 
 double RepaintMedian(QAbstractItemView& view) {
@@ -232,8 +263,17 @@ int main(int argc, char** argv) {
     const double sort = SortRatio(list);
     const double paint = PaintRatio(list, rows);
 
+    CGfxListView large;
+    large.resize(1200, 800);
+    test_support::SetUpResultColumns(large);
+    test_support::AppendRows(large, test_support::GeneratedRows(kLargeRows));
+    large.show();
+    QApplication::processEvents();
+    const double scale = ScaleRatio(list, large);
+
     std::printf("list-sort/floor=%.3f\n", sort);
     std::printf("list-paint/stock=%.3f\n", paint);
     std::printf("list-memory/text=%.3f\n", memory);
+    std::printf("list-scale/linear=%.3f\n", scale);
     return 0;
 }

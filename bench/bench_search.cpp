@@ -5,12 +5,13 @@
 // marketplace whose status service answers slowly, the longest single task the owner's thread
 // runs during a search beside the whole search: the window must never wait for the network.
 // Then, title-to-keyword of a hostile item title of 200,000 characters beside the whole search.
-// Last, recording one search of 44 rows into a price history of 100,000 records, in-process,
-// beside the whole search (printed as 1 + that share: what recording adds to a search).
-// And one watched item's check (`kelvo-cli watch check` over a list of that item) beside a whole
-// search of the same item link (`kelvo-cli search ITEM-LINK`).
+// Last, recording one search of 44 rows into a price history of 1,000,000 records, in-process,
+// beside the whole search (printed as 1 + that share: what recording adds to a search), one
+// `kelvo-cli history` of an item seen on 3,650 days in that store beside the curl fetch, and one
+// watched item's check (`kelvo-cli watch check` over a list of that item) beside a whole search of
+// the same item link (`kelvo-cli search ITEM-LINK`).
 // Ends with the ratios as its last lines:  search/curl=R  owner-stall/search=R  longtitle/search=R
-// history/search=R  watch-check/search=R
+// history/search=R  history-item/curl=R  watch-check/search=R
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -19,11 +20,13 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <set>
+#include <utility>
 
 #include "RatioReporter.h"
 #include "data/DataFile.h"
@@ -227,47 +230,82 @@ double OwnerStallShare(const Market& market) {
     return std::chrono::duration<double>(channel->longest) / std::chrono::duration<double>(whole);
 }
 
-// The median time, in milliseconds (the unit of the Search benchmark), to record the 44 rows of one
-// search into a price history that already holds 100,000 records (1,000 items over 100 days, among
-// them the rows' own items), each time through a store opened anew as a kelvo-cli process opens it;
-// negative when recording failed.
-double HistoryRecordMilliseconds() {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("kelvo-bench-history-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    const std::filesystem::path file = dir / kPriceHistoryFileName;
+// A price history of 1,000,000 records: 10,000 items over 100 days, among them the rows of the
+// benchmark's page, and one more item seen on each of 3,650 days (kLongItem). Ten days go in
+// each of the store's own RecordDays transactions.
+constexpr const char* kLongItem = "999999999";
+constexpr std::time_t kFirstDay = 1325419200;  // 2012-01-01 12:00 UTC
+
+struct HistoryStore {
+    std::filesystem::path dir;
+    ResultSet page;  // the rows of the benchmark's page
+};
+HistoryStore* g_history = nullptr;
+
+bool BuildHistory(HistoryStore& store) {
+    store.dir = std::filesystem::temp_directory_path() /
+                ("kelvo-bench-history-" + std::to_string(getpid()));
+    std::filesystem::create_directories(store.dir);
     const market::PageGenerator generator;
-    ResultSet page = ScrapeSearchPage(generator.RenderSearchPage(2012, 44), "");
-    FillPaidPrices(page.rows);
+    store.page = ScrapeSearchPage(generator.RenderSearchPage(2012, 44), "");
+    FillPaidPrices(store.page.rows);
     std::vector<PriceSighting> items;
     std::set<std::string> ids;  // a listing may occur twice on a page; the history keys items
-    for (const ItemRecord& row : page.rows) {
+    for (const ItemRecord& row : store.page.rows) {
         std::optional<PriceSighting> s = SightingOf(row);
         if (s && ids.insert(s->itemId).second) items.push_back(*s);
     }
-    while (items.size() < 1000)
+    while (items.size() < 10000)
         items.push_back({std::to_string(900000000 + items.size()), 1990, 0, std::nullopt, 5});
-    const std::time_t firstDay = 1325419200;  // 2012-01-01 12:00 UTC
-    double result = -1;
-    {
-        PriceHistory history(file);
-        for (int day = 0; day < 100; ++day) {
+    PriceHistory history(store.dir / kPriceHistoryFileName);
+    PriceSighting longItem{kLongItem, 4990, 0, std::nullopt, 7};
+    std::vector<DaySightings> days;
+    for (int day = 0; day < 3650; ++day) {
+        DaySightings& d = days.emplace_back();
+        d.day = HistoryDay(kFirstDay + day * 86400);
+        d.sightings.push_back(longItem);
+        longItem.priceCents += day % 5 - 2;
+        if (day < 100) {
             for (PriceSighting& s : items) s.priceCents += day % 3 - 1;
-            if (history.Record(items, HistoryDay(firstDay + day * 86400)).empty()) day = 100;
+            d.sightings.insert(d.sightings.end(), items.begin(), items.end());
         }
-        if (history.RecordCount() == 100000) result = 0;
+        // Ten days of 10,000 items to a transaction keep the sightings in memory small.
+        if (day % 10 == 9 && !history.RecordDays(std::exchange(days, {}))) return false;
     }
+    if (!history.RecordDays(days)) return false;
+    return history.RecordCount() == 100 * 10000 + 3650;
+}
+
+// `kelvo-cli history` of the item with 3,650 days.
+void HistoryItem(benchmark::State& state) {
+    std::vector<std::string> env = g_market->env;
+    for (std::string& setting : env) {
+        if (setting.starts_with("KELVO_DATA_DIR="))
+            setting = "KELVO_DATA_DIR=" + g_history->dir.string();
+    }
+    for (auto _ : state) {
+        const auto r = RunProcess({KELVO_CLI_PATH, "history", kLongItem}, env, 60s);
+        if (r.exitCode != 0) state.SkipWithError("kelvo-cli history failed");
+    }
+}
+
+BENCHMARK(HistoryItem)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The median time, in milliseconds (the unit of the Search benchmark), to record the 44 rows of one
+// search into the history store, each time through a store opened anew as a kelvo-cli process
+// opens it; negative when recording failed.
+double HistoryRecordMilliseconds(const HistoryStore& store) {
+    const std::filesystem::path file = store.dir / kPriceHistoryFileName;
     std::vector<double> times;
-    for (int search = 0; result == 0 && search < 21; ++search) {
-        const std::string day = HistoryDay(firstDay + (100 + search) * 86400);
+    for (int search = 0; search < 21; ++search) {
+        const std::string day = HistoryDay(kFirstDay + (3650 + search) * 86400);
         const Clock::time_point start = Clock::now();
         PriceHistory history(file);
-        const bool recorded = RecordRowHistory(history, page.rows, day).size() == page.rows.size();
+        const bool recorded =
+            RecordRowHistory(history, store.page.rows, day).size() == store.page.rows.size();
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-        if (!recorded) result = -1;
+        if (!recorded) return -1;
     }
-    std::filesystem::remove_all(dir);
-    if (result < 0 || times.empty()) return -1;
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
 }
@@ -290,6 +328,15 @@ int main(int argc, char** argv) {
         std::fputs("bench_search: no catalog item could be watched\n", stderr);
         return 1;
     }
+    HistoryStore history;
+    g_history = &history;
+    const Clock::time_point built = Clock::now();
+    if (!BuildHistory(history)) {
+        std::fputs("bench_search: the price history could not be built\n", stderr);
+        return 1;
+    }
+    std::fprintf(stderr, "bench_search: history of 1,000,000 records built in %.1f s\n",
+                 std::chrono::duration<double>(Clock::now() - built).count());
     RatioReporter reporter;
     RunWithRepetitions(argc, argv, reporter, 5);
 
@@ -309,12 +356,14 @@ int main(int argc, char** argv) {
     const double search = reporter.Median("Search");
     std::printf("longtitle/search=%.3f\n",
                 search > 0 ? reporter.Median("LongTitle") / search : 0.0);
-    const double record = HistoryRecordMilliseconds();
+    const double record = HistoryRecordMilliseconds(history);
+    std::filesystem::remove_all(history.dir);
     if (record < 0) {
         std::fputs("bench_search: the price history recorded nothing\n", stderr);
         return 1;
     }
     std::printf("history/search=%.3f\n", search > 0 ? 1 + record / search : 0.0);
+    std::printf("%s\n", reporter.Ratio("history-item/curl", "HistoryItem", "Curl").c_str());
     std::printf("%s\n", reporter.Ratio("watch-check/search", "WatchCheck", "ItemSearch").c_str());
     return 0;
 }

@@ -195,26 +195,39 @@ bool LogLostCommits(const std::filesystem::path& file) {
 
     // Frame n (from 1): 24 bytes of header (page, database size after a commit or 0, the salts,
     // the running checksum), then the page.
-    std::vector<unsigned char> frame(24 + std::size_t{pageSize});
+    // The frames are read many at a time: a log holds hundreds of them.
+    const std::size_t frameSize = 24 + std::size_t{pageSize};
+    constexpr std::size_t kFramesPerRead = 64;
+    std::vector<unsigned char> frames(frameSize * kFramesPerRead);
+    std::size_t framesRead = 0;    // whole frames in `frames`
     std::uint32_t replayed = 0;    // the last commit SQLite replays
     std::uint32_t lastCommit = 0;  // the last commit of this generation, replayed or not
     bool broken = false;
     for (std::uint32_t n = 1;; ++n) {
-        const off_t offset = 32 + off_t{n - 1} * static_cast<off_t>(frame.size());
-        if (!ReadAt(log.Get(), frame.data(), frame.size(), offset)) break;
-        const bool current = std::memcmp(frame.data() + 8, header + 16, 8) == 0;
+        const std::size_t slot = (n - 1) % kFramesPerRead;
+        if (slot == 0) {
+            const off_t offset = 32 + off_t{n - 1} * static_cast<off_t>(frameSize);
+            const std::uintmax_t left = static_cast<std::uintmax_t>(st.st_size) - offset;
+            framesRead = std::min<std::uintmax_t>(kFramesPerRead, left / frameSize);
+            if (framesRead == 0 ||
+                !ReadAt(log.Get(), frames.data(), framesRead * frameSize, offset))
+                break;
+        }
+        if (slot >= framesRead) break;
+        const unsigned char* frame = frames.data() + slot * frameSize;
+        const bool current = std::memcmp(frame + 8, header + 16, 8) == 0;
         if (!current) {
             // A frame of an earlier generation: the log was started over and not yet written
             // this far. A frame of this generation behind it is damage.
             broken = true;
             continue;
         }
-        const bool commit = BigEndian32(frame.data() + 4) != 0;
+        const bool commit = BigEndian32(frame + 4) != 0;
         if (!broken) {
-            AddToLogChecksum(bigEndian, frame.data(), 8, sum);
-            AddToLogChecksum(bigEndian, frame.data() + 24, pageSize, sum);
-            broken = BigEndian32(frame.data()) == 0 || sum[0] != BigEndian32(frame.data() + 16) ||
-                     sum[1] != BigEndian32(frame.data() + 20);
+            AddToLogChecksum(bigEndian, frame, 8, sum);
+            AddToLogChecksum(bigEndian, frame + 24, pageSize, sum);
+            broken = BigEndian32(frame) == 0 || sum[0] != BigEndian32(frame + 16) ||
+                     sum[1] != BigEndian32(frame + 20);
             if (!broken && commit) replayed = n;
         }
         if (commit) lastCommit = n;
@@ -365,9 +378,11 @@ void PriceHistory::MoveAside() {
 PriceHistory::Outcome PriceHistory::Prepare() {
     // Small pages: a search touches a page for each of its items, and every touched page goes
     // into the log whole. (The size counts only while the file is new.) The first statement is
-    // where an unreadable file shows.
-    for (const char* sql :
-         {"PRAGMA page_size=1024", "PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"}) {
+    // where an unreadable file shows. The database is read through a memory map: a search
+    // reads a few pages here and there in a file of tens of megabytes, and a read through the
+    // map costs no system call.
+    for (const char* sql : {"PRAGMA page_size=1024", "PRAGMA journal_mode=WAL",
+                            "PRAGMA synchronous=NORMAL", "PRAGMA mmap_size=1073741824"}) {
         const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) {
             net::Trace("price history: %s: %s", sql, sqlite3_errmsg(m_db));
@@ -420,10 +435,7 @@ bool PriceHistory::WithDatabase(bool create, const std::function<Outcome()>& ste
     return false;
 }
 
-PriceHistory::Outcome PriceHistory::RecordIn(const std::vector<PriceSighting>& sightings,
-                                             std::string_view day,
-                                             std::vector<PriceMemory>& memories) {
-    memories.assign(sightings.size(), PriceMemory{});
+PriceHistory::Outcome PriceHistory::InTransaction(const std::function<int()>& body) {
     // Immediate: the write lock is taken (or waited for) before anything is read, so another
     // writer cannot change what this search compares with.
     int rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
@@ -431,9 +443,22 @@ PriceHistory::Outcome PriceHistory::RecordIn(const std::vector<PriceSighting>& s
         net::Trace("price history: begin: %s", sqlite3_errmsg(m_db));
         return IsCorruption(rc) ? Outcome::Corrupt : Outcome::Failed;
     }
+    rc = body();
+    if (rc == SQLITE_OK) rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        net::Trace("price history: record: %s", sqlite3_errmsg(m_db));
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return IsCorruption(rc) ? Outcome::Corrupt : Outcome::Failed;
+    }
+    return Outcome::Done;
+}
+
+int PriceHistory::RecordDay(const std::vector<PriceSighting>& sightings, std::string_view day,
+                            std::vector<PriceMemory>* memories) {
     // What the store knew of each item before this search, and what it knows after.
     std::map<std::string_view, PriceMemory> before;
     std::map<std::string_view, PriceMemory> after;
+    int rc = SQLITE_OK;
     // The statements go before the commit: one still open keeps a read of its own going, and
     // then no checkpoint can ever take the whole log and let it start over.
     {
@@ -509,22 +534,17 @@ PriceHistory::Outcome PriceHistory::RecordIn(const std::vector<PriceSighting>& s
                          m.highestCents, m.highestDay);
         }
     }
-    if (rc == SQLITE_OK) rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
-        net::Trace("price history: record: %s", sqlite3_errmsg(m_db));
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        memories.clear();
-        return IsCorruption(rc) ? Outcome::Corrupt : Outcome::Failed;
-    }
+    if (rc != SQLITE_OK || !memories) return rc;
     // Each listing compares with the newest record from before the search; the extremes take
     // in every price of this search.
+    memories->assign(sightings.size(), PriceMemory{});
     for (std::size_t i = 0; i < sightings.size(); ++i) {
         const PriceMemory& old = before[sightings[i].itemId];
-        memories[i] = after[sightings[i].itemId];
-        memories[i].previousDay = old.previousDay;
-        memories[i].previousCents = old.previousCents;
+        (*memories)[i] = after[sightings[i].itemId];
+        (*memories)[i].previousDay = old.previousDay;
+        (*memories)[i].previousCents = old.previousCents;
     }
-    return Outcome::Done;
+    return SQLITE_OK;
 }
 
 std::vector<PriceMemory> PriceHistory::Record(const std::vector<PriceSighting>& sightings,
@@ -538,11 +558,29 @@ std::vector<PriceMemory> PriceHistory::Record(const std::vector<PriceSighting>& 
     while (!lock.try_lock_for(kStopPoll))
         if (stopRequested && stopRequested()) return memories;
     m_stopRequested = &stopRequested;
-    const bool done = WithDatabase(true, [&] { return RecordIn(sightings, day, memories); });
+    const bool done = WithDatabase(true, [&] {
+        const Outcome outcome = InTransaction([&] { return RecordDay(sightings, day, &memories); });
+        if (outcome != Outcome::Done) memories.clear();
+        return outcome;
+    });
     if (done) TrimLog();
     m_stopRequested = nullptr;
     if (!done) memories.clear();
     return memories;
+}
+
+bool PriceHistory::RecordDays(const std::vector<DaySightings>& days) {
+    const std::lock_guard lock(m_mutex);
+    const bool done = WithDatabase(true, [&] {
+        return InTransaction([&] {
+            int rc = SQLITE_OK;
+            for (std::size_t i = 0; rc == SQLITE_OK && i < days.size(); ++i)
+                rc = RecordDay(days[i].sightings, days[i].day, nullptr);
+            return rc;
+        });
+    });
+    if (done) TrimLog();
+    return done;
 }
 
 std::optional<std::vector<PriceRecord>> PriceHistory::Records(std::string_view itemId) {

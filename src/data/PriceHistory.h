@@ -49,6 +49,12 @@ struct PriceSighting {
     std::optional<std::int64_t> sales;
 };
 
+// The sightings of one day, for PriceHistory::RecordDays.
+struct DaySightings {
+    std::string day;
+    std::vector<PriceSighting> sightings;
+};
+
 // One item's day.
 struct PriceRecord {
     std::string day;  // "YYYY-MM-DD"
@@ -96,6 +102,10 @@ public:
                                     std::string_view day,
                                     const std::function<bool()>& stopRequested = {});
 
+    // Several days' sightings, oldest day first, in one transaction: what Record does for each,
+    // without its answers, for filling a store at once. False when nothing could be recorded.
+    bool RecordDays(const std::vector<DaySightings>& days);
+
     // An item's records, oldest day first; empty when it has none; nothing when the store cannot
     // be read. A store that does not exist yet is not created.
     std::optional<std::vector<PriceRecord>> Records(std::string_view itemId);
@@ -135,8 +145,12 @@ private:
     // Moves the write-ahead log into the database and empties it once it has grown too large.
     void TrimLog();
 
-    Outcome RecordIn(const std::vector<PriceSighting>& sightings, std::string_view day,
-                     std::vector<PriceMemory>& memories);
+    // Runs `body` (an SQLite result code) in an immediate transaction and commits, or rolls back.
+    Outcome InTransaction(const std::function<int()>& body);
+    // Records one day's sightings in the open transaction; with `memories`, fills in what the
+    // store knew about each. An SQLite result code.
+    int RecordDay(const std::vector<PriceSighting>& sightings, std::string_view day,
+                  std::vector<PriceMemory>* memories);
 
     static int OnBusy(void* self, int attempt);
 

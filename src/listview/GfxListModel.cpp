@@ -272,7 +272,10 @@ std::vector<std::int32_t> CGfxListModel::NumberKeys(int cell, bool dotNumeric) c
 }
 
 std::vector<int> CGfxListModel::OrderByText(int cell, bool ascending) const {
+    // Each key carries its first eight bytes as the comparison sees them: most comparisons
+    // end there, without reading the rows' texts, which lie all over the heap.
     struct Key {
+        std::uint64_t prefix;
         std::string_view key;
         int row;
     };
@@ -280,16 +283,20 @@ std::vector<int> CGfxListModel::OrderByText(int cell, bool ascending) const {
     for (std::size_t r = 0; r < pairs.size(); ++r) {
         PrefetchRow(r + 8);
         std::string_view t = m_rows[r].text.Cell(cell);
-        pairs[r] = {t.substr(0, std::min(t.find('\0'), t.size())), static_cast<int>(r)};
+        t = t.substr(0, std::min(t.find('\0'), t.size()));
+        pairs[r] = {NoCasePrefix(t), t, static_cast<int>(r)};
     }
+    auto compare = [](const Key& a, const Key& b) {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
+        if (a.key.size() <= 8 && b.key.size() <= 8) return 0;
+        return CompareNoCase(a.key, b.key);
+    };
     if (ascending)
-        std::stable_sort(pairs.begin(), pairs.end(), [](const Key& a, const Key& b) {
-            return CompareNoCase(a.key, b.key) < 0;
-        });
+        std::stable_sort(pairs.begin(), pairs.end(),
+                         [&](const Key& a, const Key& b) { return compare(a, b) < 0; });
     else
-        std::stable_sort(pairs.begin(), pairs.end(), [](const Key& a, const Key& b) {
-            return CompareNoCase(b.key, a.key) < 0;
-        });
+        std::stable_sort(pairs.begin(), pairs.end(),
+                         [&](const Key& a, const Key& b) { return compare(b, a) < 0; });
     return RowsOf(pairs);
 }
 

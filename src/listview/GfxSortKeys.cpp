@@ -13,6 +13,15 @@ namespace {
 
 unsigned char Fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
 
+// Byte `raw` as the comparison sees it, and whether the next byte is a trail byte. (A byte folded
+// equal to another has the same lead-ness: letters are no lead bytes. So two texts equal so far
+// are in the same state.)
+unsigned char Seen(unsigned char raw, bool& trail) {
+    const unsigned char c = trail ? raw : Fold(raw);
+    trail = !trail && raw >= 0x81 && raw <= 0xFE;
+    return c;
+}
+
 }  // namespace
 
 std::int32_t ReadLeadingInt(std::string_view text) {
@@ -32,19 +41,26 @@ std::int32_t ReadDotNumeric(std::string_view text) {
 
 int CompareNoCase(std::string_view a, std::string_view b) {
     const std::size_t n = std::min(a.size(), b.size());
-    bool trail = false;  // this position is the second byte of a two-byte character
+    bool trailA = false;  // this position is the second byte of a two-byte character
+    bool trailB = false;
     for (std::size_t i = 0; i < n; ++i) {
-        const auto rawA = static_cast<unsigned char>(a[i]);
-        const auto rawB = static_cast<unsigned char>(b[i]);
-        const unsigned char ca = trail ? rawA : Fold(rawA);
-        const unsigned char cb = trail ? rawB : Fold(rawB);
+        const unsigned char ca = Seen(static_cast<unsigned char>(a[i]), trailA);
+        const unsigned char cb = Seen(static_cast<unsigned char>(b[i]), trailB);
         if (ca != cb) return ca < cb ? -1 : 1;
-        // Equal so far; a lead byte makes the next byte a trail byte. (ASCII letters all lie in
-        // the trail range, so where only one side has a trail byte there is no letter to fold.)
-        trail = !trail && rawA >= 0x81 && rawA <= 0xFE;
     }
     if (a.size() == b.size()) return 0;
     return a.size() < b.size() ? -1 : 1;
+}
+
+std::uint64_t NoCasePrefix(std::string_view text) {
+    std::uint64_t prefix = 0;
+    bool trail = false;
+    for (std::size_t i = 0; i < 8; ++i) {
+        const unsigned char c =
+            i < text.size() ? Seen(static_cast<unsigned char>(text[i]), trail) : 0;
+        prefix = prefix << 8 | c;
+    }
+    return prefix;
 }
 
 }  // namespace kelvo

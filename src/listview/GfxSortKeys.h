@@ -21,4 +21,10 @@ std::int32_t ReadDotNumeric(std::string_view text);
 // different Chinese characters never compare equal.
 int CompareNoCase(std::string_view a, std::string_view b);
 
+// The first eight bytes of `text` as CompareNoCase sees them (letters folded where it folds
+// them), big-endian, zero-padded. For texts without zero bytes: when two prefixes differ, the
+// texts compare as their prefixes do; when they are equal and both texts are at most eight bytes
+// long, the texts compare equal. So a sort compares most pairs without reading their texts.
+std::uint64_t NoCasePrefix(std::string_view text);
+
 }  // namespace kelvo

@@ -125,9 +125,11 @@ bool MessageLoopChannel::PumpUntil(const std::function<bool()>& done,
         if (now >= deadline) return false;
         std::function<void()> task;
         {
-            // done() may turn true without a task (a worker ending): look again every 10 ms.
+            // done() may turn true without a task (a worker ending right after its last call):
+            // look again every millisecond. Every wait this adds to a search is time the whole
+            // search takes longer (kelvo-cli's search ends when its last worker has).
             std::unique_lock lock(m_mutex);
-            auto until = std::min(deadline, now + std::chrono::milliseconds(10));
+            auto until = std::min(deadline, now + std::chrono::milliseconds(1));
             if (!m_arrived.wait_until(lock, until, [&] { return !m_tasks.empty(); })) continue;
             task = std::move(m_tasks.front());
             m_tasks.pop_front();

@@ -78,7 +78,7 @@ public:
     // Owner's thread: runs the tasks waiting now; returns how many ran.
     std::size_t Pump();
     // Owner's thread: runs tasks as they arrive until done() is true (asked after every task and
-    // at least every 10 ms) or the time-out passes; returns done().
+    // at least every millisecond) or the time-out passes; returns done().
     bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
     // Owner's thread: runs tasks as they arrive for the given time.
     void PumpFor(std::chrono::milliseconds duration);

@@ -306,4 +306,27 @@ void BuildPrefilter(Program& program) {
     }
 }
 
+void BuildLiteralChoice(Program& program) {
+    if (program.maxGroup != 0) return;
+    auto plain = [](const PatternNode* n) {
+        if (n->Kind() != NodeKind::Literal) return false;
+        const auto* lit = static_cast<const LiteralNode*>(n);
+        return !lit->RightToLeft() && !lit->IgnoreCase() && lit->Length() > 0;
+    };
+    const PatternNode* top = program.top;
+    if (plain(top)) {
+        program.literalChoice = {static_cast<const LiteralNode*>(top)};
+        return;
+    }
+    if (top->Kind() != NodeKind::Alternation) return;
+    const NodeList& branches = static_cast<const AlternationNode*>(top)->Branches();
+    if (branches.count == 0) return;
+    for (int i = 0; i < branches.count; ++i) {
+        if (!plain(branches[i])) return;
+    }
+    for (int i = 0; i < branches.count; ++i)
+        program.literalChoice.push_back(static_cast<const LiteralNode*>(branches[i]));
+    program.choiceIsAlternation = true;
+}
+
 }  // namespace kelvo::regex_detail

@@ -5,6 +5,7 @@
 // - follow literals: such a repeat, when the literal that must follow it is known, skips the
 //   counts at which that literal cannot stand;
 // - the prefilter: the search skips start positions at which no match can begin;
+// - the literal choice: a pattern of literals alone is tried without the node protocol;
 // - failing look-arounds: a negative look-around whose body always matches empty fails at once,
 //   and a pattern that must pass one reports no match without searching.
 // None of them may change a result; the engine's own tests and fuzzer check that by comparing
@@ -28,5 +29,9 @@ bool MarkFailingLookarounds(PatternNode* top);
 
 // Fills `program.prefilter` from the bytes a match can start with (left to right only).
 void BuildPrefilter(Program& program);
+
+// Fills `program.literalChoice` when the pattern is a literal or a choice of literals without
+// groups (left to right only).
+void BuildLiteralChoice(Program& program);
 
 }  // namespace kelvo::regex_detail

@@ -104,7 +104,10 @@ void CompilePattern(Program& program, const unsigned char* pattern, int length, 
     ResolveNames(program, parsed);
     if (shortcuts) {
         AssignRepeatShortcuts(program.top, parsed.recursions.empty());
-        if (!(options & RightToLeft)) BuildPrefilter(program);
+        if (!(options & RightToLeft)) {
+            BuildPrefilter(program);
+            BuildLiteralChoice(program);
+        }
         program.cannotMatch = MarkFailingLookarounds(program.top);
     }
     parsed.Clear();

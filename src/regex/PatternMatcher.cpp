@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "regex/ByteScan.h"
 #include "regex/PatternProgram.h"
 
 namespace kelvo {
@@ -74,9 +75,8 @@ std::unique_ptr<SearchContext> PatternMatcher::PrepareSearch(std::string_view te
 
 namespace {
 
-// The first position at or after `pos` holding a byte of the prefilter's set, or -1. A small set
-// is searched with memchr per byte, window by window, so that no byte is looked at twice for
-// long; a larger one byte by byte.
+// The first position at or after `pos` holding a byte of the prefilter's set, or -1: a small set
+// through the byte scan, a larger one byte by byte.
 int NextInSet(const Prefilter& p, const unsigned char* t, int pos, int length) {
     if (p.setBytes.empty()) {
         for (int i = pos; i < length; ++i) {
@@ -84,17 +84,9 @@ int NextInSet(const Prefilter& p, const unsigned char* t, int pos, int length) {
         }
         return -1;
     }
-    constexpr int kWindow = 512;
-    for (int from = pos; from < length; from += kWindow) {
-        const int n = std::min(kWindow, length - from);
-        const unsigned char* first = nullptr;
-        for (unsigned char b : p.setBytes) {
-            const void* hit = std::memchr(t + from, b, first ? first - (t + from) : n);
-            if (hit) first = static_cast<const unsigned char*>(hit);
-        }
-        if (first) return static_cast<int>(first - t);
-    }
-    return -1;
+    return regex_detail::FindByteOf(t, pos, length,
+                                    reinterpret_cast<const unsigned char*>(p.setBytes.data()),
+                                    static_cast<int>(p.setBytes.size()));
 }
 
 // The first position from `pos` to before `end` where a match can begin, or -1.
@@ -102,28 +94,35 @@ int NextCandidate(const Prefilter& p, const SearchContext& c, int pos, int end) 
     const unsigned char* t = c.text;
     const int n = end - pos;
     if (n <= 0) return -1;
-    const void* hit = nullptr;
     switch (p.kind) {
         case Prefilter::Kind::None:
             return pos;
         case Prefilter::Kind::Literal:  // a literal that starts before `end` may run past it
-            hit = memmem(t + pos, std::min(c.length - pos, n + p.literalLength - 1), p.literal,
-                         p.literalLength);
-            break;
-        case Prefilter::Kind::Byte:
-            hit = std::memchr(t + pos, p.byte, n);
-            break;
+            return regex_detail::FindLiteral(
+                t, pos, pos + std::min(c.length - pos, n + p.literalLength - 1), p.literal,
+                p.literalLength);
+        case Prefilter::Kind::Byte: {
+            const void* hit = std::memchr(t + pos, p.byte, n);
+            return hit ? static_cast<int>(static_cast<const unsigned char*>(hit) - t) : -1;
+        }
         case Prefilter::Kind::Set:
             return NextInSet(p, t, pos, end);
     }
-    return hit ? static_cast<int>(static_cast<const unsigned char*>(hit) - t) : -1;
+    return -1;
 }
 
 }  // namespace
 
 MatchRecord PatternMatcher::NextMatch(SearchContext& c) const {
     MatchRecord record;
-    if (!m_program || !m_program->top) return record;
+    NextMatch(c, record);
+    return record;
+}
+
+bool PatternMatcher::NextMatch(SearchContext& c, MatchRecord& record) const {
+    record.Values().clear();
+    record.SetBoundReached(false);
+    if (!m_program || !m_program->top) return false;
     const Program& program = *m_program;
     const bool rtl = (program.options & RightToLeft) != 0;
     const int step = rtl ? -1 : 1;
@@ -136,7 +135,7 @@ MatchRecord PatternMatcher::NextMatch(SearchContext& c) const {
     c.broken = false;
     if (program.cannotMatch) {  // a definite no-match, not a search cut short
         c.position = stop;
-        return record;
+        return false;
     }
 
     using regex_detail::kScanBytes;
@@ -159,15 +158,48 @@ MatchRecord PatternMatcher::NextMatch(SearchContext& c) const {
         // Setting up an attempt, and building the record after it, costs in proportion to the
         // number of groups.
         if (!regex_detail::Spend(c, 1 + groups / 16)) break;
+        if (!program.literalChoice.empty()) {
+            // What the alternation and its literals would do, and charge, at this start.
+            int end = -1;
+            if (program.choiceIsAlternation && !regex_detail::Spend(c)) break;
+            for (const regex_detail::LiteralNode* literal : program.literalChoice) {
+                if (!regex_detail::Spend(c, literal->Cost())) break;
+                if (literal->StandsAt(c, start)) {
+                    end = start + literal->Length();
+                    break;
+                }
+            }
+            if (c.aborted) break;
+            if (end < 0) {
+                c.position = start + step;
+                continue;
+            }
+            std::vector<int>& v = record.Values();
+            v.assign({1, 0, start, end});
+            c.position = end;  // a literal is never empty
+            c.begin = c.position;
+            return true;
+        }
         c.backtrack.clear();
-        c.captures.assign({0, start, -1, -1, -1});
-        c.captureIndex.assign(groups, -1);
-        c.captureIndex[0] = 0;
+        c.captures.resize(regex_detail::kCaptureEntry);  // group 0's entry, open
+        int* const entry = c.captures.data();
+        entry[regex_detail::kCapGroup] = 0;
+        entry[regex_detail::kCapStart] = start;
+        entry[regex_detail::kCapEnd] = -1;
+        entry[regex_detail::kCapMark] = -1;
+        entry[regex_detail::kCapPrevious] = -1;
+        // Filled in place: most patterns have a group or two, and a call to assign() costs more
+        // than the filling.
+        c.captureIndex.resize(groups);
+        int* const index = c.captureIndex.data();
+        index[0] = 0;
+        for (int g = 1; g < groups; ++g) index[g] = -1;
         c.position = start;
         if (program.top->Match(c)) {
             const int end = c.position;
             std::vector<int>& v = record.Values();
-            v.assign(2 + 2 * groups, -1);
+            v.resize(2 + 2 * groups);  // empty, or as large from an earlier search
+            std::fill(v.begin() + 4, v.end(), -1);
             v[0] = 1;
             v[1] = program.maxGroup;
             v[2] = std::min(start, end);
@@ -185,14 +217,14 @@ MatchRecord PatternMatcher::NextMatch(SearchContext& c) const {
             // match, so that no empty match is found twice.
             c.position = end == start ? end + step : end;
             c.begin = c.position;
-            return record;
+            return true;
         }
         if (c.aborted) break;
         c.position = start + step;
     }
     c.position = stop;  // later calls find nothing until the context is prepared again
     record.SetBoundReached(c.aborted);
-    return record;
+    return false;
 }
 
 std::string PatternMatcher::Dump() const {

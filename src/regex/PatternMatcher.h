@@ -148,6 +148,9 @@ public:
 
     // The next match of the search, or an unmatched record.
     MatchRecord NextMatch(SearchContext& context) const;
+    // The same into `record`, reusing its storage (no allocation once it has grown); whether it
+    // matched.
+    bool NextMatch(SearchContext& context, MatchRecord& record) const;
 
     // `text` with up to `count` matches (negative: all) from `start` on replaced by the expanded
     // `replacement` template ("$$", "$&", "$`", "$'", "$+", "$_", "$1".."$999", "${name}").

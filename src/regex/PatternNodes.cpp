@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "regex/ByteScan.h"
+
 namespace kelvo::regex_detail {
 
 namespace {
@@ -12,7 +14,14 @@ namespace {
 unsigned char FoldCase(unsigned char b) { return b >= 'A' && b <= 'Z' ? b + ('a' - 'A') : b; }
 
 bool EqualBytes(const unsigned char* a, const unsigned char* b, int n, bool icase) {
-    if (!icase) return std::memcmp(a, b, n) == 0;
+    if (!icase && n > 16) return std::memcmp(a, b, n) == 0;
+    // Short texts inline: most comparisons end at their first or second byte.
+    if (!icase) {
+        for (int i = 0; i < n; ++i) {
+            if (a[i] != b[i]) return false;
+        }
+        return true;
+    }
     for (int i = 0; i < n; ++i) {
         if (FoldCase(a[i]) != FoldCase(b[i])) return false;
     }
@@ -297,22 +306,25 @@ bool RepeatGreedyNode::MatchNext(SearchContext& c) const {
         const int step = Step();
         const int base = c.position - step * k;  // just after the mandatory part
         if (k > 0 && m_follow) {
-            // Give back bytes until the following literal can stand here.
-            const unsigned char first = m_follow->Bytes()[0];
-            int hi = base + k - 1;
-            while (hi >= base) {
-                const void* hit = memrchr(c.text + base, first, hi - base + 1);
-                const int q =
-                    hit ? static_cast<int>(static_cast<const unsigned char*>(hit) - c.text)
-                        : base - 1;
-                if (!Spend(c, 1 + (hi - q + m_follow->Length()) / kScanBytes)) return false;
-                if (!hit) break;
-                if (m_follow->StandsAt(c, q)) {
-                    c.position = q;
-                    Push(c, q - base);
-                    return true;
-                }
-                hi = q - 1;
+            // Give back bytes until the following literal can stand here: the last place
+            // before the current end where it does, searched backwards only as far as the
+            // budget pays for (a place beyond that is the budget's bound).
+            const int hi = base + k - 1;  // the latest place it may start
+            const int length = m_follow->Length();
+            const std::int64_t affordable =
+                std::min<std::int64_t>(c.stepLimit - c.steps, std::int64_t{1} << 27) * kScanBytes;
+            const int lo =
+                hi - base + length < affordable
+                    ? base
+                    : static_cast<int>(std::max<std::int64_t>(base, hi + length - affordable));
+            const int q = FindLastLiteral(c.text, lo, std::min(hi + length, c.length),
+                                          m_follow->Bytes(), length);
+            // A search cut short at `lo` costs more than the budget has left.
+            if (!Spend(c, 1 + (hi - (q < 0 ? lo - 1 : q) + length) / kScanBytes)) return false;
+            if (q >= 0) {
+                c.position = q;
+                Push(c, q - base);
+                return true;
             }
             k = 0;
         }
@@ -367,16 +379,11 @@ bool RepeatLazyNode::FastNext(SearchContext& c) const {
             int verified = cur;  // bytes before this position are known members
             int from = cur + 1;
             while (from <= lastStart) {
-                const void* hit;
                 const int span = static_cast<int>(lastStart) - from + m_follow->Length();
-                if (m_follow->Length() == 1) {
-                    hit = std::memchr(c.text + from, m_follow->Bytes()[0], span);
-                } else {
-                    hit = memmem(c.text + from, span, m_follow->Bytes(), m_follow->Length());
-                }
-                const int q =
-                    hit ? static_cast<int>(static_cast<const unsigned char*>(hit) - c.text)
-                        : from + span;
+                const int found =
+                    FindLiteral(c.text, from, from + span, m_follow->Bytes(), m_follow->Length());
+                const bool hit = found >= 0;
+                const int q = hit ? found : from + span;
                 // Charged for the bytes searched, and for checking the ones taken as members.
                 if (!Spend(c, 1 + (q - from + m_follow->Length() + q - verified) / kScanBytes))
                     return false;

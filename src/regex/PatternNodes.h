@@ -199,6 +199,7 @@ public:
 
     const unsigned char* Bytes() const { return m_bytes; }
     int Length() const { return m_length; }
+    int Cost() const { return m_cost; }
     bool RightToLeft() const { return m_rtl; }
     bool IgnoreCase() const { return m_icase; }
     // Whether the bytes stand in the text from `pos` on (left to right, case as compiled).

@@ -34,6 +34,11 @@ struct Program {
     // Named groups in order of appearance, with their numbers (for "${name}" templates).
     std::vector<std::pair<std::string_view, int>> namedGroups;
     Prefilter prefilter;
+    // A pattern that is one literal, or a choice of literals, without groups (left to right):
+    // an attempt tries them in order right in the search loop, as the nodes would, without
+    // setting up the stacks. Empty for every other pattern.
+    std::vector<const LiteralNode*> literalChoice;
+    bool choiceIsAlternation = false;  // the choice is an alternation node (one more step)
     // Every way through the pattern passes a node that always fails: no search can match.
     bool cannotMatch = false;
 };

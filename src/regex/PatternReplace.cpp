@@ -142,10 +142,11 @@ std::optional<std::string> PatternMatcher::Replace(std::string_view text,
         if (from >= 0 && to > from) add(text.data() + from, to - from);
     };
 
+    MatchRecord ownRecord;  // reused by every search: no allocation per match
+    MatchRecord& m = record ? *record : ownRecord;
     while ((count < 0 || static_cast<int>(expansionStarts.size()) < count) &&
            total <= kMaxReplaceOutput) {
-        const MatchRecord m = NextMatch(c);
-        if (record) *record = m;
+        NextMatch(c, m);
         if (m.BoundReached()) return std::nullopt;  // not the text asked for: part of it unsearched
         if (!m.IsMatched()) break;
         const int matchStart = m.MatchStart();

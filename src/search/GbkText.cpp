@@ -18,6 +18,12 @@ int GbkFind(std::string_view text, std::string_view needle, int from) {
         const void* hit = memmem(base + at, text.size() - at, needle.data(), needle.size());
         if (!hit) return -1;
         const std::size_t candidate = static_cast<const char*>(hit) - base;
+        // Walking from a character start, the position after any byte that is no lead byte is a
+        // character start too (that byte stands alone, or ends a pair). So the walk only needs
+        // to cover the run of lead bytes just before the candidate.
+        std::size_t sync = candidate;
+        while (sync > boundary && IsGbkLeadByte(static_cast<unsigned char>(base[sync - 1]))) --sync;
+        boundary = sync;
         while (boundary < candidate)
             boundary += IsGbkLeadByte(static_cast<unsigned char>(base[boundary])) ? 2 : 1;
         if (boundary == candidate) return static_cast<int>(candidate);

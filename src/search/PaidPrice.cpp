@@ -2,7 +2,8 @@
 // The paid price of a listing, in whole cents.
 #include "search/PaidPrice.h"
 
-#include <cstdio>
+#include <charconv>
+
 
 #include "kelvo/Texts.h"
 
@@ -48,11 +49,15 @@ std::string FormatCents(std::int64_t cents) {
     // The magnitude as unsigned, so that even the smallest 64-bit value has one.
     std::uint64_t magnitude = static_cast<std::uint64_t>(cents);
     if (cents < 0) magnitude = ~magnitude + 1;
+    // Written by hand: a history of years prints four of these a line.
     char text[32];
-    std::snprintf(text, sizeof text, "%s%llu.%02llu", cents < 0 ? "-" : "",
-                  static_cast<unsigned long long>(magnitude / 100),
-                  static_cast<unsigned long long>(magnitude % 100));
-    return text;
+    char* p = text;
+    if (cents < 0) *p++ = '-';
+    p = std::to_chars(p, text + sizeof text, magnitude / 100).ptr;
+    *p++ = '.';
+    *p++ = static_cast<char>('0' + magnitude % 100 / 10);
+    *p++ = static_cast<char>('0' + magnitude % 10);
+    return std::string(text, p);
 }
 
 std::optional<std::int64_t> CashBackCents(std::string_view rebateText) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 #include "kelvo/Texts.h"
 #include "regex/PatternMatcher.h"
@@ -78,7 +79,7 @@ public:
     BlockScraper(ResultSet& results, std::string_view viewItemId)
         : m_results(results), m_viewItemId(viewItemId) {
         for (int i = 0; i < kFieldPatternCount; ++i)
-            m_patterns[i] = FieldPatternText(static_cast<FieldPattern>(i));
+            m_matchers[i].Compile(FieldPatternText(static_cast<FieldPattern>(i)), DotAll);
     }
 
     void Scrape(std::string_view block) {
@@ -91,8 +92,7 @@ public:
         ItemRecord row;
         bool hasRow = false;
         for (int i = 0; i < kFieldPatternCount; ++i) {
-            // Each field pattern is compiled anew for every block.
-            const PatternMatcher matcher(m_patterns[i], DotAll);
+            const PatternMatcher& matcher = m_matchers[i];
             if (!matcher.PrepareSearch(m_context, block)) continue;
             const MatchRecord m = matcher.NextMatch(m_context);
             if (!m.IsMatched()) continue;
@@ -163,7 +163,7 @@ public:
 private:
     ResultSet& m_results;
     std::string_view m_viewItemId;
-    std::array<std::string, kFieldPatternCount> m_patterns;  // built once per page
+    std::array<PatternMatcher, kFieldPatternCount> m_matchers;  // compiled once per page
     SearchContext m_context;
 };
 
@@ -187,49 +187,45 @@ std::string_view FieldPatternText(FieldPattern which) {
 std::string CleanPage(std::string_view page, const ScrapeStop& stopRequested) {
     // The round trip ends a text at its first zero byte; no line break spans one.
     page = page.substr(0, std::min(page.find('\0'), page.size()));
-    // Both walks go piece by piece and ask once per piece, which costs nothing beside a piece.
-    constexpr std::size_t kPiece = 64 << 10;
-    const auto stopped = [&stopRequested] { return stopRequested && stopRequested(); };
-    auto breakAt = [page](std::size_t i) -> std::size_t {  // length of the line break at i
-        if (page[i] == '\n') return 1;
-        if (page[i] == '\r' && i + 1 < page.size() && page[i + 1] == '\n') return 2;
-        if (page[i] == 'x' && page.substr(i, 3) == "x0D") return 3;
-        return 0;
-    };
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < page.size();) {
-        if (stopped()) return {};
-        for (const std::size_t end = std::min(page.size(), i + kPiece); i < end;) {
-            const std::size_t skip = breakAt(i);
-            kept += skip == 0;
-            i += skip == 0 ? 1 : skip;
-        }
-    }
     std::string cleaned;
-    cleaned.reserve(kept);
-
-    // The round trip goes piece by piece, each piece ending where a character ends: after a
-    // byte that neither is a lead byte nor waits for its second byte.
-    std::string piece;
-    piece.reserve(kPiece + 1);
-    bool leadPending = false;
-    for (std::size_t i = 0; i < page.size();) {
-        if (const std::size_t skip = breakAt(i); skip != 0) {
-            i += skip;
-            continue;
+    cleaned.reserve(page.size());
+    // The runs between line breaks go through the round trip as they are found, so no copy of
+    // the page without its breaks is made; a character may span a removed break.
+    AcpRoundTripper roundTrip(cleaned);
+    const char* p = page.data();
+    const char* const end = p + page.size();
+    // The walk goes at most 64 KiB at a time and asks between pieces whether to stop, which costs
+    // nothing beside a piece.
+    constexpr std::ptrdiff_t kPiece = 64 << 10;
+    const char* nextAsk = p;
+    while (p < end) {
+        if (p >= nextAsk) {
+            if (stopRequested && stopRequested()) return cleaned;
+            nextAsk = p + kPiece;
         }
-        const auto b = static_cast<unsigned char>(page[i++]);
-        const bool lead = b >= 0x81 && b <= 0xFE;
-        const bool trail = b >= 0x40 && b <= 0xFE && b != 0x7F;
-        leadPending = leadPending && trail ? false : lead;
-        piece += static_cast<char>(b);
-        if (piece.size() >= kPiece && !leadPending) {
-            cleaned += AcpRoundTrip(piece);
-            piece.clear();
-            if (stopped()) return cleaned;
+        const char* const window = p + std::min(kPiece, end - p);
+        const auto* lf = static_cast<const char*>(std::memchr(p, '\n', window - p));
+        const char* const lineEnd = lf ? lf : window;
+        const auto* x = static_cast<const char*>(std::memchr(p, 'x', lineEnd - p));
+        const char* const stop = x ? x : lineEnd;
+        std::size_t run = stop - p;
+        if (stop == lf && run > 0 && lf[-1] == '\r') --run;  // "\r\n" goes whole
+        // A "\r\n" may go on past the piece: its '\r' waits for the next one.
+        if (stop == window && stop != end && stop[-1] == '\r') --run;
+        roundTrip.Append(std::string_view(p, run));
+        if (stop == end) break;
+        if (stop == lf) {
+            p = lf + 1;
+        } else if (stop == x && end - x >= 3 && x[1] == '0' && x[2] == 'D') {
+            p = x + 3;
+        } else if (stop == x) {
+            roundTrip.Append("x");
+            p = x + 1;
+        } else {
+            p += run;  // the end of the piece
         }
     }
-    cleaned += AcpRoundTrip(piece);
+    roundTrip.Finish();
     return cleaned;
 }
 

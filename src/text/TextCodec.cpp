@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace kelvo {
@@ -198,7 +199,11 @@ namespace {
 // of 0x8000 or more two bytes.
 struct RoundTripTable {
     std::vector<std::uint16_t> result = std::vector<std::uint16_t>(0x10000, kReplacementChar);
+    // One bit per entry: the character comes back as it was (nearly all of them). 8 KB that
+    // stay in the processor's nearest cache while a page goes by, where the whole table does not.
+    std::vector<std::uint64_t> same = std::vector<std::uint64_t>(0x10000 / 64);
     bool ok = false;
+    bool Same(unsigned code) const { return (same[code >> 6] >> (code & 63)) & 1; }
 };
 
 const RoundTripTable& GbkRoundTrip() {
@@ -239,6 +244,9 @@ const RoundTripTable& GbkRoundTrip() {
             }
             at = lf + 1;
         }
+        for (std::uint16_t code : codes) {
+            if (t.result[code] == code) t.same[code >> 6] |= std::uint64_t{1} << (code & 63);
+        }
         t.ok = true;
         return t;
     }();
@@ -247,26 +255,93 @@ const RoundTripTable& GbkRoundTrip() {
 
 }  // namespace
 
+namespace {
+
+// The length of the run of ASCII bytes at the start of [p, end): eight bytes at a time.
+std::size_t AsciiRun(const unsigned char* p, const unsigned char* end) {
+    const unsigned char* q = p;
+    while (end - q >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, q, 8);
+        if (word & 0x8080808080808080ull) break;
+        q += 8;
+    }
+    while (q < end && *q < 0x80) ++q;
+    return static_cast<std::size_t>(q - p);
+}
+
+void AppendRoundTrip(std::uint16_t r, std::string& out) {
+    if (r > 0xFF) out.push_back(static_cast<char>(r >> 8));
+    out.push_back(static_cast<char>(r & 0xFF));
+}
+
+}  // namespace
+
+AcpRoundTripper::AcpRoundTripper(std::string& out) : m_out(out) {}
+
+void AcpRoundTripper::Append(std::string_view piece) {
+    const RoundTripTable& table = GbkRoundTrip();
+    if (!table.ok) {  // no table: the converter takes the whole text at the end
+        m_unconverted.append(piece);
+        return;
+    }
+    const auto* b = reinterpret_cast<const unsigned char*>(piece.data());
+    const unsigned char* const end = b + piece.size();
+    if (m_pendingLead >= 0 && b < end) {  // a character begun at the end of the last piece
+        const auto lead = static_cast<unsigned char>(m_pendingLead);
+        m_pendingLead = -1;
+        if (IsGbkTrail(*b)) {
+            AppendRoundTrip(table.result[lead << 8 | *b], m_out);
+            ++b;
+        } else {
+            AppendRoundTrip(table.result[lead], m_out);
+        }
+    }
+    // Characters that come back as they were are copied in runs, with the ASCII between them.
+    const unsigned char* copied = b;  // the bytes before this are in m_out
+    auto copy = [&](const unsigned char* to) {
+        m_out.append(reinterpret_cast<const char*>(copied), static_cast<std::size_t>(to - copied));
+        copied = to;
+    };
+    while (b < end) {
+        b += AsciiRun(b, end);
+        if (b == end) break;
+        if (end - b == 1 && IsGbkLead(*b)) {  // its second byte may come with the next piece
+            copy(b);
+            m_pendingLead = *b;
+            copied = ++b;
+            break;
+        }
+        const std::size_t length = GbkCharLength(b, static_cast<std::size_t>(end - b));
+        const unsigned code = length == 2 ? (b[0] << 8 | b[1]) : b[0];
+        if (!table.Same(code)) {
+            copy(b);
+            AppendRoundTrip(table.result[code], m_out);
+            copied = b + length;
+        }
+        b += length;
+    }
+    copy(b);
+}
+
+void AcpRoundTripper::Finish() {
+    if (m_pendingLead >= 0) {
+        AppendRoundTrip(GbkRoundTrip().result[m_pendingLead], m_out);
+        m_pendingLead = -1;
+    }
+    if (!m_unconverted.empty()) {
+        m_out += detail::AcpRoundTripReference(m_unconverted);
+        m_unconverted.clear();
+    }
+}
+
 std::string AcpRoundTrip(std::string_view text) {
     text = UpToZero(text);
-    const RoundTripTable& table = GbkRoundTrip();
-    if (!table.ok) return detail::AcpRoundTripReference(text);
-    std::string out(text.size() * 2, '\0');  // room for any character that comes back longer
-    const auto* b = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    char* o = out.data();
-    for (std::size_t i = 0; i < n;) {
-        if (b[i] < 0x80) {
-            *o++ = static_cast<char>(b[i++]);
-            continue;
-        }
-        const std::size_t length = GbkCharLength(b + i, n - i);
-        const std::uint16_t r = table.result[length == 2 ? (b[i] << 8 | b[i + 1]) : b[i]];
-        if (r > 0xFF) *o++ = static_cast<char>(r >> 8);
-        *o++ = static_cast<char>(r & 0xFF);
-        i += length;
-    }
-    out.resize(static_cast<std::size_t>(o - out.data()));
+    std::string out;
+    out.reserve(text.size());
+    AcpRoundTripper roundTrip(out);
+    roundTrip.Append(text);
+    roundTrip.Finish();
     return out;
 }
 

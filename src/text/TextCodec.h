@@ -50,6 +50,22 @@ inline constexpr std::size_t kMaxEscapedLength = 5119;
 // GBK -> UTF-16 -> GBK. Valid text comes back byte for byte; invalid sequences come back as '?'.
 std::string AcpRoundTrip(std::string_view text);
 
+// AcpRoundTrip of a text given in pieces, appended to `out` as the pieces come: the same bytes as
+// the round trip of the pieces joined into one text (a character may begin at the end of one
+// piece and end in the next), without the joined copy. The pieces hold no zero byte.
+class AcpRoundTripper {
+public:
+    explicit AcpRoundTripper(std::string& out);
+    void Append(std::string_view piece);
+    // Ends the text: a lead byte left over from the last piece is converted alone.
+    void Finish();
+
+private:
+    std::string& m_out;
+    int m_pendingLead = -1;     // a lead byte that ended the last piece
+    std::string m_unconverted;  // without the round-trip table: the text, for the converter
+};
+
 // GBK text -> its UTF-8 bytes, each percent-escaped as "%XX" (upper-case hex) except the sixteen
 // bytes ! @ # $ & * ( ) = : / ; ? + ' . which are copied. "a b" -> "%61%20%62", 中 -> "%E4%B8%AD".
 // At most kMaxEscapedLength bytes (see above). Empty when the converter is unavailable.

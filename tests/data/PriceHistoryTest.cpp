@@ -128,6 +128,41 @@ TEST_F(PriceHistoryTest, ASearchLearnsTheNewestEarlierRecordAndTheExtremes) {
     EXPECT_EQ(later[0].lowestDay, "2012-03-05");
 }
 
+// Days recorded together in one transaction leave the store as recording them one by one does.
+TEST_F(PriceHistoryTest, DaysRecordedTogetherEqualDaysRecordedOneByOne) {
+    const std::vector<DaySightings> days = {
+        {"2012-03-01", {Seen("111", 2000, 500), Seen("222", 300)}},
+        {"2012-03-02", {Seen("111", 1500), Seen("111", 1700)}},
+        {"2012-03-03", {Seen("111", 1900, 0, 50, 4)}},
+    };
+    PriceHistory together(m_file);
+    ASSERT_TRUE(together.RecordDays(days));
+    test_support::TempDir other;
+    PriceHistory oneByOne(other.Path() / kPriceHistoryFileName);
+    for (const DaySightings& d : days) ASSERT_FALSE(oneByOne.Record(d.sightings, d.day).empty());
+
+    for (const char* id : {"111", "222"}) {
+        const auto a = together.Records(id);
+        const auto b = oneByOne.Records(id);
+        ASSERT_TRUE(a && b);
+        ASSERT_EQ(a->size(), b->size()) << id;
+        for (std::size_t i = 0; i < a->size(); ++i) {
+            EXPECT_EQ((*a)[i].day, (*b)[i].day);
+            EXPECT_EQ((*a)[i].lowestCents, (*b)[i].lowestCents);
+            EXPECT_EQ((*a)[i].highestCents, (*b)[i].highestCents);
+            EXPECT_EQ((*a)[i].lastCents, (*b)[i].lastCents);
+            EXPECT_EQ((*a)[i].rebateCents, (*b)[i].rebateCents);
+        }
+    }
+    // The items' sums came along: the next search knows the newest record and the extremes.
+    const std::vector<PriceMemory> m = together.Record({Seen("111", 1600)}, "2012-03-04");
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].previousDay, "2012-03-03");
+    EXPECT_EQ(m[0].previousCents, 1900);
+    EXPECT_EQ(m[0].lowestCents, 1500);
+    EXPECT_EQ(m[0].highestDay, "2012-03-01");
+}
+
 TEST_F(PriceHistoryTest, TwoWritersAtOnceNeverFailEachOther) {
     constexpr int kSearches = 40, kRows = 44;
     auto writer = [&](int which, int& failures) {
@@ -357,6 +392,29 @@ TEST_F(PriceHistoryTest, ADamagedOrShortLogIsSaidAndItsWholeSearchesKept) {
         EXPECT_EQ(again.Record({Seen("4", 4)}, "2012-03-02").size(), 1u);
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     }
+}
+
+// The log is read many frames at a time: damage far into a long log is found as well.
+TEST_F(PriceHistoryTest, DamageFarIntoALongLogIsSaid) {
+    std::vector<PriceSighting> many;
+    for (int i = 0; i < 3000; ++i) many.push_back(Seen(std::to_string(100000 + i), i));
+    ASSERT_TRUE(PriceHistory(m_file).RecordDays({{"2012-03-01", many}}));
+    const std::string log = m_file.string() + "-wal";
+    const std::uintmax_t before = std::filesystem::file_size(log);
+    ASSERT_EQ(PriceHistory(m_file).Record({Seen("1", 1)}, "2012-03-02").size(), 1u);
+    ASSERT_GT(before, 100u * 1048);  // past the first read of 64 frames
+    std::string bytes = ReadFile(log);
+    bytes[(before + bytes.size()) / 2] ^= 0x5A;  // inside the last search
+    std::ofstream(log, std::ios::binary | std::ios::trunc) << bytes;
+
+    PriceHistory history(m_file);
+    ::testing::internal::CaptureStderr();
+    const auto lost = history.Records("1");
+    const std::string note = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(note.find(log + " is damaged or cut short"), std::string::npos) << note;
+    ASSERT_TRUE(lost);
+    EXPECT_TRUE(lost->empty());
+    EXPECT_EQ(history.Records("102999").value_or(std::vector<PriceRecord>{}).size(), 1u);
 }
 
 TEST_F(PriceHistoryTest, AWholeLogSaysNothing) {

@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,28 @@ TEST(ListSortKeys, TextsCompareWithoutLetterCase) {
     // different characters.
     EXPECT_NE(CompareNoCase("\x81\x41", "\x81\x61"), 0);
     EXPECT_EQ(CompareNoCase(Gbk("中A"), Gbk("中a")), 0);
+}
+
+// The prefix a sort compares first must never contradict the whole comparison.
+TEST(ListSortKeys, PrefixesOrderTextsAsTheComparisonDoes) {
+    std::mt19937 random(5);
+    const std::string alphabet = "aAbB1_\x81\xb0\xfe\x41\x61";
+    auto text = [&] {
+        std::string t;
+        for (int i = 0, n = static_cast<int>(random() % 12); i < n; ++i)
+            t += alphabet[random() % alphabet.size()];
+        return t;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        const std::string a = text(), b = text();
+        const int whole = CompareNoCase(a, b);
+        const std::uint64_t pa = NoCasePrefix(a), pb = NoCasePrefix(b);
+        if (pa != pb) {
+            ASSERT_EQ(pa < pb, whole < 0) << a << " / " << b;
+        } else if (a.size() <= 8 && b.size() <= 8) {
+            ASSERT_EQ(whole, 0) << a << " / " << b;
+        }
+    }
 }
 
 // A list with one column of each kind.

@@ -50,6 +50,8 @@ TEST(BoundsTest, LongComparisonsAndScansMeetTheBudget) {
     const std::string capture(10000, 'a');
     const Case cases[] = {
         {"a long literal compared at every start", "." + run + "b", run + run, 2000000},
+        {"a choice of long literals tried at every start", run + "b|" + run + "c", run + run,
+         2000000},
         {"a back-reference compared at every position", "^(" + capture + ").*?\\1c",
          capture + Repeat(capture.substr(1) + "b", 10), 2000000},
         {"scanning for a start that never comes", "xy", std::string(1 << 20, 'a'), 10000},

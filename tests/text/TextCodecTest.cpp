@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -72,18 +73,32 @@ TEST(AcpRoundTrip, EveryAssignedDoubleByteCodeComesBackExactly) {
     EXPECT_EQ(assigned, 21791);  // the double-byte codes glibc's GBK assigns
 }
 
-TEST(AcpRoundTrip, AsciiFastPathEqualsWholeTextConversion) {
-    // Random texts mixing ASCII, lead bytes, trail bytes and junk.
+// The fast path (ASCII runs copied eight bytes at a time, the table for the rest) and the
+// piecewise round trip, which must not notice where the pieces were cut.
+TEST(AcpRoundTrip, FastPathAndPiecesEqualWholeTextConversion) {
+    // Random texts mixing ASCII runs, lead bytes, trail bytes and junk.
     std::mt19937 random(4);
     const unsigned char alphabet[] = {'a',  ' ',  '@',  0x40, 0x7E, 0x7F, 0x80, 0x81, 0xA1,
                                       0xAA, 0xB0, 0xD6, 0xD0, 0xFE, 0xFF, '\n', '?'};
     for (int round = 0; round < 2000; ++round) {
         std::string text;
-        int length = static_cast<int>(random() % 40);
+        int length = static_cast<int>(random() % 80);
         for (int i = 0; i < length; ++i) {
+            if (random() % 4 == 0) text += "abcdefghij";
             text += static_cast<char>(alphabet[random() % sizeof alphabet]);
         }
-        ASSERT_EQ(Hex(AcpRoundTrip(text)), Hex(detail::AcpRoundTripReference(text))) << Hex(text);
+        const std::string whole = detail::AcpRoundTripReference(text);
+        ASSERT_EQ(Hex(AcpRoundTrip(text)), Hex(whole)) << Hex(text);
+
+        std::string pieces;
+        AcpRoundTripper roundTrip(pieces);
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t n = std::min<std::size_t>(random() % 5, text.size() - at);
+            roundTrip.Append(std::string_view(text).substr(at, n));
+            at += n;
+        }
+        roundTrip.Finish();
+        ASSERT_EQ(Hex(pieces), Hex(whole)) << Hex(text);
     }
 }
 

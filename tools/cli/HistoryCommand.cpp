@@ -6,7 +6,10 @@
 // history that cannot be read.
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 #include "Arguments.h"
 #include "Commands.h"
@@ -45,16 +48,33 @@ std::string JsonCount(const std::optional<std::int64_t>& count) {
     return count ? std::to_string(*count) : std::string("null");
 }
 
-void PrintTable(const std::vector<PriceRecord>& records) {
-    std::printf("%-11s %-10s %-10s %-10s %-9s %-9s %s\n", "day", "lowest", "highest", "last",
-                "shipping", "rebate", "sales");
-    for (const PriceRecord& r : records) {
-        auto dash = [](const std::string& s) { return s.empty() ? std::string("-") : s; };
-        std::printf("%-11s %-10s %-10s %-10s %-9s %-9s %s\n", r.day.c_str(),
-                    FormatCents(r.lowestCents).c_str(), FormatCents(r.highestCents).c_str(),
-                    FormatCents(r.lastCents).c_str(), dash(Money(r.shippingCents)).c_str(),
-                    dash(Money(r.rebateCents)).c_str(), dash(Count(r.sales)).c_str());
+// One line of the table: each field but the last left-aligned in its width (a longer one runs
+// on), one space between them.
+void AppendLine(std::string& out, std::initializer_list<std::string_view> fields) {
+    static constexpr std::size_t kWidths[] = {11, 10, 10, 10, 9, 9};
+    std::size_t i = 0;
+    for (const std::string_view field : fields) {
+        out += field;
+        if (i == std::size(kWidths)) break;
+        if (field.size() < kWidths[i]) out.append(kWidths[i] - field.size(), ' ');
+        out += ' ';
+        ++i;
     }
+    out += '\n';
+}
+
+void PrintTable(const std::vector<PriceRecord>& records) {
+    // The lines are put together and written at once: an item watched for years has thousands.
+    std::string out;
+    out.reserve(80 * (records.size() + 1));
+    AppendLine(out, {"day", "lowest", "highest", "last", "shipping", "rebate", "sales"});
+    auto dash = [](const std::string& s) { return s.empty() ? std::string("-") : s; };
+    for (const PriceRecord& r : records) {
+        AppendLine(out, {r.day, FormatCents(r.lowestCents), FormatCents(r.highestCents),
+                         FormatCents(r.lastCents), dash(Money(r.shippingCents)),
+                         dash(Money(r.rebateCents)), dash(Count(r.sales))});
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
 }
 
 void PrintJson(const std::string& itemIdUtf8, const std::vector<PriceRecord>& records) {
