@@ -316,27 +316,30 @@ double HistoryRecordMilliseconds(const HistoryStore& store) {
 int main(int argc, char** argv) {
     using namespace kelvo::bench;
     ::setenv("no_proxy", "*", 1);  // the in-process search talks to loopback only
-    Market market;
-    Market slowStatus;
-    if (!StartMarket(market, "plain") ||
-        !StartMarket(slowStatus, "slow", {"--fault", "status=slow"})) {
-        std::fputs("bench_search: kelvo-market did not start\n", stderr);
-        return 1;
-    }
-    g_market = &market;
-    if (!WatchOneItem(market)) {
-        std::fputs("bench_search: no catalog item could be watched\n", stderr);
-        return 1;
-    }
     HistoryStore history;
     g_history = &history;
     const Clock::time_point built = Clock::now();
     if (!BuildHistory(history)) {
+        std::filesystem::remove_all(history.dir);
         std::fputs("bench_search: the price history could not be built\n", stderr);
         return 1;
     }
     std::fprintf(stderr, "bench_search: history of 1,000,000 records built in %.1f s\n",
                  std::chrono::duration<double>(Clock::now() - built).count());
+    Market market;
+    Market slowStatus;
+    if (!StartMarket(market, "plain") ||
+        !StartMarket(slowStatus, "slow", {"--fault", "status=slow"})) {
+        std::filesystem::remove_all(history.dir);
+        std::fputs("bench_search: kelvo-market did not start\n", stderr);
+        return 1;
+    }
+    g_market = &market;
+    if (!WatchOneItem(market)) {
+        std::filesystem::remove_all(history.dir);
+        std::fputs("bench_search: no catalog item could be watched\n", stderr);
+        return 1;
+    }
     RatioReporter reporter;
     RunWithRepetitions(argc, argv, reporter, 5);
 
@@ -348,6 +351,7 @@ int main(int argc, char** argv) {
         std::filesystem::remove_all(m->root);
     }
     if (stalls.front() < 0) {
+        std::filesystem::remove_all(history.dir);
         std::fputs("bench_search: the in-process search gave no rows\n", stderr);
         return 1;
     }

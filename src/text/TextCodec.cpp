@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace kelvo {
@@ -193,63 +194,90 @@ bool IsKeptUnescaped(unsigned char c) {
 
 namespace {
 
-// The round trip of every GBK character, worked out once with the converter itself: entry
-// (lead << 8 | trail) for a double-byte character, entry b for a single byte of 0x80 or more.
-// A value below 0x100 is one byte (the replacement character for what does not survive), a value
-// of 0x8000 or more two bytes.
-struct RoundTripTable {
-    std::vector<std::uint16_t> result = std::vector<std::uint16_t>(0x10000, kReplacementChar);
-    // One bit per entry: the character comes back as it was (nearly all of them). 8 KB that
-    // stay in the processor's nearest cache while a page goes by, where the whole table does not.
-    std::vector<std::uint64_t> same = std::vector<std::uint64_t>(0x10000 / 64);
-    bool ok = false;
-    bool Same(unsigned code) const { return (same[code >> 6] >> (code & 63)) & 1; }
-};
+// The round trip of every GBK character, worked out with the converter itself, a row at a time
+// when a text first needs it: entry (lead << 8 | trail) for a double-byte character, entry b for
+// a single byte of 0x80 or more. A value below 0x100 is one byte (the replacement character for
+// what does not survive), kByConverter a character that goes through the converter alone, any
+// other value of 0x8000 or more two bytes. (A whole page uses about half the rows; building all
+// of them costs as much as a page's scrape.)
+constexpr std::uint16_t kByConverter = 0xFFFF;  // 0xFF is never a GBK byte
 
-const RoundTripTable& GbkRoundTrip() {
-    static const RoundTripTable table = [] {
-        RoundTripTable t;
-        // Every candidate character on a line of its own, converted in one go each way; the line
-        // feeds survive both conversions, so line i holds the round trip of candidate i.
+class RoundTripTable {
+public:
+    RoundTripTable() { m_ok = BuildRow(0); }
+    // False when the converter cannot do GBK at all.
+    bool Ok() const { return m_ok; }
+    // The entry of `code`, its row built first when needed.
+    std::uint16_t Result(unsigned code) {
+        Ensure(code);
+        return m_result[code];
+    }
+    // Whether `code` comes back as it was (nearly every character does).
+    bool Same(unsigned code) {
+        Ensure(code);
+        return (m_same[code >> 6] >> (code & 63)) & 1;
+    }
+
+private:
+    void Ensure(unsigned code) {
+        const unsigned row = code >> 8;
+        if (row != 0) std::call_once(m_built[row], [&] { BuildRow(row); });
+    }
+    // Row 0 holds the single bytes 0x80-0xFF, row `lead` the pairs with that lead byte. Every
+    // candidate character on a line of its own, converted in one go each way; the line feeds
+    // survive both conversions, so line i holds the round trip of candidate i.
+    bool BuildRow(unsigned row) {
         std::vector<std::uint16_t> codes;
-        std::string all;
-        for (int b = 0x80; b <= 0xFF; ++b) codes.push_back(static_cast<std::uint16_t>(b));
-        for (int lead = 0x81; lead <= 0xFE; ++lead) {
-            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+        if (row == 0) {
+            for (unsigned b = 0x80; b <= 0xFF; ++b) codes.push_back(static_cast<std::uint16_t>(b));
+        } else {
+            for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
                 if (IsGbkTrail(static_cast<unsigned char>(trail)))
-                    codes.push_back(static_cast<std::uint16_t>(lead << 8 | trail));
+                    codes.push_back(static_cast<std::uint16_t>(row << 8 | trail));
             }
         }
+        std::string all;
         for (std::uint16_t code : codes) {
             if (code > 0xFF) all.push_back(static_cast<char>(code >> 8));
             all.push_back(static_cast<char>(code & 0xFF));
             all.push_back('\n');
         }
         std::string utf8, back;
-        if (!Convert(GbkToUtf8Converter(), Encoding::Gbk, all, utf8) ||
-            !Convert(Utf8ToGbkConverter(), Encoding::Utf8, utf8, back))
-            return t;
+        const bool converted = Convert(GbkToUtf8Converter(), Encoding::Gbk, all, utf8) &&
+                               Convert(Utf8ToGbkConverter(), Encoding::Utf8, utf8, back);
         std::size_t at = 0;
         for (std::uint16_t code : codes) {
-            const std::size_t lf = back.find('\n', at);
-            if (lf == std::string::npos) return t;
+            const std::size_t lf = converted ? back.find('\n', at) : std::string::npos;
+            if (lf == std::string::npos) {
+                m_result[code] = kByConverter;
+                continue;
+            }
             const std::string_view line(back.data() + at, lf - at);
+            at = lf + 1;
             if (line.size() == 1) {
-                t.result[code] = static_cast<unsigned char>(line[0]);
+                m_result[code] = static_cast<unsigned char>(line[0]);
             } else if (line.size() == 2) {
-                t.result[code] = static_cast<std::uint16_t>(
+                m_result[code] = static_cast<std::uint16_t>(
                     static_cast<unsigned char>(line[0]) << 8 | static_cast<unsigned char>(line[1]));
             } else {
-                return t;  // a character that comes back longer: let the converter do it all
+                m_result[code] = kByConverter;  // comes back longer than a table entry holds
             }
-            at = lf + 1;
+            if (m_result[code] == code) m_same[code >> 6] |= std::uint64_t{1} << (code & 63);
         }
-        for (std::uint16_t code : codes) {
-            if (t.result[code] == code) t.same[code >> 6] |= std::uint64_t{1} << (code & 63);
-        }
-        t.ok = true;
-        return t;
-    }();
+        return converted;
+    }
+
+    std::vector<std::uint16_t> m_result = std::vector<std::uint16_t>(0x10000, kReplacementChar);
+    // One bit per entry: the character comes back as it was. 8 KB that stay in the processor's
+    // nearest cache while a page goes by, where the whole table does not. A row's words are its
+    // own, so rows can be built on several threads at once.
+    std::vector<std::uint64_t> m_same = std::vector<std::uint64_t>(0x10000 / 64);
+    bool m_ok = false;
+    std::once_flag m_built[256];
+};
+
+RoundTripTable& GbkRoundTrip() {
+    static RoundTripTable table;
     return table;
 }
 
@@ -270,7 +298,15 @@ std::size_t AsciiRun(const unsigned char* p, const unsigned char* end) {
     return static_cast<std::size_t>(q - p);
 }
 
-void AppendRoundTrip(std::uint16_t r, std::string& out) {
+// Appends the round trip of the character `code` (its bytes at `bytes`) as the table says.
+void AppendRoundTrip(RoundTripTable& table, unsigned code, const unsigned char* bytes,
+                     std::string& out) {
+    const std::uint16_t r = table.Result(code);
+    if (r == kByConverter) {
+        out += detail::AcpRoundTripReference(
+            std::string_view(reinterpret_cast<const char*>(bytes), code > 0xFF ? 2 : 1));
+        return;
+    }
     if (r > 0xFF) out.push_back(static_cast<char>(r >> 8));
     out.push_back(static_cast<char>(r & 0xFF));
 }
@@ -280,21 +316,21 @@ void AppendRoundTrip(std::uint16_t r, std::string& out) {
 AcpRoundTripper::AcpRoundTripper(std::string& out) : m_out(out) {}
 
 void AcpRoundTripper::Append(std::string_view piece) {
-    const RoundTripTable& table = GbkRoundTrip();
-    if (!table.ok) {  // no table: the converter takes the whole text at the end
+    RoundTripTable& table = GbkRoundTrip();
+    if (!table.Ok()) {  // no table: the converter takes the whole text at the end
         m_unconverted.append(piece);
         return;
     }
     const auto* b = reinterpret_cast<const unsigned char*>(piece.data());
     const unsigned char* const end = b + piece.size();
     if (m_pendingLead >= 0 && b < end) {  // a character begun at the end of the last piece
-        const auto lead = static_cast<unsigned char>(m_pendingLead);
+        const unsigned char pair[2] = {static_cast<unsigned char>(m_pendingLead), *b};
         m_pendingLead = -1;
         if (IsGbkTrail(*b)) {
-            AppendRoundTrip(table.result[lead << 8 | *b], m_out);
+            AppendRoundTrip(table, pair[0] << 8 | pair[1], pair, m_out);
             ++b;
         } else {
-            AppendRoundTrip(table.result[lead], m_out);
+            AppendRoundTrip(table, pair[0], pair, m_out);
         }
     }
     // Characters that come back as they were are copied in runs, with the ASCII between them.
@@ -316,7 +352,7 @@ void AcpRoundTripper::Append(std::string_view piece) {
         const unsigned code = length == 2 ? (b[0] << 8 | b[1]) : b[0];
         if (!table.Same(code)) {
             copy(b);
-            AppendRoundTrip(table.result[code], m_out);
+            AppendRoundTrip(table, code, b, m_out);
             copied = b + length;
         }
         b += length;
@@ -326,7 +362,8 @@ void AcpRoundTripper::Append(std::string_view piece) {
 
 void AcpRoundTripper::Finish() {
     if (m_pendingLead >= 0) {
-        AppendRoundTrip(GbkRoundTrip().result[m_pendingLead], m_out);
+        const unsigned char lead = static_cast<unsigned char>(m_pendingLead);
+        AppendRoundTrip(GbkRoundTrip(), lead, &lead, m_out);
         m_pendingLead = -1;
     }
     if (!m_unconverted.empty()) {
