@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The byte scans of ByteScan.h: SSE2 where the processor has it, the C library elsewhere.
 #include "regex/ByteScan.h"
 

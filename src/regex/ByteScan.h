@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Byte scans of the matcher's hot paths: the search for a start (a literal or a small set of
 // bytes) and the search for the literal that must follow a repeat. On x86-64 they compare 16
 // bytes at a time with SSE2, which every such processor has; elsewhere they fall back to the C

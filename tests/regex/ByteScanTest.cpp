@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The matcher's byte scans against plain loops, at every start and end around the 16-byte
 // blocks the vector scans work in.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GbkFind against the plain walk it must agree with: every character start from `from` on,
 // checked in turn.
 #include <gtest/gtest.h>
