@@ -200,7 +200,7 @@ std::string CleanPage(std::string_view page, const ScrapeStop& stopRequested) {
     const char* nextAsk = p;
     while (p < end) {
         if (p >= nextAsk) {
-            if (stopRequested && stopRequested()) return cleaned;
+            if (stopRequested && stopRequested()) return {};  // a stopped page gives nothing
             nextAsk = p + kPiece;
         }
         const char* const window = p + std::min(kPiece, end - p);

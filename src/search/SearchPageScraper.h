@@ -43,12 +43,12 @@ inline constexpr std::string_view kLineBreakPattern = "\r\n|\n|x0D";
 inline constexpr std::string_view kBlockPattern = "<h3 class=\"summary\">(.*?)data-icon";
 
 // Asked between the pieces of the cleaning and between the blocks of the scrape: true ends them
-// early, with what they had so far (the search they belong to is closing). Empty: never.
+// early (the search they belong to is closing): the cleaning gives nothing, the scrape the rows it
+// had so far. Empty: never.
 using ScrapeStop = std::function<bool()>;
 
 // The page as the scraper reads it: every match of kLineBreakPattern removed, then a round trip
-// through the code page. Goes over the page in pieces, so that it needs little more memory than
-// the cleaned page itself.
+// through the code page, run by run with no second copy of the page.
 std::string CleanPage(std::string_view page, const ScrapeStop& stopRequested = {});
 
 // The rows of a search page, without enrichment. `viewItemId` is the id of the item link that
