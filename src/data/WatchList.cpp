@@ -205,33 +205,23 @@ WatchRemoveResult WatchList::Remove(std::string_view itemId) {
 
 std::optional<std::vector<WatchEntry>> WatchList::Entries() {
     const std::lock_guard lock(m_mutex);
-    const Open open = OpenStore(false);
-    if (open == Open::Failed) return std::nullopt;
-    std::vector<WatchEntry> entries;
-    if (open == Open::Missing) return entries;
-    SqliteStatement select(m_db, (std::string(kEntryColumns) + "ORDER BY id").c_str());
-    int rc = select.Prepared();
-    while (rc == SQLITE_OK && (rc = select.Step()) == SQLITE_ROW) {
-        entries.push_back(EntryOf(select));
-        rc = SQLITE_OK;
-    }
-    if (rc != SQLITE_DONE) {
-        Fail("read");
-        return std::nullopt;
-    }
-    return entries;
+    return Select("ORDER BY id", -1);
 }
 
 std::optional<std::vector<WatchEntry>> WatchList::Due(int limit) {
     const std::lock_guard lock(m_mutex);
+    if (limit <= 0) return std::vector<WatchEntry>{};
+    return Select("ORDER BY checked_at, id LIMIT ?1", limit);
+}
+
+std::optional<std::vector<WatchEntry>> WatchList::Select(const char* order, int limit) {
     const Open open = OpenStore(false);
     if (open == Open::Failed) return std::nullopt;
     std::vector<WatchEntry> entries;
-    if (open == Open::Missing || limit <= 0) return entries;
-    SqliteStatement select(
-        m_db, (std::string(kEntryColumns) + "ORDER BY checked_at, id LIMIT ?1").c_str());
+    if (open == Open::Missing) return entries;
+    SqliteStatement select(m_db, (std::string(kEntryColumns) + order).c_str());
     int rc = select.Prepared();
-    if (rc == SQLITE_OK) select.Bind(1, std::int64_t{limit});
+    if (rc == SQLITE_OK && limit >= 0) select.Bind(1, std::int64_t{limit});
     while (rc == SQLITE_OK && (rc = select.Step()) == SQLITE_ROW) {
         entries.push_back(EntryOf(select));
         rc = SQLITE_OK;

@@ -109,6 +109,9 @@ private:
     enum class Open { Ready, Missing, Failed };
     // Opens (and with `create`, makes) the store when it is not open.
     Open OpenStore(bool create);
+    // The entries in `order` (an ORDER BY clause, with LIMIT ?1 when `limit` is not negative);
+    // nothing when the store cannot be read. The caller holds m_mutex.
+    std::optional<std::vector<WatchEntry>> Select(const char* order, int limit);
     void Close();
     // Keeps the connection's error as LastError() and traces it; returns false.
     bool Fail(const char* what);
