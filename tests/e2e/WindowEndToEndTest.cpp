@@ -520,7 +520,7 @@ TEST_F(WindowTest, ResultWindowsGiveBackTheirDescriptors) {
     searchInNewWindows(1);  // fonts, pictures and libcurl's one-time descriptors
     closeAll();
     ASSERT_TRUE(joiner->WaitIdle(30s));
-    QTest::qWait(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the closed windows go
     const std::size_t before = OpenDescriptors();
 
     for (int batch = 0; batch < 5; ++batch) searchInNewWindows(20);  // 100 windows stay open
