@@ -11,11 +11,10 @@
 #include <map>
 
 #include "data/PriceHistory.h"
+#include "e2e/CliMarketTest.h"
 #include "market/Catalog.h"
 #include "search/PaidPrice.h"
 #include "support/ChildProcess.h"
-#include "support/MarketProcess.h"
-#include "support/TempDir.h"
 
 namespace kelvo {
 namespace {
@@ -23,7 +22,6 @@ namespace {
 using namespace std::chrono_literals;
 using test_support::JsonField;
 using test_support::JsonRows;
-using test_support::MarketProcess;
 using test_support::ProcessResult;
 using test_support::RunProcess;
 
@@ -33,39 +31,7 @@ std::string RowOf(const std::string& json, const std::string& itemId) {
     return {};
 }
 
-class HistoryAndExportTest : public ::testing::Test {
-protected:
-    void SetUp() override { std::filesystem::create_directories(m_root / "data"); }
-
-    // (Re)starts the marketplace with `options` and reads the settings it prints. The data
-    // directory, and so the price history, stays.
-    void StartMarket(std::vector<std::string> options = {}) {
-        m_market.reset();
-        m_market = std::make_unique<MarketProcess>(KELVO_MARKET_PATH, m_root / "state",
-                                                   std::move(options));
-        ASSERT_TRUE(m_market->Ready()) << "kelvo-market printed no settings";
-        m_env = m_market->Environment(m_root / "data");
-        m_env.push_back("KELVO_HISTORY=");
-    }
-
-    // Runs kelvo-cli with the marketplace's settings, and `env` over them.
-    ProcessResult Cli(std::vector<std::string> arguments, std::vector<std::string> env = {}) {
-        arguments.insert(arguments.begin(), KELVO_CLI_PATH);
-        for (const std::string& setting : m_env) {
-            const std::string name = setting.substr(0, setting.find('=') + 1);
-            if (std::none_of(env.begin(), env.end(),
-                             [&](const std::string& e) { return e.starts_with(name); }))
-                env.push_back(setting);
-        }
-        return RunProcess(arguments, env, 120s);
-    }
-
-    test_support::TempDir m_temp;  // declared first: it goes after the marketplace has stopped
-    const std::filesystem::path& m_root = m_temp.Path();
-    const std::string m_keyword = market::DefaultCatalog().Categories()[0].wordUtf8;
-    std::vector<std::string> m_env;
-    std::unique_ptr<MarketProcess> m_market;
-};
+class HistoryAndExportTest : public test_support::CliMarketTest {};
 
 TEST_F(HistoryAndExportTest, ASecondSearchSeesAChangedPrice) {
     StartMarket();

@@ -9,11 +9,10 @@
 #include <fstream>
 
 #include "data/WatchList.h"
+#include "e2e/CliMarketTest.h"
 #include "market/Catalog.h"
 #include "search/PaidPrice.h"
 #include "support/ChildProcess.h"
-#include "support/MarketProcess.h"
-#include "support/TempDir.h"
 
 namespace kelvo {
 namespace {
@@ -21,7 +20,6 @@ namespace {
 using namespace std::chrono_literals;
 using test_support::JsonField;
 using test_support::JsonRows;
-using test_support::MarketProcess;
 using test_support::ProcessResult;
 using test_support::ReadFile;
 using test_support::RunProcess;
@@ -59,31 +57,16 @@ std::vector<std::string> NotifyCalls(const std::string& json) {
     return calls;
 }
 
-class WatchEndToEndTest : public ::testing::Test {
+class WatchEndToEndTest : public test_support::CliMarketTest {
 protected:
     void SetUp() override {
-        std::filesystem::create_directories(m_root / "data");
+        CliMarketTest::SetUp();
         std::ofstream(m_root / "bus.conf") << kBusConfig;
     }
 
-    // (Re)starts the marketplace with `options`; the data directory stays.
+    // (Re)starts the marketplace with `options`, checks not waiting between items.
     void StartMarket(std::vector<std::string> options = {}) {
-        m_market.reset();
-        m_market = std::make_unique<MarketProcess>(KELVO_MARKET_PATH, m_root / "state",
-                                                   std::move(options));
-        ASSERT_TRUE(m_market->Ready()) << "kelvo-market printed no settings";
-        m_env = m_market->Environment(m_root / "data");
-        m_env.push_back("KELVO_HISTORY=");
-        m_env.push_back("KELVO_WATCH_SPACING_MS=0");
-    }
-
-    std::vector<std::string> Command(std::vector<std::string> arguments) const {
-        arguments.insert(arguments.begin(), KELVO_CLI_PATH);
-        return arguments;
-    }
-
-    ProcessResult Cli(std::vector<std::string> arguments) {
-        return RunProcess(Command(std::move(arguments)), m_env, 120s);
+        CliMarketTest::StartMarket(std::move(options), {"KELVO_WATCH_SPACING_MS=0"});
     }
 
     // kelvo-cli under a notification service on a private session bus; the calls it got.
@@ -120,12 +103,6 @@ protected:
     std::string ItemLink(const std::string& itemId) const {
         return "http://" + m_market->Setting("KELVO_ITEM_HOST") + "/item.htm?id=" + itemId;
     }
-
-    test_support::TempDir m_temp;  // declared first: it goes after the marketplace has stopped
-    const std::filesystem::path& m_root = m_temp.Path();
-    const std::string m_keyword = market::DefaultCatalog().Categories()[0].wordUtf8;
-    std::vector<std::string> m_env;
-    std::unique_ptr<MarketProcess> m_market;
 };
 
 TEST_F(WatchEndToEndTest, ADropIsReportedAndNotifiedOnceAndAnUnchangedPriceIsNot) {
