@@ -15,24 +15,8 @@ set -euo pipefail
 kelvo=${1:?usage: xvfb_desktop_test.sh KELVO STARTUP-WATCH}
 watch=${2:?usage: xvfb_desktop_test.sh KELVO STARTUP-WATCH}
 
-if [ "${3:-}" != --inside ]; then
-    for tool in xvfb-run xauth xdotool xwininfo xprop; do
-        if ! command -v "$tool" >/dev/null; then
-            echo "$tool is missing: install xvfb xauth xdotool x11-utils (scripts/install-deps.sh)"
-            [ -n "${CI:-}" ] && exit 1
-            echo "SKIPPED"
-            exit 77
-        fi
-    done
-    # xvfb-run -a can pick a display another run is taking at the same moment (status 75).
-    for attempt in 1 2 3; do
-        status=0
-        xvfb-run -a -s '-screen 0 1600x1000x24' "$0" "$kelvo" "$watch" --inside || status=$?
-        [ "$status" -ne 75 ] && exit "$status"
-        echo "no connection to the X server (attempt $attempt)"
-    done
-    exit 1
-fi
+. "$(dirname "$0")/xvfb_common.sh"
+xvfb_reexec_unless_inside "$0" "$@"
 
 work=$(mktemp -d)
 pids=()
@@ -48,26 +32,8 @@ fail() {
     exit 1
 }
 
-wait_for() {
-    local deadline=$((SECONDS + 30))
-    until "$@"; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.05
-    done
-}
+use_offline_kelvo
 
-# Nothing reaches the network: no service host, every marketplace host on a loopback port where
-# nothing listens.
-unset WAYLAND_DISPLAY DESKTOP_STARTUP_ID XDG_ACTIVATION_TOKEN
-export QT_QPA_PLATFORM=xcb
-export KELVO_DATA_DIR=$work/data XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/share
-export KELVO_SERVICE_HOST= KELVO_SEARCH_HOST=127.0.0.1:1 KELVO_ITEM_HOST=127.0.0.1:1
-export KELVO_MALL_ITEM_HOST=127.0.0.1:1 KELVO_STATUS_HOST=127.0.0.1:1
-
-geometry() {
-    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
-        /Width:/ {w = $2} /Height:/ {h = $2} END {print x, y, w, h}'
-}
 # The visible 1120x700 frames of the program, as "id x y" lines.
 frames() {
     local id
