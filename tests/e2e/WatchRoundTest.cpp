@@ -13,6 +13,7 @@
 #include "market/Catalog.h"
 #include "search/CheckRound.h"
 #include "search/SearchQuery.h"
+#include "support/Descriptors.h"
 #include "support/MarketProcess.h"
 #include "support/RawHttpServer.h"
 #include "support/Sanitizers.h"
@@ -20,6 +21,8 @@
 
 namespace kelvo {
 namespace {
+
+using test_support::OpenDescriptors;
 
 using namespace std::chrono_literals;
 using test_support::MarketProcess;
@@ -208,13 +211,6 @@ long StatusNumber(const std::string& name) {
     return -1;
 }
 
-long OpenDescriptors() {
-    long count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
-        ++count;
-    return count;
-}
-
 TEST_F(WatchRoundTest, MemoryAndDescriptorsStayFlatOverAThousandChecks) {
     const Endpoints endpoints = Market().GetEndpoints();
     const std::vector<std::string> ids = FoundItems(endpoints, m_temp.Path(), 5);
@@ -235,7 +231,7 @@ TEST_F(WatchRoundTest, MemoryAndDescriptorsStayFlatOverAThousandChecks) {
         }
     };
     rounds(10);  // the caches, the history's store and libcurl's first use settle
-    const long descriptors = OpenDescriptors();
+    const std::size_t descriptors = OpenDescriptors();
     const long rss = StatusNumber("VmRSS:");
     rounds(190);
     EXPECT_EQ(checks, 1000);

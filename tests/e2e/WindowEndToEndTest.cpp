@@ -37,6 +37,7 @@
 #include "search/PaidPrice.h"
 #include "search/ResultOrder.h"
 #include "support/ChildProcess.h"
+#include "support/Descriptors.h"
 #include "support/MarketProcess.h"
 #include "support/OffscreenApplication.h"
 #include "support/RawHttpServer.h"
@@ -44,6 +45,8 @@
 
 namespace kelvo::app {
 namespace {
+
+using test_support::OpenDescriptors;
 
 using namespace std::chrono_literals;
 
@@ -483,13 +486,6 @@ print(records[1][1].replace('\r\n', '#'))
     EXPECT_EQ(
         printed[3],
         toQString(view->GetItemText(0, 2)).replace(QStringLiteral("\r\n"), QStringLiteral("#")));
-}
-
-std::size_t OpenDescriptors() {
-    std::size_t n = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
-        ++n;
-    return n;
 }
 
 // A result window holds no descriptor once its search is over, whether it stays open or is

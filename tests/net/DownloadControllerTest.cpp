@@ -18,10 +18,13 @@
 #include <thread>
 #include <vector>
 
+#include "support/Descriptors.h"
 #include "support/RawHttpServer.h"
 
 namespace kelvo {
 namespace {
+
+using test_support::OpenDescriptors;
 
 using namespace std::chrono_literals;
 using namespace std::string_literals;
@@ -745,13 +748,6 @@ TEST_F(DownloadControllerTest, HandlerMayStopEveryDownloadAndStillReadItsArgumen
         c.StopAllDownloads();  // joins the worker that waited for the stopping handler
         EXPECT_EQ(c.ListedCount(), 0u) << kind;
     }
-}
-
-std::size_t OpenDescriptors() {
-    std::size_t n = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
-        ++n;
-    return n;
 }
 
 TEST_F(DownloadControllerTest, EndedWorkersGiveBackTheirDescriptors) {
