@@ -238,13 +238,18 @@ QList<QImage> CutStrip(const QImage& strip, int width, QRgb mask) {
 
 QIcon AppIcon() {
     // One pixmap per drawn size (the 16-pixel one is a drawing of its own); the icon engine
-    // chooses among them for each size and screen.
-    QIcon icon;
-    for (const Entry& e : Entries()) {
-        if (e.type == Type::Icon && e.id == res::IDI_APP)
-            icon.addPixmap(QPixmap::fromImage(Render(e)));
-    }
-    return icon;
+    // chooses among them for each size and screen. Drawn once: the application, the frame and
+    // the tray all show it at start. Kept for the whole process (never destroyed, so no pixmap
+    // outlives the application object's end).
+    static const QIcon* const icon = [] {
+        auto* drawn = new QIcon;
+        for (const Entry& e : Entries()) {
+            if (e.type == Type::Icon && e.id == res::IDI_APP)
+                drawn->addPixmap(QPixmap::fromImage(Render(e)));
+        }
+        return drawn;
+    }();
+    return *icon;
 }
 
 QCursor Cursor(int id, qreal scale) {
