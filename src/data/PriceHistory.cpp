@@ -378,11 +378,11 @@ void PriceHistory::MoveAside() {
 PriceHistory::Outcome PriceHistory::Prepare() {
     // Small pages: a search touches a page for each of its items, and every touched page goes
     // into the log whole. (The size counts only while the file is new.) The first statement is
-    // where an unreadable file shows. The database is read through a memory map: a search
-    // reads a few pages here and there in a file of tens of megabytes, and a read through the
-    // map costs no system call.
-    for (const char* sql : {"PRAGMA page_size=1024", "PRAGMA journal_mode=WAL",
-                            "PRAGMA synchronous=NORMAL", "PRAGMA mmap_size=1073741824"}) {
+    // where an unreadable file shows. The pages are read with plain reads, not through a memory
+    // map: a search reads a few dozen pages of a file of tens of megabytes, and a map of it cost
+    // a third more than the reads, in page faults and in unmapping it at close.
+    for (const char* sql :
+         {"PRAGMA page_size=1024", "PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"}) {
         const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) {
             net::Trace("price history: %s: %s", sql, sqlite3_errmsg(m_db));
