@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/ResultRow.h"
 #include "art/QtText.h"
 #include "listview/GfxHeaderCtrl.h"
 #include "listview/GfxListModel.h"
@@ -202,7 +203,7 @@ double PaintRatio(CGfxListView& list, const std::vector<ResultRow>& rows) {
     QApplication::processEvents();
     for (int c = 0; c < test_support::kResultColumns; ++c)
         stock.setColumnHidden(c, c == 0 || c > 7);
-    const std::array<int, 7> widths = test_support::ResultWidths(stock.viewport()->width());
+    const std::array<int, 7> widths = app::ResultColumnWidths(stock.viewport()->width(), true);
     for (int c = 1; c <= 7; ++c) stock.setColumnWidth(c, widths[static_cast<std::size_t>(c - 1)]);
     stock.scrollTo(model.index(top, 1), QAbstractItemView::PositionAtTop);
     QApplication::processEvents();

@@ -58,12 +58,6 @@ public:
     // column, else the item page or the rebate link (and the item page after a shop rebate).
     void OpenRow(int row, int position, bool doubleClick);
 
-    // The result view's column widths for a viewport `cx` pixels wide (positions 1 to 7), with or
-    // without the paid price's column (kPaidColumnWidth pixels, taken from the score and price
-    // columns above 900 pixels, from the title at 900 or less).
-    static std::array<int, 7> ColumnWidths(int cx, bool paidShown);
-    static constexpr int kPaidColumnWidth = 80;
-
     // Ctrl+C: the selected rows' shown cells as tab-separated lines on the clipboard.
     void CopySelectedRows();
     // Writes the list as it is shown (shown columns, current order) to `path` as CSV; the file
@@ -92,15 +86,8 @@ private:
 
     // The keys of an order by `cell`, one per row in the current order (OrderKey).
     std::vector<std::int32_t> OrderKeys(int cell, bool ascending) const;
-    void SetUpColumns();
-    // The header position of the column with this id, or -1 when it is not shown.
-    int ColumnPosition(int id) const;
-    void PlacePaidColumn();
-    void FitColumns();
     void SetTitle(const QString& title);
     void UpdateEmptyText();
-    ItemRecord RowRecord(int row) const;
-    static int AnswerExInfo(CGfxListView* owner, ExInfo& info);
 
     QString m_addressText;
     QString m_title;

@@ -105,6 +105,7 @@ inline constexpr std::uint32_t EXF_UNDERLINE = 0x04;
 inline constexpr std::uint32_t EXF_FONT = 0x08;       // use `font`
 inline constexpr std::uint32_t EXF_TEXTCOLOR = 0x10;  // use `textColor`
 inline constexpr std::uint32_t EXF_BKCOLOR = 0x20;    // carried; the list never uses it
+inline constexpr std::uint32_t EXF_TWOLINES = 0x40;   // the text is two lines, "\r\n" between
 
 // One query to the owner. The owner answers by setting fields and returning nonzero.
 struct ExInfo {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// CGfxListView painting: the empty list's text and every row, cell by cell, with the result list's
-// pictures (see GfxListView.h for what a row shows).
+// CGfxListView painting: the empty list's text and every row, cell by cell, with the owner's row
+// colours and pictures (see GfxListView.h for what a row shows).
 #include <QApplication>
 #include <QPaintEngine>
 #include <QPaintEvent>
@@ -9,20 +9,18 @@
 #include <algorithm>
 #include <array>
 
-#include "ResourceIds.h"
 #include "art/KelvoArt.h"
 #include "art/QtText.h"
-#include "kelvo/Texts.h"
 #include "listview/GfxHeaderCtrl.h"
 #include "listview/GfxListModel.h"
 #include "listview/GfxListView.h"
+#include "listview/GfxRowPainter.h"
 #include "listview/GfxSortKeys.h"
 
 namespace kelvo {
 namespace {
 
 // The rows keep their own colours on every theme.
-const QColor kMarkedRow(181, 213, 137);  // the row of the item the view was opened for
 const QColor kOddRow(255, 255, 255);
 const QColor kEvenRow(216, 216, 216);
 const QColor kGrid(192, 192, 192);
@@ -32,40 +30,8 @@ const QColor kHighlightText(255, 255, 255);
 const QColor kTrendUp(220, 0, 0);
 const QColor kTrendDown(0, 150, 0);
 
-// Cells with pictures, and the cells the pictures are read from.
-constexpr int kRatingColumn = 1;
-constexpr int kPriceColumn = 2;
-constexpr int kSellerColumn = 5;
-constexpr int kSalesColumn = 6;
-constexpr int kBadgeColumn = 7;
-constexpr int kBadgeCodesCell = 10;
-constexpr int kScoreCell = 13;
-constexpr int kOnlineCell = 17;
-constexpr int kMarkCell = 18;
-
 // A very long text is cut before it is converted: a cell never shows more than this.
 constexpr std::size_t kMaxShownBytes = 4096;
-
-int RatingPicture(int rating) {
-    if (rating < 0) return 0;
-    static constexpr std::array<int, 10> kPictures = {
-        res::IDB_STARS_0_1, res::IDB_STARS_1_0, res::IDB_STARS_1_1, res::IDB_STARS_2_0,
-        res::IDB_STARS_2_1, res::IDB_STARS_3_0, res::IDB_STARS_3_1, res::IDB_STARS_4_0,
-        res::IDB_STARS_4_1, res::IDB_STARS_5_0};
-    if (rating <= 10) return kPictures[0];
-    return kPictures[static_cast<std::size_t>(std::min(9, (rating - 1) / 10))];
-}
-
-// Whether the GBK text holds the GBK character `c`, matched at character starts only.
-bool ContainsChar(std::string_view text, std::string_view c) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (text.compare(i, c.size(), c) == 0) return true;
-        const auto b = static_cast<unsigned char>(text[i]);
-        i += (b >= 0x81 && b <= 0xFE && i + 1 < text.size()) ? 2 : 1;
-    }
-    return false;
-}
 
 std::string_view Shown(std::string_view text) {
     if (text.size() <= kMaxShownBytes) return text;
@@ -197,6 +163,19 @@ const QImage& CGfxListView::Picture(int id, qreal ratio) const {
     return *it;
 }
 
+std::string_view CGfxCellCanvas::Text(int subItem) const {
+    return m_list.GetItemText(m_row, subItem);
+}
+
+int CGfxCellCanvas::PictureWidth(int id) const {
+    const qreal ratio = m_painter.device() ? m_painter.device()->devicePixelRatioF() : 1.0;
+    return qRound(m_list.Picture(id, ratio).deviceIndependentSize().width());
+}
+
+void CGfxCellCanvas::DrawPicture(int id, int x) const {
+    m_list.DrawPicture(m_painter, id, x, m_cell.top(), m_cell.height(), m_under);
+}
+
 void CGfxListView::DrawPicture(QPainter& p, int id, int x, int cellTop, int cellHeight,
                                const QColor& under) const {
     const QImage& image = Picture(id, p.device() ? p.device()->devicePixelRatioF() : 1.0);
@@ -245,7 +224,8 @@ void CGfxListView::PaintRow(QPainter& p, int row, int top) const {
     const QPen gridPen(kGrid, 0);
     QColor rowTextColour = highlighted ? kHighlightText : kButtonText;
 
-    QColor fill = GetCellText(row, kMarkCell) == "1" ? kMarkedRow : (row % 2 ? kOddRow : kEvenRow);
+    QColor fill = row % 2 ? kOddRow : kEvenRow;
+    if (m_pRowPainter) fill = m_pRowPainter->RowColour(*this, row).value_or(fill);
     p.fillRect(rowRect, fill);
     if (highlighted) {
         fill = m_crSelection;
@@ -271,9 +251,11 @@ void CGfxListView::PaintRow(QPainter& p, int row, int top) const {
     const QFont* font = &m_fonts[0];
     QColor textColour = rowTextColour;
     bool answeredColour = false;
-    int trendMarker = 0;  // the owner's answer for the cell being drawn
+    int trendMarker = 0;  // the owner's answers for the cell being drawn
+    bool twoLines = false;
     auto format = [&](int position) {
         trendMarker = 0;
+        twoLines = false;
         if (!IsCellQueried(position)) return;
         info.flags = 0;
         info.trendMarker = 0;
@@ -281,6 +263,7 @@ void CGfxListView::PaintRow(QPainter& p, int row, int top) const {
         info.columnId = GetColumnId(position);
         if (!const_cast<CGfxListView*>(this)->SendExInfo(info)) return;
         trendMarker = info.trendMarker;
+        twoLines = (info.flags & EXF_TWOLINES) != 0;
         const QFont* answered = AnsweredFont(info, m_fonts);
         font = answered ? answered : &m_fonts[0];
         if (info.flags & EXF_TEXTCOLOR) {
@@ -320,6 +303,8 @@ void CGfxListView::PaintRow(QPainter& p, int row, int top) const {
                            ColumnAlignment(format0), toQString(Shown(text)), false);
             }
         }
+        if (m_pRowPainter && label.width() > 0 && label.intersects(clip))
+            m_pRowPainter->PaintCellPictures(CGfxCellCanvas(p, *this, row, position, label, fill));
         if (answeredColour && !(m_dwStyle & GLS_EXINFOROW)) textColour = rowTextColour;
         if (m_dwStyle & GLS_VGRID) {
             p.setPen(gridPen);
@@ -346,30 +331,6 @@ void CGfxListView::PaintRow(QPainter& p, int row, int top) const {
             const int format0 = m_pModel->Columns()[static_cast<std::size_t>(position)].format;
             const Qt::Alignment align = ColumnAlignment(format0);
 
-            if (position == kRatingColumn) {
-                if (const int id = RatingPicture(ReadLeadingInt(GetCellText(row, kScoreCell))))
-                    DrawPicture(p, id, cell.left() + 15, top, cellHeight, fill);
-            } else if (position == kBadgeColumn) {
-                static constexpr std::array<std::pair<const std::string_view*, int>, 7> kBadges = {
-                    {{&text::kBadgeConsumerLetter, res::IDB_BADGE_PROTECTION},
-                     {&text::kBadgeSevenDaysLetter, res::IDB_BADGE_SEVEN_DAY},
-                     {&text::kBadgeFakeRefundLetter, res::IDB_BADGE_COMPENSATION},
-                     {&text::kBadgeRepairLetter, res::IDB_BADGE_REPAIR},
-                     {&text::kBadgeGenuineLetter, res::IDB_BADGE_GENUINE},
-                     {&text::kBadgeInspectionLetter, res::IDB_BADGE_INSPECTED},
-                     {&text::kMallLetter, res::IDB_BADGE_MALL}}};
-                const std::string_view codes = GetCellText(row, kBadgeCodesCell);
-                const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-                // Side by side, 5 pixels apart: each badge starts after the ones drawn before it
-                // (they are not all of one width).
-                int x = cell.left() + 5;
-                for (const auto& [letter, id] : kBadges) {
-                    if (!ContainsChar(codes, *letter)) continue;
-                    DrawPicture(p, id, x, top, cellHeight, fill);
-                    x += qRound(Picture(id, ratio).deviceIndependentSize().width()) + 5;
-                }
-            }
-
             textColour = focusCell ? kButtonText : kBlack;
             format(position);
             p.setFont(*font);
@@ -389,8 +350,7 @@ void CGfxListView::PaintRow(QPainter& p, int row, int top) const {
                 const QFontMetrics fm = p.fontMetrics();
                 const std::size_t cr = text.find('\r');
                 int firstTop = CentredTop(textRect, fm);
-                if ((position == kPriceColumn || position == kSalesColumn) &&
-                    cr != std::string_view::npos) {
+                if (twoLines && cr != std::string_view::npos) {
                     // Two lines: the second at the bottom, the first centred, but never lower
                     // than the line above the second, so the two never overlap.
                     const std::string_view first = text.substr(0, cr);
@@ -407,16 +367,10 @@ void CGfxListView::PaintRow(QPainter& p, int row, int top) const {
                     DrawTrendMarker(p, trendMarker, textRect.left() + textRect.width(), firstTop,
                                     fm);
             }
-            if (position == kSellerColumn) {
-                const int id = GetCellText(row, kOnlineCell) == "1" ? res::IDB_SELLER_ONLINE
-                                                                    : res::IDB_SELLER_OFFLINE;
-                const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-                const int markerWidth = qRound(Picture(id, ratio).deviceIndependentSize().width());
-                DrawPicture(p, id, textRect.left() + textRect.width() - markerWidth - 5, top,
-                            cellHeight, fill);
-            }
             if (answeredColour || (m_nFocusColumn >= 0 && focusedRow)) textColour = rowTextColour;
         }
+        if (m_pRowPainter)
+            m_pRowPainter->PaintCellPictures(CGfxCellCanvas(p, *this, row, position, cell, fill));
         if (m_dwStyle & GLS_VGRID) {
             p.setPen(gridPen);
             const int x = cell.left() + cell.width() - 1;

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // CGfxListView: Kelvo's report list. Rows of GBK text cells under a header, every row painted by
-// the list's own code (row colours by index and by the row's mark in cell 18, the selection
-// colour, the result list's pictures combined with the row by AND, two-line price and sales
-// cells, grid lines, the band under each row, the focus cell and the dotted focus frame), the
-// owner asked how to format each cell (font, colour, a trend arrow) and for a cell's tip through
-// the ExInfo exchange, sorting by header clicks, stored column layouts through a
-// CGfxColumnManager, and printing as a paged table.
+// the list's own code (alternating row colours, the selection colour, grid lines, the band under
+// each row, the focus cell and the dotted focus frame); the owner is asked how to format each cell
+// (font, colour, a trend arrow, two lines) and for a cell's tip through the ExInfo exchange, and
+// colours rows and paints a cell's pictures through a CGfxRowPainter. Sorting by header clicks,
+// stored column layouts through a CGfxColumnManager, and printing as a paged table.
 //
 // It knows nothing of searches: an owner (the result view) fills the rows, answers the queries and
 // acts on the notifications (double-click, right button, Enter).
@@ -41,8 +40,10 @@ class QPrinter;
 
 namespace kelvo {
 
+class CGfxCellCanvas;
 class CGfxColumnManager;
 class CGfxHeaderCtrl;
+class CGfxRowPainter;
 class CGfxListTip;
 class CGfxListModel;
 
@@ -134,6 +135,8 @@ public:
     void SetAutoPreviewHeight(int height);
     int GetAutoPreviewHeight() const { return m_nAutoPreviewHeight; }
     void SetExInfoCallback(ExInfoCallback callback) { m_exInfoCallback = std::move(callback); }
+    // The owner's row colours and cell pictures; none: plain rows. The painter outlives the list.
+    void SetRowPainter(const CGfxRowPainter* painter) { m_pRowPainter = painter; }
     void SetHeaderDragEnabled(bool enabled);
     void SetSelectionColor(QColor colour);
     QColor GetSelectionColor() const { return m_crSelection; }
@@ -260,6 +263,8 @@ protected:
                      const QList<int>& roles = QList<int>()) override;
 
 private:
+    friend class CGfxCellCanvas;  // draws the list's pictures the list's way
+
     struct PrintLayout {
         bool active = false;
         QRect page;  // device units, margins taken off
@@ -319,6 +324,7 @@ private:
     bool m_bEditByClick = false;
     std::unique_ptr<CGfxColumnManager> m_pColumnManager;
     ExInfoCallback m_exInfoCallback;
+    const CGfxRowPainter* m_pRowPainter = nullptr;
     ColumnMasks m_masks;
 
     std::uint32_t m_dwStyle = kInitialListStyle;

@@ -26,6 +26,7 @@
 
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
+#include "app/ResultRow.h"
 #include "app/TestApp.h"
 #include "app/TestView.h"
 #include "app/UrlOpener.h"
@@ -401,10 +402,10 @@ TEST(WidthTable, ThePaidColumnsWidthComesFromScoreAndPriceOnAWideView) {
                           Case{900, false, {95, 80, 80, 295, 120, 100, 130}},
                           Case{700, true, {95, 80, 80, 16, 120, 100, 130}},
                           Case{0, true, {95, 80, 80, 16, 120, 100, 130}}}) {
-        const std::array<int, 7> widths = CTestView::ColumnWidths(c.cx, c.paid);
+        const std::array<int, 7> widths = ResultColumnWidths(c.cx, c.paid);
         EXPECT_EQ(widths, c.widths) << c.cx << " " << c.paid;
         const int sum = std::accumulate(widths.begin(), widths.end(), 0) +
-                        (c.paid ? CTestView::kPaidColumnWidth : 0);
+                        (c.paid ? kPaidColumnWidth : 0);
         if (c.widths[3] > 16) {
             EXPECT_EQ(sum, c.cx) << c.cx << " " << c.paid;  // the columns fill the view
         }

@@ -63,7 +63,7 @@ TEST_F(ListBehaviourTest, RowsAreThirtySevenPixelsAndHitTestsFindCells) {
     EXPECT_FALSE(list->GetCellRect(0, 8, &cell));
     list->SetColumnWidth(8, 5);
     EXPECT_TRUE(list->GetCellRect(0, 8, &cell));
-    EXPECT_FALSE(list->GetCellRect(0, 19, &cell));
+    EXPECT_FALSE(list->GetCellRect(0, kCellCount, &cell));  // no such column
     EXPECT_FALSE(list->EnsureColumnVisible(0));
     EXPECT_TRUE(list->EnsureColumnVisible(4));
 }

@@ -118,11 +118,12 @@ TEST_F(ResultListTest, TheResultListAsAPicture) {
             .save(dir + QStringLiteral("/listview-detail.png"));
     }
 
-    // Only the seven shown columns take room, and they fill the viewport exactly.
+    // Only the seven shown columns and the paid price take room, and they fill the viewport
+    // exactly.
     int total = 0;
-    for (int position = 0; position < 19; ++position) {
+    for (int position = 0; position < kCellCount; ++position) {
         const int width = list->GetColumnWidth(position);
-        if (position == 0 || position >= 8) {
+        if (position == 0 || (position >= 8 && position != kPaidPrice)) {
             EXPECT_EQ(width, 0) << position;
         }
         total += width;
@@ -149,6 +150,21 @@ TEST_F(ResultListTest, RowColoursByIndexMarkAndSelection) {
     const QRect row4 = list->GetRowRect(4);
     for (int x : {2, Cell(4, 3).center().x(), Cell(4, 4).right() - 3, row4.right() - 3})
         EXPECT_EQ(Rgb(image, x, row4.top() + 17), kSelection) << x;
+}
+
+TEST_F(ResultListTest, WithoutItsOwnersRowPainterTheListPaintsPlainRows) {
+    // The list itself knows no result row: the mark, the stars, badges and online marker are the
+    // owner's.
+    list->SetRowPainter(nullptr);
+    Fill({Row({{1, " "}, {13, "95 "}, {7, " "}, {10, Gbk("消")}, {17, "1"}, {18, "1"}}),
+          Row({{18, "1"}})});
+    const QImage image = Grab();
+    for (int row = 0; row < 2; ++row) {
+        const QRgb colour = row % 2 ? kWhite : kGray;
+        for (int position : {1, 3, 7})
+            EXPECT_TRUE(InkRows(image, Cell(row, position).adjusted(0, 0, -1, -2), colour).empty())
+                << row << "," << position;
+    }
 }
 
 TEST_F(ResultListTest, PicturesAreCombinedByAndAtTheirPlaces) {
