@@ -560,8 +560,7 @@ bool DownloadController::IsDownloading(std::string_view url) const {
     return false;
 }
 
-bool DownloadController::IsAnyDownloading() {
-    JoinWorkers(true);
+bool DownloadController::IsAnyDownloading() const {
     for (const auto& worker : m_threadList.threads) {
         if (!worker->ended.load() && !worker->settled.load()) return true;
     }

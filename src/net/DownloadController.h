@@ -157,8 +157,9 @@ public:
     // ended and not yet reaped).
     bool IsDownloading(std::string_view url) const;
     // Owner's thread. Whether any transfer is still under way: its worker runs and its final
-    // message (finished or error) has not been handled yet. Reaps the workers that ended.
-    bool IsAnyDownloading();
+    // message (finished or error) has not been handled yet. A question only: each worker asks
+    // the owner to reap it as its last step.
+    bool IsAnyDownloading() const;
     std::size_t ListedCount() const { return m_threadList.urls.size(); }
 
     const DownloadOptions& Options() const { return m_options; }
@@ -200,7 +201,7 @@ private:
     friend class DownloadTransfer;
 
     // Two sequences kept in step: worker i fetches urls[i]. An entry stays after its worker
-    // ended, until the owner's next StartDownload or IsAnyDownloading reaps it.
+    // ended, until the owner reaps it (at the worker's last request, or the next StartDownload).
     struct DownloadThreadList {
         std::vector<std::shared_ptr<Worker>> threads;  // shared with the worker itself
         std::vector<std::string> urls;

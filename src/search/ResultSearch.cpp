@@ -3,6 +3,7 @@
 // of its search page on a worker of their own.
 #include "search/ResultSearch.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstring>
@@ -121,9 +122,10 @@ void ResultSearch::Stop() {
     m_loading = false;
 }
 
-bool ResultSearch::IsBusy() {
-    JoinParseJobs(true);
-    return IsAnyDownloading() || !m_parseJobs.empty();
+bool ResultSearch::IsBusy() const {
+    return IsAnyDownloading() ||
+           std::any_of(m_parseJobs.begin(), m_parseJobs.end(),
+                       [](const std::shared_ptr<ParseJob>& job) { return !job->ended.load(); });
 }
 
 void ResultSearch::OnInitialUpdate(std::string_view addressBarText, bool ownsQueryKey) {

@@ -111,8 +111,9 @@ public:
     // Whether this view waits for its rows: from its first request until they are shown or the
     // search failed.
     bool IsLoading() const { return m_loading; }
-    // Whether anything of this search still runs: a download, or the scrape and enrichment.
-    bool IsBusy();
+    // Whether anything of this search still runs: a download, or the scrape and enrichment. A
+    // question only: ended workers are reaped when they ask for it.
+    bool IsBusy() const;
 
     // The id of the item link that opened this view, or empty.
     const std::string& ItemId() const { return m_strItemId; }
