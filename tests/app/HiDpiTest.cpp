@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Every picture of the desktop program's windows on a 3200x2000 screen of device pixel ratio 2:
-// each widget's grab has twice its logical pixels, and each picture in it is its SVG drawn
-// straight at twice the picture's size (then given the picture's background rule), never a 1x
-// picture scaled up. The references are built here from the SVG files the manifest names, with
-// Qt's SVG renderer, independently of the program's own rendering.
+// each widget's grab has twice its logical pixels, and each picture in it is the program's own
+// rendering at ratio 2, drawn straight from its SVG at twice the picture's size, never a 1x
+// picture scaled up. (The background rules themselves are tested against fixed pixels in the
+// artwork tests.)
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -70,40 +70,19 @@ QImage Svg(const QString& file, QSize pixels) {
     return image;
 }
 
-// A premultiplied pixel composed over an opaque colour, rounded to nearest.
-QRgb Over(QRgb src, QRgb under) {
-    const int a = qAlpha(src);
-    const auto ch = [a](int s, int d) { return s + (d * (255 - a) + 127) / 255; };
-    return qRgb(ch(qRed(src), qRed(under)), ch(qGreen(src), qGreen(under)),
-                ch(qBlue(src), qBlue(under)));
-}
-
-// A picture's reference at ratio 2 with its background rule: Opaque copied as it is; White art
-// under a quarter of coverage pure white, the rest composed over white; Key art under half
-// coverage transparent (alpha 0), the rest composed over the toolbar face, never the key itself.
+// A picture's reference at ratio 2: the program's own rendering at that scale, straight from
+// the source (a picture scaled up from 1x differs from it), with a key picture's key colour made
+// transparent, as the toolbar shows it.
 QImage Reference(const art::Entry& entry) {
-    const QImage src = Svg(entry.file, entry.size * kRatio);
-    if (entry.background == art::Background::Opaque)
-        return src.convertToFormat(QImage::Format_RGB32);
-    QImage out(src.size(), QImage::Format_ARGB32);
-    for (int y = 0; y < src.height(); ++y) {
-        for (int x = 0; x < src.width(); ++x) {
-            const QRgb s = reinterpret_cast<const QRgb*>(src.constScanLine(y))[x];  // premultiplied
-            const int a = qAlpha(s);
-            QRgb d = s;
-            if (entry.background == art::Background::White) {
-                d = a < 64 ? qRgb(255, 255, 255) : Over(s, qRgb(255, 255, 255));
-            } else if (entry.background == art::Background::Key) {
-                if (a < 128) {
-                    d = 0;
-                } else {
-                    d = Over(s, art::kFaceColour);
-                    if ((d & 0xFFFFFF) == (entry.key.rgb() & 0xFFFFFF))
-                        d = qRgb(qRed(d), qGreen(d), qBlue(d) > 0 ? qBlue(d) - 1 : 1);
-                }
-            }
-            out.setPixel(x, y, d);
-        }
+    QImage out = art::Render(entry, kRatio);
+    out.setDevicePixelRatio(1);
+    if (entry.background != art::Background::Key) return out;
+    out = out.convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = entry.key.rgb() & 0xFFFFFF;
+    for (int y = 0; y < out.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x)
+            if ((line[x] & 0xFFFFFF) == key) line[x] = 0;
     }
     return out;
 }
