@@ -332,21 +332,13 @@ void CGfxListModel::MoveRows(const std::vector<int>& order, const std::vector<in
     changePersistentIndexList(from, to);
 }
 
-bool CGfxListModel::ApplyOrder(const std::vector<int>& order) {
-    const std::vector<int> newRowOf = NewRowOf(order);
-    if (newRowOf.size() != m_rows.size()) return false;
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    MoveRows(order, newRowOf);
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-    return true;
-}
-
-std::optional<std::vector<int>> CGfxListModel::PermuteRows(const std::vector<int>& order) {
+std::optional<std::vector<int>> CGfxListModel::ApplyOrder(const std::vector<int>& order) {
     std::vector<int> newRowOf = NewRowOf(order);
     if (newRowOf.size() != m_rows.size()) return std::nullopt;
     if (m_rows.empty()) return newRowOf;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     MoveRows(order, newRowOf);
-    if (columnCount() > 0) emit dataChanged(index(0, 0), index(RowCount() - 1, columnCount() - 1));
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     return newRowOf;
 }
 

@@ -81,15 +81,10 @@ public:
     std::vector<std::int32_t> NumberKeys(int cell, bool dotNumeric) const;
     std::vector<int> OrderByText(int cell, bool ascending) const;
     std::vector<int> OrderBy(const std::function<bool(int a, int b)>& less) const;
-    // Puts the rows in `order` as a layout change: every view and selection model follows.
-    // False (and nothing changes) when `order` is not a permutation of the rows.
-    bool ApplyOrder(const std::vector<int>& order);
-    // Puts the rows in `order` as a change of every row's content, which a tree view handles
-    // without laying out its rows again. Persistent indexes follow their rows; a selection model
-    // must be emptied before and refilled after by the caller (CGfxListView does that), because
-    // a selected range of rows does not stay a range. Returns the new row of each current row;
-    // none (and nothing changes) when `order` is not a permutation of the rows.
-    std::optional<std::vector<int>> PermuteRows(const std::vector<int>& order);
+    // Puts the rows in `order` as a layout change, so that every view, proxy and persistent
+    // index follows its rows. Returns the new row of each current row; none (and nothing
+    // changes) when `order` is not a permutation of the rows.
+    std::optional<std::vector<int>> ApplyOrder(const std::vector<int>& order);
 
     // Heap bytes the rows' texts occupy (blocks as allocated, without the allocator's own headers).
     std::size_t TextBlockBytes() const;

@@ -832,18 +832,6 @@ void CGfxListView::scrollContentsBy(int dx, int dy) {
     QTreeView::scrollContentsBy(dx, dy);
 }
 
-void CGfxListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
-                               const QList<int>& roles) {
-    // A sort changes every row. The rows are painted by drawRow straight from the model, so a
-    // change of more rows than are shown needs nothing but a repaint (Qt would first add up the
-    // rectangle of every changed cell: 1.9 million for 100,000 rows of 19 cells).
-    if (bottomRight.row() - topLeft.row() > VisibleRowCount() + 1) {
-        viewport()->update();
-        return;
-    }
-    QTreeView::dataChanged(topLeft, bottomRight, roles);
-}
-
 // --- Sorting --------------------------------------------------------------------------------
 
 void CGfxListView::OnColumnClick(int position) {
@@ -887,14 +875,16 @@ void CGfxListView::SortRows(const std::function<bool(int a, int b)>& less) {
 }
 
 void CGfxListView::ApplyRowOrder(const std::vector<int>& order) {
-    // The rows change places as a change of every row's content, so the tree view only repaints
-    // (a layout change would make it lay out all rows again). Selected rows are taken out of the
-    // selection model first and selected again at their new places; the current row is a
-    // persistent index and moves with its row.
+    // The rows change places as a layout change, which every view of the model follows. Selected
+    // rows are taken out of the selection model first and selected again at their new places (a
+    // selected range of rows does not stay a range); the current row is a persistent index and
+    // moves with its row. (A change of every row's content instead saved the tree view a few
+    // milliseconds on 100,000 rows, but left proxies and persistent indexes of other users
+    // behind.)
     if (order.size() != static_cast<std::size_t>(GetItemCount())) return;
     const std::vector<int> selected = GetSelectedItems();
     if (!selected.empty()) selectionModel()->clearSelection();
-    const std::optional<std::vector<int>> newRowOf = m_pModel->PermuteRows(order);
+    const std::optional<std::vector<int>> newRowOf = m_pModel->ApplyOrder(order);
     if (!newRowOf || selected.empty() || GetColumnCount() == 0) return;
     std::vector<int> rows;
     rows.reserve(selected.size());

@@ -259,8 +259,6 @@ protected:
     bool viewportEvent(QEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
-    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
-                     const QList<int>& roles = QList<int>()) override;
 
 private:
     friend class CGfxCellCanvas;  // draws the list's pictures the list's way

@@ -5,6 +5,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <QSortFilterProxyModel>
 
 #include <memory>
 
@@ -68,15 +69,22 @@ TEST(ListModel, OrdersMustBePermutationsAndCarryPersistentIndexes) {
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     model.InsertColumn(0, {"h", 0, 0});
     for (const char* t : {"a", "b", "c"}) model.InsertRow(model.RowCount(), t, 0);
-    EXPECT_FALSE(model.ApplyOrder({2, 2, 0}));  // not a permutation: nothing changes
-    EXPECT_FALSE(model.PermuteRows({0, 1}).has_value());
+    // Not permutations: nothing changes.
+    EXPECT_FALSE(model.ApplyOrder({2, 2, 0}).has_value());
+    EXPECT_FALSE(model.ApplyOrder({0, 1}).has_value());
     EXPECT_EQ(model.Cell(0, 0), "a");
     const QPersistentModelIndex a = model.index(0, 0);
-    EXPECT_TRUE(model.ApplyOrder({2, 0, 1}));
+    // A proxy of the model (a second user of it) keeps its own persistent index on its row.
+    QSortFilterProxyModel proxy;
+    proxy.setSourceModel(&model);
+    const QPersistentModelIndex proxyA = proxy.index(0, 0);
+    EXPECT_TRUE(model.ApplyOrder({2, 0, 1}).has_value());
     EXPECT_EQ(model.Cell(0, 0), "c");
     EXPECT_EQ(a.row(), 1);
+    EXPECT_EQ(proxyA.row(), 1);
+    EXPECT_EQ(proxy.index(0, 0).data().toString(), QStringLiteral("c"));
     // The new row of each current row comes back: c, a, b become a, b, c.
-    EXPECT_EQ(model.PermuteRows({1, 2, 0}), (std::vector<int>{2, 0, 1}));
+    EXPECT_EQ(model.ApplyOrder({1, 2, 0}), (std::vector<int>{2, 0, 1}));
     EXPECT_EQ(model.Cell(0, 0), "a");
     EXPECT_EQ(a.row(), 0);
     EXPECT_EQ(model.OrderByText(0, false), (std::vector<int>{2, 1, 0}));
