@@ -75,6 +75,7 @@ bool IsButton(int code) {
 
 CCaptionBar::CCaptionBar(Endpoints endpoints, QWidget* parent)
     : QWidget(parent), m_endpoints(std::move(endpoints)) {
+    InstallPaintedButtonAccessibility();
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMouseTracking(true);
@@ -181,7 +182,18 @@ void CCaptionBar::mousePressEvent(QMouseEvent* event) {
     }
     m_pressed = false;
     m_manualMove = false;
-    switch (HitTest(event->position().toPoint())) {
+    const int code = HitTest(event->position().toPoint());
+    if (IsButton(code) || code == kHitSysMenu) {
+        PressButton(code);
+    } else if (code == kHitCaption) {
+        // The move starts on the first pointer move, so a double-click still reaches us.
+        m_pressed = true;
+        m_pressOffset = event->globalPosition().toPoint() - window()->pos();
+    }
+}
+
+void CCaptionBar::PressButton(int code) {
+    switch (code) {
         case kHitSettings:
             OpenServicePage(m_endpoints, Endpoints::kSettingsPagePath);
             break;
@@ -202,14 +214,24 @@ void CCaptionBar::mousePressEvent(QMouseEvent* event) {
             ShowWindowMenu(mapToGlobal(QPoint(icon.left(), icon.top() + icon.height())));
             break;
         }
-        case kHitCaption:
-            // The move starts on the first pointer move, so a double-click still reaches us.
-            m_pressed = true;
-            m_pressOffset = event->globalPosition().toPoint() - window()->pos();
-            break;
         default:
             break;
     }
+}
+
+std::vector<PaintedButton> CCaptionBar::AccessibleButtons() {
+    const std::array<QRect, kPartCount> rects = PartRects(width());
+    const auto button = [&](std::string_view name, Part part, int code) {
+        return PaintedButton{toQString(name), rects[part], [this, code] { PressButton(code); }};
+    };
+    // In reading order, left to right.
+    return {button(text::kCaptionWindowMenu, kIcon, kHitSysMenu),
+            button(text::kCaptionHelp, kHelp, kHitHelp),
+            button(text::kCaptionSettings, kSettings, kHitSettings),
+            button(text::kCaptionMinimize, kMinimize, kHitMinimize),
+            button(WindowMaximized() ? text::kCaptionRestore : text::kCaptionMaximize, kMaximize,
+                   kHitMaximize),
+            button(text::kCaptionClose, kClose, kHitClose)};
 }
 
 void CCaptionBar::mouseMoveEvent(QMouseEvent* event) {

@@ -18,6 +18,7 @@
 
 #include <array>
 
+#include "app/PaintedButtons.h"
 #include "net/Endpoints.h"
 
 class QMenu;
@@ -25,7 +26,7 @@ class QPainter;
 
 namespace kelvo::app {
 
-class CCaptionBar : public QWidget {
+class CCaptionBar : public QWidget, public PaintedButtonSource {
     Q_OBJECT
 
 public:
@@ -70,6 +71,9 @@ public:
     static void PaintBorders(QPainter& painter, QSize windowSize);
 
     QSize sizeHint() const override;
+    // The buttons a screen reader finds: the window menu's icon, help, settings, minimize,
+    // maximize or restore, close.
+    std::vector<PaintedButton> AccessibleButtons() override;
 
 signals:
     void closeClicked();            // hit code 20
@@ -91,6 +95,8 @@ protected:
 
 private:
     bool WindowMaximized() const;
+    // What a press (or a screen reader's press) on a button or the icon does, by its hit code.
+    void PressButton(int code);
     void SetHover(int code);
     void ShowWindowMenu(QPoint globalPos);
     void WatchWindow();

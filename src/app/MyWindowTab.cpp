@@ -8,6 +8,7 @@
 #include "ResourceIds.h"
 #include "art/KelvoArt.h"
 #include "art/QtText.h"
+#include "kelvo/Texts.h"
 #include "listview/GfxListView.h"
 
 namespace kelvo::app {
@@ -27,6 +28,7 @@ constexpr std::size_t kLabelBytes = 10;
 }  // namespace
 
 CMyWindowTab::CMyWindowTab(QWidget* parent) : QTabBar(parent) {
+    InstallPaintedButtonAccessibility();
     setFont(CGfxListView::ListFont());
     setExpanding(false);
     setDrawBase(false);
@@ -57,6 +59,17 @@ QRect CMyWindowTab::CloseRect(int index) const {
     const int left = r.right() + 1 - kCloseSize - kCloseMargin;
     const int top = r.top() + (r.height() - kCloseSize) / 2;
     return {left, top, kCloseSize, kCloseSize};
+}
+
+std::vector<PaintedButton> CMyWindowTab::AccessibleButtons() {
+    std::vector<PaintedButton> buttons;
+    for (int i = 0; i < count(); ++i) {
+        buttons.push_back({tabText(i), tabRect(i), [this, i] { setCurrentIndex(i); },
+                           QAccessible::PageTab, i == currentIndex()});
+        buttons.push_back({toQString(text::kTabCloseName), CloseRect(i),
+                           [this, i] { emit closeClicked(i); }});
+    }
+    return buttons;
 }
 
 void CMyWindowTab::paintEvent(QPaintEvent*) {

@@ -3,6 +3,7 @@
 // paints and under the mouse, what a press, a double-click and a drag do.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
@@ -194,6 +195,48 @@ TEST_F(CaptionBarTest, ButtonsActOnThePress) {
                       Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(noService.get(), &press);
     EXPECT_EQ(links.Urls().size(), 3);
+}
+
+TEST_F(CaptionBarTest, AScreenReaderFindsAndPressesEveryButtonByName) {
+    OpenedLinks links;
+    QSignalSpy close(caption, &CCaptionBar::closeClicked);
+    QSignalSpy minimize(caption, &CCaptionBar::minimizeClicked);
+    QAccessibleInterface* strip = QAccessible::queryAccessibleInterface(caption);
+    ASSERT_NE(strip, nullptr);
+    struct Expected {
+        const char* name;  // UTF-8
+        CCaptionBar::Part part;
+    };
+    const Expected buttons[] = {{"窗口菜单", CCaptionBar::kIcon},   {"帮助", CCaptionBar::kHelp},
+                                {"设置", CCaptionBar::kSettings},   {"最小化", CCaptionBar::kMinimize},
+                                {"最大化", CCaptionBar::kMaximize}, {"关闭", CCaptionBar::kClose}};
+    ASSERT_EQ(strip->childCount(), static_cast<int>(std::size(buttons)));
+    for (int i = 0; i < strip->childCount(); ++i) {
+        QAccessibleInterface* button = strip->child(i);
+        ASSERT_NE(button, nullptr);
+        SCOPED_TRACE(buttons[i].name);
+        EXPECT_EQ(button->role(), QAccessible::Button);
+        EXPECT_EQ(button->text(QAccessible::Name), QString::fromUtf8(buttons[i].name));
+        const QRect part = caption->PartRect(buttons[i].part);
+        EXPECT_EQ(button->rect(), QRect(caption->mapToGlobal(part.topLeft()), part.size()));
+        EXPECT_EQ(strip->indexOfChild(button), i);
+        EXPECT_EQ(strip->child(i), button) << "the same interface each time";
+        EXPECT_EQ(strip->childAt(button->rect().center().x(), button->rect().center().y()),
+                  button);
+    }
+    // Pressed through the accessibility layer, a button does what a click does.
+    auto press = [&](int i) { strip->child(i)->actionInterface()->doAction(
+                                  QAccessibleActionInterface::pressAction()); };
+    press(2);
+    EXPECT_EQ(links.Urls(), QStringList{QStringLiteral("http://service.test/setting.php")});
+    press(3);
+    EXPECT_EQ(minimize.count(), 1);
+    press(5);
+    EXPECT_EQ(close.count(), 1);
+    // A maximized window's button restores it.
+    frame->showMaximized();
+    QTRY_VERIFY(frame->isMaximized());
+    EXPECT_EQ(strip->child(4)->text(QAccessible::Name), QStringLiteral("还原"));
 }
 
 TEST_F(CaptionBarTest, DoubleClickOnTheCaptionOnly) {

@@ -422,6 +422,10 @@ def road_names(ctx):
     expect(buttons, "no buttons found")
     unnamed = [extents(n) for n in buttons if not n.name]
     expect(not unnamed, "buttons without a name at %r" % unnamed)
+    caption = {T[name] for name in ("kCaptionWindowMenu", "kCaptionHelp", "kCaptionSettings",
+                                    "kCaptionMinimize", "kCaptionMaximize", "kCaptionClose")}
+    missing = caption - {n.name for n in buttons}
+    expect(not missing, "caption buttons a screen reader cannot find: %r" % sorted(missing))
     cart = [c for c in k.children(k.app) if c is not k.frame and showing(c)]
     expect(cart and all(c.name for c in cart), "the cart has no name: %r" % [
         (c.getRoleName(), c.name) for c in cart])

@@ -4,6 +4,7 @@
 // every fault of the marketplace ends in. One kelvo-market serves each fault set.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QHelpEvent>
@@ -276,6 +277,27 @@ TEST_F(WindowTest, ThreeSearchesThreeTabsAndClosingOneFreesItsKey) {
     // Ctrl+W closes the current one.
     QTest::keyClick(frame->ActiveView(), Qt::Key_W, Qt::ControlModifier);
     EXPECT_EQ(frame->TabBar()->count(), 2);
+
+    // A screen reader finds each tab and, after it, its close button, and closes a tab that is
+    // not the current one.
+    QAccessibleInterface* tabs = QAccessible::queryAccessibleInterface(frame->TabBar());
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_GE(tabs->childCount(), 4);
+    for (int i = 0; i < 2; ++i) {
+        QAccessibleInterface* tab = tabs->child(2 * i);
+        QAccessibleInterface* close = tabs->child(2 * i + 1);
+        EXPECT_EQ(tab->role(), QAccessible::PageTab);
+        EXPECT_EQ(tab->text(QAccessible::Name), frame->TabBar()->tabText(i));
+        EXPECT_EQ(tab->state().selected, i == frame->TabBar()->currentIndex());
+        EXPECT_EQ(close->role(), QAccessible::Button);
+        EXPECT_EQ(close->text(QAccessible::Name), Utf8("关闭标签"));
+    }
+    const int other = 1 - frame->TabBar()->currentIndex();
+    const QString kept = frame->TabBar()->tabText(1 - other);
+    tabs->child(2 * other + 1)->actionInterface()->doAction(
+        QAccessibleActionInterface::pressAction());
+    ASSERT_EQ(frame->TabBar()->count(), 1);
+    EXPECT_EQ(frame->TabBar()->tabText(0), kept);
 }
 
 TEST_F(WindowTest, ToolbarCommandsAndHeaderSort) {
