@@ -4,7 +4,6 @@
 
 #include <charconv>
 
-
 #include "kelvo/Texts.h"
 
 namespace kelvo {

@@ -42,10 +42,9 @@ TEST(DayNumberTest, OnlyRealDatesInTheStoresForm) {
         const char* text;
         std::optional<std::int32_t> day;
     } cases[] = {
-        {"1970-01-01", 0},      {"1970-01-02", 1},      {"1969-12-31", -1},
-        {"2012-02-29", 15399},  {"2013-02-29", {}},     {"2012-13-01", {}},
-        {"2012-00-10", {}},     {"2012-3-01", {}},      {"2012-03-01 ", {}},
-        {"2012/03/01", {}},     {"20a2-03-01", {}},     {"", {}},
+        {"1970-01-01", 0},   {"1970-01-02", 1},  {"1969-12-31", -1}, {"2012-02-29", 15399},
+        {"2013-02-29", {}},  {"2012-13-01", {}}, {"2012-00-10", {}}, {"2012-3-01", {}},
+        {"2012-03-01 ", {}}, {"2012/03/01", {}}, {"20a2-03-01", {}}, {"", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(DayNumber(c.text), c.day) << c.text;
 }
@@ -96,8 +95,8 @@ TEST_F(PriceSeriesTest, GapsStayGapsAndTheLatestLowestDayCounts) {
 
 TEST_F(PriceSeriesTest, TenYearsOfDays) {
     constexpr int kDays = 3650;
-    ASSERT_TRUE(history.RecordDays(test_support::DailySightings(
-        "42", 2016y / 12 / 14, kDays, [](int i) {
+    ASSERT_TRUE(
+        history.RecordDays(test_support::DailySightings("42", 2016y / 12 / 14, kDays, [](int i) {
             // The lowest price on day 2000 only.
             return Seen("", i == 2000 ? 999 : 20000 + i % 97, i % 3 ? 1000 : 0, i % 5 ? 0 : 500);
         })));

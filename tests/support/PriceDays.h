@@ -24,9 +24,9 @@ inline std::string DayAfter(std::chrono::year_month_day first, int days) {
 
 // `count` days of the item `itemId` from `first` on, one sighting a day: `price(i)` gives day i's
 // sighting (its item id is filled in).
-inline std::vector<DaySightings> DailySightings(
-    const std::string& itemId, std::chrono::year_month_day first, int count,
-    const std::function<PriceSighting(int)>& price) {
+inline std::vector<DaySightings> DailySightings(const std::string& itemId,
+                                                std::chrono::year_month_day first, int count,
+                                                const std::function<PriceSighting(int)>& price) {
     std::vector<DaySightings> days(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         DaySightings& day = days[static_cast<std::size_t>(i)];

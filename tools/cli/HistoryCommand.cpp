@@ -70,15 +70,14 @@ void PrintTable(const PriceSeries& series) {
     std::string out;
     out.reserve(90 * (series.points.size() + 2));
     // The paid price comes last, so that the columns before it stay where they were.
-    AppendLine(out,
-               {"day", "lowest", "highest", "last", "shipping", "rebate", "sales", "paid"});
+    AppendLine(out, {"day", "lowest", "highest", "last", "shipping", "rebate", "sales", "paid"});
     auto dash = [](const std::string& s) { return s.empty() ? std::string("-") : s; };
     for (const PricePoint& p : series.points) {
         const PriceRecord& r = p.record;
-        AppendLine(out, {r.day, FormatCents(r.lowestCents), FormatCents(r.highestCents),
-                         FormatCents(r.lastCents), dash(Money(r.shippingCents)),
-                         dash(Money(r.rebateCents)), dash(Count(r.sales)),
-                         FormatCents(p.paidCents)});
+        AppendLine(out,
+                   {r.day, FormatCents(r.lowestCents), FormatCents(r.highestCents),
+                    FormatCents(r.lastCents), dash(Money(r.shippingCents)),
+                    dash(Money(r.rebateCents)), dash(Count(r.sales)), FormatCents(p.paidCents)});
     }
     out += "lowest ever: " + FormatCents(series.lowestCents) + " on " + series.lowestDay + '\n';
     std::fwrite(out.data(), 1, out.size(), stdout);
