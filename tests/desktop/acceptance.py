@@ -503,8 +503,8 @@ def road_sort(ctx):
     wait_until("the focus in the result list", k.focus_in_list)
     key("Menu")
     wait_until("the row menu", menu_windows)
-    # The row menu: the row's action, then 智能排序, 价格排序, …
-    key("Down", "Down", "Down", "Return")
+    # The row menu: the row's action, 价格走势, then 智能排序, 价格排序, …
+    key("Down", "Down", "Down", "Down", "Return")
     wait_until("the row menu to close", lambda: menu_windows() == [])
     wait_until("the menu's price order", lambda: ordered(numbers(k, T["kColumnPrice"]), True))
 
