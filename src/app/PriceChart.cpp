@@ -128,24 +128,36 @@ void CPriceChart::Layout() {
     const int markWidth = metrics.horizontalAdvance(QStringLiteral("0000-00")) + 24;
     m_dayMarks = DayMarksFor(m_firstDay, m_lastDay, std::max(1, int(m_plot.width()) / markWidth));
 
-    // The lines as separate segments: the raster engine strokes a segment at a time quickly,
-    // where one long polyline that doubles back on itself every pixel takes it seconds.
+    // A line is drawn as bars where its days are a device pixel apart or closer: per column, a
+    // bar as thick as the line from the column's lowest to its highest price, reaching to the
+    // previous column's last price. That is how the line's pixels come out at that density, and
+    // the raster engine fills bars in no time, where stroking thousands of short segments takes
+    // it tens of milliseconds. Days further apart are joined by segments.
     const qreal ratio = m_laidOutRatio;
     const auto xOf = [this](std::int32_t day) { return XOf(day); };
-    const auto segments = [&](const std::vector<ColumnSpan>& columns) {
-        std::vector<QLineF> lines;
-        lines.reserve(2 * columns.size());
+    const auto shape = [&](const std::vector<ColumnSpan>& columns) {
+        LineShape line;
+        line.bars.reserve(columns.size());
+        constexpr qreal half = kLineWidth / 2;
         for (std::size_t i = 0; i < columns.size(); ++i) {
             const ColumnSpan& c = columns[i];
-            if (i > 0)
-                lines.emplace_back(columns[i - 1].x, YOf(columns[i - 1].last), c.x, YOf(c.first));
-            if (c.low != c.high) lines.emplace_back(c.x, YOf(c.low), c.x, YOf(c.high));
+            qreal top = YOf(c.high), bottom = YOf(c.low);
+            if (i > 0) {
+                const ColumnSpan& before = columns[i - 1];
+                if (std::floor(c.x * ratio) - std::floor(before.x * ratio) <= 1) {
+                    top = std::min(top, YOf(before.last));
+                    bottom = std::max(bottom, YOf(before.last));
+                } else {
+                    line.segments.emplace_back(before.x, YOf(before.last), c.x, YOf(c.first));
+                }
+            }
+            line.bars.emplace_back(c.x - half, top - half, kLineWidth, bottom - top + kLineWidth);
         }
-        return lines;
+        return line;
     };
-    m_last = segments(
-        Columns(points, ratio, xOf, [](const PricePoint& p) { return p.record.lastCents; }));
-    m_paid = segments(Columns(points, ratio, xOf, [](const PricePoint& p) { return p.paidCents; }));
+    m_last =
+        shape(Columns(points, ratio, xOf, [](const PricePoint& p) { return p.record.lastCents; }));
+    m_paid = shape(Columns(points, ratio, xOf, [](const PricePoint& p) { return p.paidCents; }));
 
     // The band one column of device pixels at a time, from the columns' highest to their
     // lowest price, straight between days further apart. Opaque, so that the rectangles fill
@@ -241,10 +253,16 @@ void CPriceChart::PaintSeries(QPainter& painter) const {
         painter.setPen(QPen(kLowestColour, kLineWidth));
         painter.drawEllipse(QPointF(XOf(*day), lowestY), 4, 4);
     }
-    for (const auto& [lines, colour] : {std::pair{&m_last, kLastColour}, {&m_paid, kPaidColour}}) {
+    for (const auto& [line, colour] : {std::pair{&m_last, kLastColour}, {&m_paid, kPaidColour}}) {
+        painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(colour, kLineWidth, Qt::SolidLine, Qt::FlatCap));
-        painter.drawLines(lines->data(), static_cast<int>(lines->size()));
+        painter.drawLines(line->segments.data(), static_cast<int>(line->segments.size()));
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        painter.drawRects(line->bars.data(), static_cast<int>(line->bars.size()));
     }
+    painter.setRenderHint(QPainter::Antialiasing);
     // Sparse days get a dot each on both lines, so that a single day shows as points.
     const bool sparse =
         points.size() == 1 || m_plot.width() / static_cast<qreal>(points.size() - 1) >= kDotSpacing;

@@ -81,9 +81,13 @@ private:
     DayMarks m_dayMarks;
     std::int32_t m_firstDay = 0;
     std::int32_t m_lastDay = 0;
+    struct LineShape {
+        std::vector<QRectF> bars;      // a bar per column of device pixels with days
+        std::vector<QLineF> segments;  // between days further apart
+    };
     std::vector<QRectF> m_band;  // a rectangle per column of device pixels
-    std::vector<QLineF> m_last;  // the lines' segments
-    std::vector<QLineF> m_paid;
+    LineShape m_last;
+    LineShape m_paid;
 };
 
 }  // namespace kelvo::app
