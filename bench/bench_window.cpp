@@ -15,13 +15,18 @@
 //    waits for a scrape;
 //  - a 64 MiB download's time from its first to its last body byte, measured on its worker, while
 //    the GUI thread sorts 100,000 rows back to back, beside the same download on an idle GUI
-//    thread: a busy window never slows a transfer down.
+//    thread: a busy window never slows a transfer down;
+//  - opening the price chart of an item with 3,650 days in the price history (reading the store
+//    included) until the end of its first complete paint, beside opening an empty dialog of the
+//    same size over the same frame until the end of its first paint.
 // Ends with the ratios as its last lines:
 //   window/cli=R  start/stock=R  gui-stall/search=R  close-stall/idle=R  sort-stall/download=R
+//   chart-open/dialog=R
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QEventLoop>
 #include <QFile>
 #include <QKeyEvent>
@@ -49,6 +54,7 @@
 #include "ScraperWorkload.h"
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
+#include "app/PriceChartDlg.h"
 #include "app/TestApp.h"
 #include "app/TestView.h"
 #include "listview/GfxListView.h"
@@ -58,6 +64,7 @@
 #include "support/ChildProcess.h"
 #include "support/MarketProcess.h"
 #include "support/OffscreenApplication.h"
+#include "support/PriceDays.h"
 #include "support/RawHttpServer.h"
 
 namespace kelvo::bench {
@@ -171,6 +178,8 @@ public:
         m_app.rowsShown = nullptr;
         return timing;
     }
+
+    app::CMainFrame& Frame() { return *m_frame; }
 
 private:
     TimedApplication& m_app;
@@ -373,7 +382,69 @@ SortStall MeasureSortStall(int runs) {
 }
 
 Window* g_window = nullptr;
+TimedApplication* g_app = nullptr;
 std::vector<std::string> g_env;  // the marketplace's settings and the data directory
+std::filesystem::path g_dataDir;
+
+// The item whose ten years of days the chart benchmark opens.
+constexpr const char* kChartItem = "99999999";
+constexpr int kChartDays = 3650;
+
+// Notes the first paint event of any widget of the window `open` gives.
+class FirstPaintWatch : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && window && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == window)
+            painted = true;
+        return false;
+    }
+    QWidget* window = nullptr;
+    bool painted = false;
+};
+
+// The time from calling `open` until the end of the dispatch in which its window first painted
+// (the whole window paints in that one dispatch); the window is closed outside the time.
+// Negative when it did not paint.
+double OpenUntilPainted(const std::function<QWidget*()>& open) {
+    FirstPaintWatch watch;
+    qApp->installEventFilter(&watch);
+    const Clock::time_point start = Clock::now();
+    watch.window = open();
+    const bool painted = g_app->RunUntil([&] { return watch.painted; }, 30s);
+    const Clock::duration took = Clock::now() - start;
+    qApp->removeEventFilter(&watch);
+    delete watch.window;
+    QCoreApplication::processEvents();
+    return painted ? Seconds(took) : -1;
+}
+
+void OpenWindow(benchmark::State& state, const std::function<QWidget*()>& open) {
+    for (auto _ : state) {
+        const double seconds = OpenUntilPainted(open);
+        if (seconds < 0) {
+            state.SkipWithError("the window did not paint");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+
+void ChartOpen(benchmark::State& state) {
+    OpenWindow(state, [] {
+        return app::CPriceChartDlg::Open(kChartItem, QStringLiteral("chart"), g_dataDir,
+                                         &g_window->Frame());
+    });
+}
+
+void DialogOpen(benchmark::State& state) {
+    OpenWindow(state, [] {
+        auto* dialog = new QDialog(&g_window->Frame());
+        dialog->resize(app::CPriceChartDlg::kDefaultSize);
+        dialog->show();
+        return dialog;
+    });
+}
 
 void WindowSearch(benchmark::State& state) {
     for (auto _ : state) {
@@ -435,6 +506,18 @@ void KelvoStart(benchmark::State& state) { StartFirstPaint(state, KELVO_PATH); }
 void StockStart(benchmark::State& state) { StartFirstPaint(state, STOCK_WINDOW_PATH); }
 
 // One run of each repetition, every benchmark's repetitions shuffled among the others'.
+BENCHMARK(ChartOpen)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(30)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(DialogOpen)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(30)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(WindowSearch)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
@@ -494,12 +577,32 @@ int main(int argc, char** argv) {
         }
 
         TimedApplication app(argc, argv);
+        g_app = &app;
+        g_dataDir = dataDir;
+        // Ten years of one item's days, for the chart.
+        if (!kelvo::PriceHistory(dataDir / kelvo::kPriceHistoryFileName)
+                 .RecordDays(kelvo::test_support::DailySightings(
+                     kChartItem, std::chrono::year(2016) / 12 / 14, kChartDays, [](int i) {
+                         kelvo::PriceSighting s;
+                         s.priceCents = 20000 + (i * 37) % 2000;
+                         s.shippingCents = i % 3 ? 1000 : 0;
+                         s.rebateCents = 500;
+                         return s;
+                     }))) {
+            std::fputs("bench_window: the chart's history was not recorded\n", stderr);
+            std::filesystem::remove_all(root);
+            return 1;
+        }
         std::vector<SearchTiming> stalls;  // searches on the slow marketplace
         RatioReporter reporter;
         {
             Window window(app, plain, dataDir);
             g_window = &window;
-            window.Search();  // the first search in a process pays for fonts and pictures
+            window.Search();        // the first search in a process pays for fonts and pictures
+            OpenUntilPainted([&] {  // and the first chart for its fonts' sizes
+                return kelvo::app::CPriceChartDlg::Open(kChartItem, QStringLiteral("chart"),
+                                                        dataDir, &window.Frame());
+            });
             std::vector<char*> args(argv, argv + argc);
             std::string interleave = "--benchmark_enable_random_interleaving=true";
             if (std::none_of(args.begin(), args.end(), [](const char* a) {
@@ -526,7 +629,8 @@ int main(int argc, char** argv) {
         const SortStall sortStall = MeasureSortStall(5);
         const bool measured =
             reporter.Median("WindowSearch") > 0 && reporter.Median("CliSearch") > 0 &&
-            reporter.Median("KelvoStart") > 0 && reporter.Median("StockStart") > 0;
+            reporter.Median("KelvoStart") > 0 && reporter.Median("StockStart") > 0 &&
+            reporter.Median("ChartOpen") > 0 && reporter.Median("DialogOpen") > 0;
         if (!measured) {
             std::fputs("bench_window: a benchmark failed or was left out\n", stderr);
         } else if (close.busy <= 0 || close.idle <= 0) {
@@ -560,6 +664,7 @@ int main(int argc, char** argv) {
             std::printf("gui-stall/search=%.3f\n", Seconds(stall.longest) / Seconds(stall.whole));
             std::printf("close-stall/idle=%.3f\n", close.busy / close.idle);
             std::printf("sort-stall/download=%.3f\n", sortStall.sorting / sortStall.idle);
+            std::printf("chart-open/dialog=%.3f\n", ratio("ChartOpen", "DialogOpen"));
             status = 0;
         }
     }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ResourceIds.h"
+#include "app/PriceChartDlg.h"
 #include "app/QtUiChannel.h"
 #include "app/ResultExport.h"
 #include "app/ResultRow.h"
@@ -84,6 +85,10 @@ void CTestView::resizeEvent(QResizeEvent* event) {
 void CTestView::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Copy)) {
         CopySelectedRows();
+        return;
+    }
+    if (event->key() == Qt::Key_H && event->modifiers() == Qt::ControlModifier) {
+        ShowPriceChart(GetFocusedItem());  // the focused row's price chart
         return;
     }
     if (event->key() == Qt::Key_Menu) {  // the row menu of the focused row, from the keyboard
@@ -182,6 +187,7 @@ void CTestView::ShowRowMenu(int row, int position, const QPoint& globalPos) {
     // The row and column that were right-clicked, wherever the pointer is when one is chosen.
     add(position == kSellerColumn ? text::kMenuContactSeller : text::kMenuOpen,
         [this, row, position] { OpenRow(row, position, false); });
+    add(text::kMenuPriceChart, [this, row] { ShowPriceChart(row); });
     menu.addSeparator();
     add(text::kMenuSmartOrder, [this] { Sort(ResultOrder::Smart); });
     add(text::kMenuPriceOrder, [this] { Sort(ResultOrder::Price); });
@@ -193,6 +199,12 @@ void CTestView::ShowRowMenu(int row, int position, const QPoint& globalPos) {
     menu.LoadToolBarImages(res::IDB_MENU_TOOLBAR);
     menu.ConvertToOwnerDraw(&menu);
     menu.exec(globalPos + QPoint(0, 2));
+}
+
+void CTestView::ShowPriceChart(int row) {
+    if (row < 0 || row >= GetItemCount()) return;
+    CPriceChartDlg::Open(std::string(GetItemText(row, kItemId)),
+                         toQString(GetItemText(row, kTitle)), m_search.DataDirectory(), window());
 }
 
 void CTestView::CopySelectedRows() {

@@ -54,6 +54,8 @@ public:
     void Sort(ResultOrder order);
     // The row menu of `row` (as right-clicked at `position`) at `globalPos`.
     void ShowRowMenu(int row, int position, const QPoint& globalPos);
+    // The price chart window of the row's item (row menu, Ctrl+H).
+    void ShowPriceChart(int row);
     // Opens what the row offers for a click at `position`: the messaging link on the seller
     // column, else the item page or the rebate link (and the item page after a shop rebate).
     void OpenRow(int row, int position, bool doubleClick);

@@ -4,7 +4,6 @@
 
 #include <charconv>
 
-
 #include "kelvo/Texts.h"
 
 namespace kelvo {
@@ -67,6 +66,11 @@ std::optional<std::int64_t> CashBackCents(std::string_view rebateText) {
     return ParseCents(rebateText);
 }
 
+std::int64_t PaidCents(std::int64_t priceCents, std::optional<std::int64_t> shippingCents,
+                       std::optional<std::int64_t> cashBackCents) {
+    return priceCents + shippingCents.value_or(0) - cashBackCents.value_or(0);
+}
+
 std::optional<std::int64_t> PaidPriceCents(const ItemRecord& row) {
     const std::optional<std::int64_t> price = ParseCents(row[kPriceNumber]);
     if (!price) return std::nullopt;
@@ -74,7 +78,7 @@ std::optional<std::int64_t> PaidPriceCents(const ItemRecord& row) {
     if (!row[kShippingFee].empty()) shipping = ParseCents(row[kShippingFee]);
     const std::optional<std::int64_t> cashBack = CashBackCents(row[kRebateText]);
     if (!shipping || !cashBack) return std::nullopt;
-    return *price + *shipping - *cashBack;
+    return PaidCents(*price, shipping, cashBack);
 }
 
 void FillPaidPrices(std::vector<ItemRecord>& rows) {

@@ -26,6 +26,11 @@ std::string FormatCents(std::int64_t cents);
 // prefix. An empty text is no cash-back (0); a text that holds no amount gives nothing.
 std::optional<std::int64_t> CashBackCents(std::string_view rebateText);
 
+// Price + shipping - cash-back in cents; a missing shipping fee or cash-back counts 0. The one
+// sum behind every paid price: the list's rows and the price history's days.
+std::int64_t PaidCents(std::int64_t priceCents, std::optional<std::int64_t> shippingCents,
+                       std::optional<std::int64_t> cashBackCents);
+
 // Price + shipping - cash-back of a row, in cents. A row without a readable price, with a
 // shipping fee that is no amount, or with a rebate text that holds no amount has no paid price:
 // a price that cannot be worked out exactly is not shown. No shipping fee counts 0.

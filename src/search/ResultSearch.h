@@ -117,6 +117,8 @@ public:
 
     // The id of the item link that opened this view, or empty.
     const std::string& ItemId() const { return m_strItemId; }
+    // The data directory of its settings (where the price history lives), or empty.
+    const std::filesystem::path& DataDirectory() const { return m_settings.dataDirectory; }
 
     // The key of this view's query, and whether it still stands in the open-query list for this
     // view (a failed search drops it, so that the same text can be searched again).

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "search/PaidPrice.h"
+#include "search/PriceSeries.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 #include "text/TextCodec.h"
@@ -264,6 +266,39 @@ TEST(HistoryCommandTest, AnItemWithoutRecordsIsAnError) {
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "kelvo-cli: the price history holds no record of item 12345678\n");
     }
+}
+
+TEST(HistoryCommandTest, PrintsThePriceSeriesTheChartDraws) {
+    test_support::TempDir temp;
+    auto seen = [](std::int64_t price, std::optional<std::int64_t> shipping,
+                   std::optional<std::int64_t> rebate) {
+        return PriceSighting{"12345678", price, shipping, rebate, std::nullopt};
+    };
+    PriceHistory history(temp.Path() / kPriceHistoryFileName);
+    ASSERT_TRUE(history.RecordDays({{"2026-03-01", {seen(19900, 1000, 250)}},
+                                    {"2026-03-05", {seen(18900, std::nullopt, std::nullopt)}},
+                                    {"2026-03-06", {seen(18900, 500, std::nullopt)}}}));
+    const std::optional<PriceSeries> series = LoadPriceSeries(history, "12345678");
+    ASSERT_TRUE(series && series->points.size() == 3);
+
+    const std::vector<std::string> env = {"KELVO_DATA_DIR=" + temp.Path().string()};
+    const ProcessResult json = Cli({"history", "12345678", "--json"}, env);
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_NE(json.out.find("\"lowestPrice\": 189.00, \"lowestDay\": \"2026-03-06\""),
+              std::string::npos)
+        << json.out;
+    std::size_t at = 0;
+    for (const PricePoint& p : series->points) {  // the same paid price, day by day
+        at = json.out.find("\"day\": \"" + p.record.day + "\"", at);
+        ASSERT_NE(at, std::string::npos) << p.record.day;
+        EXPECT_EQ(json.out.substr(json.out.find("\"paid\": ", at) + 8,
+                                  FormatCents(p.paidCents).size() + 1),
+                  FormatCents(p.paidCents) + "}");
+    }
+    const ProcessResult table = Cli({"history", "12345678"}, env);
+    ASSERT_EQ(table.exitCode, 0) << table.err;
+    EXPECT_NE(table.out.find("2.50      -         206.50\n"), std::string::npos) << table.out;
+    EXPECT_TRUE(table.out.ends_with("lowest ever: 189.00 on 2026-03-06\n")) << table.out;
 }
 
 // ---- Settings and trace ----

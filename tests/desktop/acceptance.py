@@ -507,10 +507,38 @@ def road_sort(ctx):
     wait_until("the focus in the result list", k.focus_in_list)
     key("Menu")
     wait_until("the row menu", menu_windows)
-    # The row menu: the row's action, then 智能排序, 价格排序, …
-    key("Down", "Down", "Down", "Return")
+    # The row menu: the row's action, 价格走势, then 智能排序, 价格排序, …
+    key("Down", "Down", "Down", "Down", "Return")
     wait_until("the row menu to close", lambda: menu_windows() == [])
     wait_until("the menu's price order", lambda: ordered(numbers(k, T["kColumnPrice"]), True))
+
+
+def road_price_chart(ctx):
+    """A right-click on a row and 价格走势 in its menu open the item's price chart: a window
+    titled with the item's title, saying that the history holds one day (today's search);
+    Escape closes it."""
+    k = ctx.main
+    if k.row_count() == 0:  # on its own: a search first
+        key("ctrl+l")
+        wait_until("the focus in the bar", k.focus_in_bar)
+        type_text("OL")
+        key("Return")
+        wait_until("rows for OL", lambda: k.row_count() > 0)
+    title = k.cells(T["kColumnTitle"], 1)[0]
+    click(*centre(k.cell(0, T["kColumnTitle"])), button=3)
+    wait_until("the row menu", menu_windows)
+    # The row menu: the row's action, then 价格走势.
+    key("Down", "Down", "Return")
+    wait_until("the row menu to close", lambda: menu_windows() == [])
+    chart = wait_until("the chart titled %r" % title, lambda: k.dialog(title))
+    labels = [n.name for n in walk(chart) if n.getRole() == pyatspi.ROLE_LABEL]
+    one_day = re.escape(T["kChartOneDayFormat"]).replace("%1", r"\d{4}-\d{2}-\d{2}")
+    expect(any(re.fullmatch(one_day, text) for text in labels), "labels: %r" % labels)
+    if os.environ.get("KELVO_ACCEPTANCE_GRABS"):
+        subprocess.run(["import", "-window", "root", os.path.join(
+            os.environ["KELVO_ACCEPTANCE_GRABS"], "chart-window.png")], check=False)
+    key("Escape")
+    wait_until("the chart to close", lambda: k.dialog(title) is None)
 
 
 def road_switch_tabs(ctx):
@@ -652,6 +680,7 @@ ROADS = [
     ("paste-link", road_paste_link, True),
     ("sort", road_sort, True),
     ("cell-tip", road_cell_tip, True),
+    ("price-chart", road_price_chart, True),
     ("switch-tabs", road_switch_tabs, True),
     ("about", road_about, True),
     ("save-dialog", road_save_dialog, True),

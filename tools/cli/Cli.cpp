@@ -61,10 +61,12 @@ constexpr Command kCommands[] = {
     {"history", RunHistory, "[--json] ITEM-ID | --clear",
      "an item's remembered prices, or forget them all",
      "Prints what the price history remembers of one item, a line per day: the day's lowest,\n"
-     "highest and last price, and the last shipping fee, cash-back and sales.\n"
+     "highest and last price, the last shipping fee, cash-back and sales, and the paid price\n"
+     "(last + shipping - cash-back); then the lowest price ever and its day.\n"
      "\n"
      "Options:\n"
-     "  --json        as JSON; prices and counts are numbers (null where unknown)\n"
+     "  --json        as JSON; prices and counts are numbers (null where unknown); each\n"
+     "                record has \"paid\", the document \"lowestPrice\" and \"lowestDay\"\n"
      "  --clear       forget every record\n"
      "  -h, --help    this help\n"
      "\n"

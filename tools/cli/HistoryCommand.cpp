@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// kelvo-cli history: what the price history in the data directory remembers of one item (a line
-// per day: the day's lowest, highest and last price, and the last shipping fee, cash-back and
-// sales), or, with --clear, forgetting everything. Reading works whatever KELVO_HISTORY says.
+// kelvo-cli history: what the price history in the data directory remembers of one item, as the
+// price chart shows it (a line per day: the day's lowest, highest and last price, the last
+// shipping fee, cash-back and sales, and the paid price; then the lowest price ever), or, with
+// --clear, forgetting everything. Reading works whatever KELVO_HISTORY says.
 // An item the history holds nothing of is an error (exit 1, the reason on stderr), and so is a
 // history that cannot be read.
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "data/DataDirectory.h"
 #include "data/PriceHistory.h"
 #include "search/PaidPrice.h"
+#include "search/PriceSeries.h"
 #include "text/TextCodec.h"
 
 namespace kelvo::cli {
@@ -51,7 +53,7 @@ std::string JsonCount(const std::optional<std::int64_t>& count) {
 // One line of the table: each field but the last left-aligned in its width (a longer one runs
 // on), one space between them.
 void AppendLine(std::string& out, std::initializer_list<std::string_view> fields) {
-    static constexpr std::size_t kWidths[] = {11, 10, 10, 10, 9, 9};
+    static constexpr std::size_t kWidths[] = {11, 10, 10, 10, 9, 9, 9};
     std::size_t i = 0;
     for (const std::string_view field : fields) {
         out += field;
@@ -63,26 +65,33 @@ void AppendLine(std::string& out, std::initializer_list<std::string_view> fields
     out += '\n';
 }
 
-void PrintTable(const std::vector<PriceRecord>& records) {
+void PrintTable(const PriceSeries& series) {
     // The lines are put together and written at once: an item watched for years has thousands.
     std::string out;
-    out.reserve(80 * (records.size() + 1));
-    AppendLine(out, {"day", "lowest", "highest", "last", "shipping", "rebate", "sales"});
+    out.reserve(90 * (series.points.size() + 2));
+    // The paid price comes last, so that the columns before it stay where they were.
+    AppendLine(out, {"day", "lowest", "highest", "last", "shipping", "rebate", "sales", "paid"});
     auto dash = [](const std::string& s) { return s.empty() ? std::string("-") : s; };
-    for (const PriceRecord& r : records) {
-        AppendLine(out, {r.day, FormatCents(r.lowestCents), FormatCents(r.highestCents),
-                         FormatCents(r.lastCents), dash(Money(r.shippingCents)),
-                         dash(Money(r.rebateCents)), dash(Count(r.sales))});
+    for (const PricePoint& p : series.points) {
+        const PriceRecord& r = p.record;
+        AppendLine(out,
+                   {r.day, FormatCents(r.lowestCents), FormatCents(r.highestCents),
+                    FormatCents(r.lastCents), dash(Money(r.shippingCents)),
+                    dash(Money(r.rebateCents)), dash(Count(r.sales)), FormatCents(p.paidCents)});
     }
+    out += "lowest ever: " + FormatCents(series.lowestCents) + " on " + series.lowestDay + '\n';
     std::fwrite(out.data(), 1, out.size(), stdout);
 }
 
-void PrintJson(const std::string& itemIdUtf8, const std::vector<PriceRecord>& records) {
+void PrintJson(const std::string& itemIdUtf8, const PriceSeries& series) {
     std::string json = "{\"itemId\": ";
     AppendJsonString(json, itemIdUtf8);  // the item id as given
+    json += ", \"lowestPrice\": " + JsonMoney(series.lowestCents);
+    json += ", \"lowestDay\": " + JsonValue(series.lowestDay);
     json += ", \"records\": [";
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        const PriceRecord& r = records[i];
+    for (std::size_t i = 0; i < series.points.size(); ++i) {
+        const PricePoint& p = series.points[i];
+        const PriceRecord& r = p.record;
         json += i ? ",\n  {" : "\n  {";
         json += "\"day\": " + JsonValue(r.day);
         json += ", \"lowest\": " + JsonMoney(r.lowestCents);
@@ -91,9 +100,10 @@ void PrintJson(const std::string& itemIdUtf8, const std::vector<PriceRecord>& re
         json += ", \"shipping\": " + JsonMoney(r.shippingCents);
         json += ", \"rebate\": " + JsonMoney(r.rebateCents);
         json += ", \"sales\": " + JsonCount(r.sales);
+        json += ", \"paid\": " + JsonMoney(p.paidCents);
         json += '}';
     }
-    json += records.empty() ? "]}\n" : "\n]}\n";
+    json += "\n]}\n";
     std::fputs(json.c_str(), stdout);
 }
 
@@ -134,19 +144,19 @@ int RunHistory(int argc, char** argv) {
         }
         return kExitOk;
     }
-    const std::optional<std::vector<PriceRecord>> records = history.Records(Utf8ToGbk(itemId));
-    if (!records) {
+    const std::optional<PriceSeries> series = LoadPriceSeries(history, Utf8ToGbk(itemId));
+    if (!series) {
         std::fprintf(stderr, "kelvo-cli: %s\n", UnreadableHistory(history).c_str());
         return kExitNothing;
     }
-    if (records->empty()) {
+    if (series->points.empty()) {
         std::fprintf(stderr, "kelvo-cli: the price history holds no record of item %s\n", itemId);
         return kExitNothing;
     }
     if (json) {
-        PrintJson(itemId, *records);
+        PrintJson(itemId, *series);
     } else {
-        PrintTable(*records);
+        PrintTable(*series);
     }
     return kExitOk;
 }
