@@ -111,4 +111,20 @@ bool ResultFilter::Matches(const RowCells& row) const {
            ContainsFolded(row[kSellerNick], m_folded);
 }
 
+void KeepMatchingRows(const ResultFilter& filter, std::vector<ItemRecord>& rows,
+                      std::vector<RowHistory>& history) {
+    if (history.size() != rows.size()) history.clear();
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!filter.Matches(rows[i])) continue;
+        if (kept != i) {
+            rows[kept] = std::move(rows[i]);
+            if (!history.empty()) history[kept] = std::move(history[i]);
+        }
+        ++kept;
+    }
+    rows.resize(kept);
+    if (!history.empty()) history.resize(kept);
+}
+
 }  // namespace kelvo

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "search/ItemRecord.h"
 
@@ -61,5 +62,10 @@ private:
     FilterChoice m_choice;
     std::string m_folded;  // `contains` with its ASCII letters in lower case
 };
+
+// Keeps the rows that `filter` matches, in their order. A `history` with one entry per row keeps
+// the entries of the kept rows; any other history cannot belong to them and is cleared.
+void KeepMatchingRows(const ResultFilter& filter, std::vector<ItemRecord>& rows,
+                      std::vector<RowHistory>& history);
 
 }  // namespace kelvo
