@@ -320,11 +320,12 @@ ItemRecord CTestView::RowRecord(int row) const {
 }
 
 std::vector<std::int32_t> CTestView::OrderKeys(int cell, bool ascending) const {
-    const int count = GetItemCount();
+    // Every kept row, shown or not: the rows the filter hides keep their place in the order.
+    const int count = GetKeptItemCount();
     std::vector<std::int32_t> keys(static_cast<std::size_t>(count));
     for (int row = 0; row < count; ++row)
         keys[static_cast<std::size_t>(row)] =
-            OrderKey(GetItemText(row, cell), static_cast<Cell>(cell), ascending);
+            OrderKey(GetKeptItemText(row, cell), static_cast<Cell>(cell), ascending);
     return keys;
 }
 

@@ -90,7 +90,7 @@ private:
     void ShowResults(const ParseOutcome& outcome, const std::string& keyword) override;
     void SearchFailed(SearchFailure failure, const std::string& url) override;
 
-    // The keys of an order by `cell`, one per row in the current order (OrderKey).
+    // The keys of an order by `cell`, one per kept row in the current order (OrderKey).
     std::vector<std::int32_t> OrderKeys(int cell, bool ascending) const;
     void SetUpColumns();
     // The header position of the column with this id, or -1 when it is not shown.

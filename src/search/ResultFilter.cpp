@@ -2,7 +2,7 @@
 // The filter rules of a result list (see ResultFilter.h).
 #include "search/ResultFilter.h"
 
-#include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "kelvo/Texts.h"
@@ -47,23 +47,37 @@ bool ReadsFoldedAt(std::string_view text, std::size_t at, std::string_view folde
     return true;
 }
 
-// Whether `text` holds `folded` at a character start, its ASCII letters in either case.
+// Whether `text` holds `folded` at a character start, its ASCII letters in either case. The
+// texts are cells of a few dozen bytes, asked about for every row of a list at each keystroke:
+// a first byte that is no letter is looked for with memchr, and only its hits are compared.
 bool ContainsFolded(std::string_view text, std::string_view folded) {
     if (folded.empty()) return true;
     if (text.size() < folded.size()) return false;
-    const auto first = static_cast<unsigned char>(folded[0]);
-    if (!IsLower(first)) {
-        // No letter to fold at the start: jump from one occurrence of the first byte to the next
-        // (GbkFind's way), checking that each candidate is a character start.
-        if (std::none_of(folded.begin(), folded.end(),
-                         [](char c) { return IsLower(static_cast<unsigned char>(c)); }))
-            return GbkContains(text, folded);
-    }
+    const char* const base = text.data();
     const std::size_t last = text.size() - folded.size();
-    for (std::size_t i = 0; i <= last;) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        if ((IsUpper(b) ? b | 0x20 : b) == first && ReadsFoldedAt(text, i, folded)) return true;
-        i += IsGbkLeadByte(b) ? 2 : 1;
+    const auto first = static_cast<unsigned char>(folded[0]);
+    if (IsLower(first)) {
+        for (std::size_t i = 0; i <= last;) {
+            const auto b = static_cast<unsigned char>(base[i]);
+            if ((b | 0x20) == first && ReadsFoldedAt(text, i, folded)) return true;
+            i += IsGbkLeadByte(b) ? 2 : 1;
+        }
+        return false;
+    }
+    std::size_t boundary = 0;  // a character start at or before the next candidate
+    for (std::size_t at = 0; at <= last;) {
+        const void* hit = std::memchr(base + at, first, last - at + 1);
+        if (!hit) return false;
+        const std::size_t candidate = static_cast<const char*>(hit) - base;
+        // As GbkFind: walk from the last known character start over the run of lead bytes
+        // before the candidate, to see whether it starts a character.
+        std::size_t sync = candidate;
+        while (sync > boundary && IsGbkLeadByte(static_cast<unsigned char>(base[sync - 1]))) --sync;
+        boundary = sync;
+        while (boundary < candidate)
+            boundary += IsGbkLeadByte(static_cast<unsigned char>(base[boundary])) ? 2 : 1;
+        if (boundary == candidate && ReadsFoldedAt(text, candidate, folded)) return true;
+        at = candidate + 1;
     }
     return false;
 }
@@ -101,14 +115,18 @@ bool ResultFilter::Matches(const RowCells& row) const {
         if (!fee.empty() && ParseCents(fee) != 0) return false;
     }
     if (m_choice.rebate && CashBackCents(row[kRebateText]).value_or(0) <= 0) return false;
+    // The text before the price: it is the part that hides most rows as it is typed, and the
+    // title and seller lie at the start of a list row, the paid price at its end.
+    if (!m_folded.empty() && !ContainsFolded(row[kTitle], m_folded) &&
+        !ContainsFolded(row[kSellerNick], m_folded))
+        return false;
     if (m_choice.minPaidCents || m_choice.maxPaidCents) {
         const std::optional<std::int64_t> paid = ParseCents(row[kPaidPrice]);
         if (!paid) return false;
         if (m_choice.minPaidCents && *paid < *m_choice.minPaidCents) return false;
         if (m_choice.maxPaidCents && *paid > *m_choice.maxPaidCents) return false;
     }
-    return m_folded.empty() || ContainsFolded(row[kTitle], m_folded) ||
-           ContainsFolded(row[kSellerNick], m_folded);
+    return true;
 }
 
 void KeepMatchingRows(const ResultFilter& filter, std::vector<ItemRecord>& rows,
