@@ -11,12 +11,14 @@
 #include <QMessageBox>
 
 #include <array>
+#include <cstdio>
 #include <optional>
 #include <vector>
 
 #include "ResourceIds.h"
 #include "app/QtUiChannel.h"
 #include "app/ResultExport.h"
+#include "app/ResultRowFilter.h"
 #include "app/UrlOpener.h"
 #include "art/QtText.h"
 #include "base/Files.h"
@@ -270,8 +272,29 @@ void CTestView::SetTitle(const QString& title) {
 }
 
 void CTestView::UpdateEmptyText() {
-    SetEmptyText(m_search.IsLoading() ? text::kLoadingText : text::kPromptText);
+    if (m_search.IsLoading())
+        SetEmptyText(text::kLoadingText);
+    else if (GetKeptItemCount() > 0)  // rows, all of them hidden by the filter
+        SetEmptyText(text::kFilterNoMatch);
+    else
+        SetEmptyText(text::kPromptText);
     viewport()->update();
+}
+
+void CTestView::SetFilter(const FilterChoice& choice) {
+    m_filter = ResultFilter(choice);
+    SetRowFilter(ListRowFilter(*this, m_filter));
+    UpdateEmptyText();
+    emit titleChanged(this);
+}
+
+QString CTestView::StatusText() const {
+    if (m_filter.IsEmpty() || GetKeptItemCount() == 0) return m_title;
+    if (m_filter.IsContradictory()) return m_title + toQString(text::kFilterRangeCrossed);
+    char shown[64];
+    std::snprintf(shown, sizeof shown, std::string(text::kFilterShownFormat).c_str(),
+                  GetItemCount());
+    return m_title + toQString(shown);
 }
 
 void CTestView::AddView(const std::string& title) {
