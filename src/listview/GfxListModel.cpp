@@ -121,7 +121,7 @@ int CGfxListModel::InsertRow(int row, std::string_view text, std::uint32_t itemD
     r.text = RowText::Build(std::span(&text, 1));
     r.itemData = itemData;
     m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(kept), std::move(r));
-    if (m_filter) {
+    if (m_filtered) {
         const auto at = m_shown.begin() + row;
         for (auto it = at; it != m_shown.end(); ++it) ++*it;
         m_shown.insert(at, static_cast<int>(kept));
@@ -166,7 +166,7 @@ bool CGfxListModel::RemoveRow(int row) {
     const std::size_t kept = Kept(row);
     beginRemoveRows(QModelIndex(), row, row);
     m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(kept));
-    if (m_filter) {
+    if (m_filtered) {
         const auto at = m_shown.erase(m_shown.begin() + row);
         for (auto it = at; it != m_shown.end(); ++it) --*it;
     }
@@ -197,16 +197,18 @@ void CGfxListModel::SetRowFilter(RowFilter accepts) {
             if (accepts(static_cast<int>(kept))) shown.push_back(static_cast<int>(kept));
         }
     }
+    if (!accepts && !m_filter) return;  // every row shown already
     // The shown rows go and the new ones come as a removal and an insertion of whole ranges,
     // which a view follows without a reset of its header.
     if (RowCount() > 0) {
         beginRemoveRows(QModelIndex(), 0, RowCount() - 1);
-        m_filter = [](int) { return false; };
+        m_filtered = true;
         std::vector<int>().swap(m_shown);
         endRemoveRows();
     }
     const int count = accepts ? static_cast<int>(shown.size()) : KeptRowCount();
     if (count > 0) beginInsertRows(QModelIndex(), 0, count - 1);
+    m_filtered = static_cast<bool>(accepts);
     m_filter = std::move(accepts);
     m_shown = std::move(shown);
     if (count > 0) endInsertRows();
@@ -224,7 +226,7 @@ int CGfxListModel::KeptRowOf(int row) const {
 
 int CGfxListModel::ShownRowOf(int keptRow) const {
     if (keptRow < 0 || keptRow >= KeptRowCount()) return -1;
-    if (!m_filter) return keptRow;
+    if (!m_filtered) return keptRow;
     const auto it = std::lower_bound(m_shown.begin(), m_shown.end(), keptRow);
     return it != m_shown.end() && *it == keptRow ? static_cast<int>(it - m_shown.begin()) : -1;
 }
@@ -393,7 +395,7 @@ std::vector<int> CGfxListModel::MoveRows(const std::vector<int>& order,
     for (int old : order) sorted.push_back(std::move(m_rows[static_cast<std::size_t>(old)]));
     m_rows.swap(sorted);
     std::vector<int> shownNewRowOf;
-    if (m_filter) {
+    if (m_filtered) {
         // The shown rows stay the same rows: mark their new kept rows, number them in the new
         // order, and read each current shown row's new number.
         std::vector<int> shownAt(m_rows.size(), -1);

@@ -56,7 +56,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     // --- Rows ---
-    int RowCount() const { return static_cast<int>(m_filter ? m_shown.size() : m_rows.size()); }
+    int RowCount() const { return static_cast<int>(m_filtered ? m_shown.size() : m_rows.size()); }
     // Inserts an empty row before `row` (clamped to the end) with cell 0 = text; its index. The
     // row is shown whatever the filter says, until the filter is set again.
     int InsertRow(int row, std::string_view text, std::uint32_t itemData);
@@ -79,10 +79,10 @@ public:
     // Whether the kept row `keptRow` is shown; asked with the row's texts in place, so it may read
     // them through KeptCell. Null shows every row.
     using RowFilter = std::function<bool(int keptRow)>;
-    // Asks `accepts` about every kept row and shows those it accepts (a reset of the model: a view
-    // keeps its selection itself). A changed cell is not asked about again until the next call.
+    // Asks `accepts` about every kept row and shows those it accepts: the shown rows are removed
+    // and the accepted ones inserted (a view keeps its selection itself). A changed cell is not
+    // asked about again until the next call.
     void SetRowFilter(RowFilter accepts);
-    bool IsFiltered() const { return static_cast<bool>(m_filter); }
     int KeptRowCount() const { return static_cast<int>(m_rows.size()); }
     std::string_view KeptCell(int keptRow, int cell) const;
     // The kept row of a shown row, and the shown row of a kept row; -1 for none (or hidden).
@@ -149,13 +149,14 @@ private:
     std::vector<int> MoveRows(const std::vector<int>& order, const std::vector<int>& newRowOf);
     // The kept row of a shown row that exists.
     std::size_t Kept(int row) const {
-        return m_filter ? static_cast<std::size_t>(m_shown[static_cast<std::size_t>(row)])
-                        : static_cast<std::size_t>(row);
+        return m_filtered ? static_cast<std::size_t>(m_shown[static_cast<std::size_t>(row)])
+                          : static_cast<std::size_t>(row);
     }
 
     std::vector<Row> m_rows;  // every kept row, in the current order
     RowFilter m_filter;
-    std::vector<int> m_shown;  // with a filter: the kept row of each shown row, ascending
+    bool m_filtered = false;   // the shown rows are m_shown (else every kept row)
+    std::vector<int> m_shown;  // the kept row of each shown row, ascending
     std::vector<Column> m_columns;
 };
 
