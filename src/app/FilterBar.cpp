@@ -69,8 +69,6 @@ CFilterBar::CFilterBar(QWidget* parent) : QWidget(parent) {
     row->setSpacing(6);
     row->addWidget(m_text, 1);
     row->addWidget(m_minPaid);
-    row->addWidget(new QWidget);  // a gap between the ends of the range
-    row->itemAt(row->count() - 1)->widget()->setFixedWidth(2);
     row->addWidget(m_maxPaid);
     for (std::size_t i = 0; i < kToggles.size(); ++i) {
         m_toggles[i] = new QCheckBox(toQString(kToggles[i].caption));

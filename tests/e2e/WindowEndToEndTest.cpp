@@ -842,6 +842,9 @@ TEST_F(WindowTest, TheFilterBarNarrowsTheListAsTheUserTypes) {
     EXPECT_EQ(ShownIds(*view), shown);
     ASSERT_FALSE(shown.empty());
     EXPECT_LT(shown.size(), 44u) << "the filter hides rows";
+    if (const char* dir = std::getenv("KELVO_TEST_GRABS"))  // for a look
+        frame->grab().save(
+            QString::fromStdString((std::filesystem::path(dir) / "window-filter.png").string()));
     EXPECT_EQ(frame->StatusText(),
               keyword + Utf8("   商品44件，显示") + QString::number(shown.size()) + Utf8("件"));
 
