@@ -13,8 +13,12 @@
 //  (d) scale: the header click's sort of 1,000,000 rows per row beside the same sort of the
 //      100,000 rows per row (a sort that costs n log n per row grows by about 1.2 between them),
 //      interleaved in random order, medians of 7.
+//  (e) filter: the result window's filter (a title text and a paid price range, through the
+//      result view's predicate) applied to the 100,000 rows until the shown view has processed
+//      the change, beside the owner's price order of the same rows in the same list (goal 0.5),
+//      interleaved, medians of 11.
 // Last lines, three decimals:  list-sort/floor=R  list-paint/stock=R  list-memory/text=R
-// list-scale/linear=R
+// list-scale/linear=R  list-filter/sort=R
 #include <QApplication>
 #include <QScrollBar>
 #include <QStandardItemModel>
@@ -30,12 +34,15 @@
 #include <vector>
 
 #include "app/ResultRow.h"
+#include "app/ResultRowFilter.h"
 #include "art/QtText.h"
 #include "listview/GfxHeaderCtrl.h"
 #include "listview/GfxListModel.h"
 #include "listview/GfxListView.h"
 #include "listview/GfxSortKeys.h"
 #include "listview/ResultListFixture.h"
+#include "search/PaidPrice.h"
+#include "search/ResultFilter.h"
 
 namespace {
 
@@ -246,6 +253,51 @@ double MemoryRatio(const std::vector<ResultRow>& rows) {
     return ratio;
 }
 
+// (e) Applying a text and paid price filter beside the price order of the same list, whose rows
+// carry their paid price in sub-item 19 as the result view's do.
+double FilterRatio(const std::vector<ResultRow>& rows) {
+    CGfxListView list;
+    list.resize(1200, 800);
+    test_support::SetUpResultColumns(list);
+    std::vector<std::string> paid(rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        ItemRecord record;
+        std::copy(rows[r].begin(), rows[r].end(), record.cells.begin());
+        const std::optional<std::int64_t> cents = PaidPriceCents(record);
+        paid[r] = cents ? FormatCents(*cents) : std::string();
+    }
+    list.AppendRows(rows.size(), kCellCount, [&](std::size_t r, int c) -> std::string_view {
+        return c == kPaidPrice ? std::string_view(paid[r]) : rows[r][static_cast<std::size_t>(c)];
+    });
+    list.show();
+    QApplication::processEvents();
+
+    FilterChoice choice;
+    choice.contains = test_support::Gbk("连衣裙");
+    choice.minPaidCents = 5000;
+    choice.maxPaidCents = 30000;
+    const ResultFilter filter(choice);
+    constexpr int kRuns = 11;
+    std::vector<double> filterTimes, sortTimes;
+    int shown = 0;
+    for (int i = 0; i < kRuns; ++i) {
+        list.SetRowFilter(nullptr);  // untimed: the whole list again
+        QApplication::processEvents();
+        Clock::time_point start = Clock::now();
+        list.SortRowsByNumber(kPriceNumberCell, true, i % 2 == 0);
+        QApplication::processEvents();
+        sortTimes.push_back(Seconds(start));
+        start = Clock::now();
+        list.SetRowFilter(app::ListRowFilter(list, filter));
+        QApplication::processEvents();
+        filterTimes.push_back(Seconds(start));
+        shown = list.GetItemCount();
+    }
+    std::printf("filter: %d of %d rows shown, filter %.2f ms, sort %.2f ms\n", shown,
+                list.GetKeptItemCount(), Median(filterTimes) * 1e3, Median(sortTimes) * 1e3);
+    return Median(filterTimes) / Median(sortTimes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -271,10 +323,12 @@ int main(int argc, char** argv) {
     large.show();
     QApplication::processEvents();
     const double scale = ScaleRatio(list, large);
+    const double filter = FilterRatio(rows);
 
     std::printf("list-sort/floor=%.3f\n", sort);
     std::printf("list-paint/stock=%.3f\n", paint);
     std::printf("list-memory/text=%.3f\n", memory);
     std::printf("list-scale/linear=%.3f\n", scale);
+    std::printf("list-filter/sort=%.3f\n", filter);
     return 0;
 }

@@ -229,6 +229,9 @@ void CMainFrame::BindShortcuts() {
     bind(QKeySequence(Qt::CTRL | Qt::Key_W), [this] {
         if (CChildFrame* child = ActiveChild()) CloseResultWindow(child);
     });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_F), [this] {
+        if (CChildFrame* child = ActiveChild()) child->FilterBar()->Open();
+    });
     bind(QKeySequence(Qt::CTRL | Qt::Key_L), [this] { FocusAddressBar(); });
     bind(QKeySequence(Qt::ALT | Qt::Key_D), [this] { FocusAddressBar(); });
     bind(QKeySequence(Qt::CTRL | Qt::Key_Tab), [this] { SwitchTab(1); });
@@ -344,8 +347,8 @@ CChildFrame* CMainFrame::ChildOf(const CTestView* view) const {
 
 void CMainFrame::UpdateStatus() {
     const CTestView* view = ActiveView();
-    m_status->setText(view && !view->Title().isEmpty() ? view->Title()
-                                                       : toQString(text::kReadyText));
+    const QString text = view ? view->StatusText() : QString();
+    m_status->setText(text.isEmpty() ? toQString(text::kReadyText) : text);
 }
 
 void CMainFrame::OnCommand(int command) {

@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QMessageBox>
 
+#include <array>
+#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "app/QtUiChannel.h"
 #include "app/ResultExport.h"
 #include "app/ResultRow.h"
+#include "app/ResultRowFilter.h"
 #include "app/UrlOpener.h"
 #include "art/QtText.h"
 #include "base/Files.h"
@@ -108,8 +111,29 @@ void CTestView::SetTitle(const QString& title) {
 }
 
 void CTestView::UpdateEmptyText() {
-    SetEmptyText(m_search.IsLoading() ? text::kLoadingText : text::kPromptText);
+    if (m_search.IsLoading())
+        SetEmptyText(text::kLoadingText);
+    else if (GetKeptItemCount() > 0)  // rows, all of them hidden by the filter
+        SetEmptyText(text::kFilterNoMatch);
+    else
+        SetEmptyText(text::kPromptText);
     viewport()->update();
+}
+
+void CTestView::SetFilter(const FilterChoice& choice) {
+    m_filter = ResultFilter(choice);
+    SetRowFilter(ListRowFilter(*this, m_filter));
+    UpdateEmptyText();
+    emit titleChanged(this);
+}
+
+QString CTestView::StatusText() const {
+    if (m_filter.IsEmpty() || GetKeptItemCount() == 0) return m_title;
+    if (m_filter.IsContradictory()) return m_title + toQString(text::kFilterRangeCrossed);
+    char shown[64];
+    std::snprintf(shown, sizeof shown, std::string(text::kFilterShownFormat).c_str(),
+                  GetItemCount());
+    return m_title + toQString(shown);
 }
 
 void CTestView::AddView(const std::string& title) {
@@ -140,11 +164,12 @@ void CTestView::SearchFailed(SearchFailure failure, const std::string&) {
 }
 
 std::vector<std::int32_t> CTestView::OrderKeys(int cell, bool ascending) const {
-    const int count = GetItemCount();
+    // Every kept row, shown or not: the rows the filter hides keep their place in the order.
+    const int count = GetKeptItemCount();
     std::vector<std::int32_t> keys(static_cast<std::size_t>(count));
     for (int row = 0; row < count; ++row)
         keys[static_cast<std::size_t>(row)] =
-            OrderKey(GetItemText(row, cell), static_cast<Cell>(cell), ascending);
+            OrderKey(GetKeptItemText(row, cell), static_cast<Cell>(cell), ascending);
     return keys;
 }
 

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "listview/GfxListView.h"
+#include "search/ResultFilter.h"
 #include "search/ResultOrder.h"
 #include "search/ResultSearch.h"
 
@@ -44,6 +45,13 @@ public:
     // The window title: "<keyword>   商品<n>件", the no-results title, the one-line reason of a
     // failed search, or empty while the search runs.
     const QString& Title() const { return m_title; }
+    // What the status bar says of the window: its title, and while a filter narrows its rows how
+    // many it shows ("连衣裙   商品44件，显示12件"), or that a minimum above the maximum shows
+    // none.
+    QString StatusText() const;
+    // Shows only the rows `choice` keeps (every row for an empty choice), in their order.
+    void SetFilter(const FilterChoice& choice);
+    const ResultFilter& Filter() const { return m_filter; }
     bool IsLoading() const { return m_search.IsLoading(); }
     ResultSearch& Search() { return m_search; }
 
@@ -86,7 +94,7 @@ private:
     void ShowResults(const ParseOutcome& outcome, const std::string& keyword) override;
     void SearchFailed(SearchFailure failure, const std::string& url) override;
 
-    // The keys of an order by `cell`, one per row in the current order (OrderKey).
+    // The keys of an order by `cell`, one per kept row in the current order (OrderKey).
     std::vector<std::int32_t> OrderKeys(int cell, bool ascending) const;
     void SetTitle(const QString& title);
     void UpdateEmptyText();
@@ -95,6 +103,7 @@ private:
     QString m_title;
     QString m_tabTitle;
     Endpoints m_endpoints;
+    ResultFilter m_filter;
     ResultSearch m_search;
 };
 

@@ -115,11 +115,17 @@ Qt::ItemFlags CGfxListModel::flags(const QModelIndex& index) const {
 
 int CGfxListModel::InsertRow(int row, std::string_view text, std::uint32_t itemData) {
     row = std::clamp(row, 0, RowCount());
+    const std::size_t kept = row < RowCount() ? Kept(row) : m_rows.size();
     beginInsertRows(QModelIndex(), row, row);
     Row r;
     r.text = RowText::Build(std::span(&text, 1));
     r.itemData = itemData;
-    m_rows.insert(m_rows.begin() + row, std::move(r));
+    m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(kept), std::move(r));
+    if (m_filtered) {
+        const auto at = m_shown.begin() + row;
+        for (auto it = at; it != m_shown.end(); ++it) ++*it;
+        m_shown.insert(at, static_cast<int>(kept));
+    }
     endInsertRows();
     return row;
 }
@@ -129,7 +135,10 @@ void CGfxListModel::AppendRows(
     const std::function<std::string_view(std::size_t row, int cell)>& text) {
     if (count == 0) return;
     const int first = RowCount();
-    beginInsertRows(QModelIndex(), first, first + static_cast<int>(count) - 1);
+    const std::size_t firstKept = m_rows.size();
+    // With a filter the shown rows are known only once the rows are in place: they are
+    // inserted afterwards (the kept rows are no part of what a view sees).
+    if (!m_filter) beginInsertRows(QModelIndex(), first, first + static_cast<int>(count) - 1);
     m_rows.reserve(m_rows.size() + count);
     // The owner's text callback runs once per cell: its views are kept while the row is built.
     std::vector<std::string_view> cells(static_cast<std::size_t>(std::max(0, cellCount)));
@@ -139,13 +148,28 @@ void CGfxListModel::AppendRows(
         row.text = RowText::Build(cells);
         m_rows.push_back(std::move(row));
     }
+    if (!m_filter) {
+        endInsertRows();
+        return;
+    }
+    std::vector<int> accepted;
+    for (std::size_t kept = firstKept; kept < m_rows.size(); ++kept)
+        if (m_filter(static_cast<int>(kept))) accepted.push_back(static_cast<int>(kept));
+    if (accepted.empty()) return;
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(accepted.size()) - 1);
+    m_shown.insert(m_shown.end(), accepted.begin(), accepted.end());
     endInsertRows();
 }
 
 bool CGfxListModel::RemoveRow(int row) {
     if (row < 0 || row >= RowCount()) return false;
+    const std::size_t kept = Kept(row);
     beginRemoveRows(QModelIndex(), row, row);
-    m_rows.erase(m_rows.begin() + row);
+    m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(kept));
+    if (m_filtered) {
+        const auto at = m_shown.erase(m_shown.begin() + row);
+        for (auto it = at; it != m_shown.end(); ++it) --*it;
+    }
     endRemoveRows();
     return true;
 }
@@ -154,17 +178,62 @@ void CGfxListModel::RemoveAllRows() {
     if (m_rows.empty()) return;
     beginResetModel();
     std::vector<Row>().swap(m_rows);
+    std::vector<int>().swap(m_shown);
     endResetModel();
 }
 
 std::string_view CGfxListModel::Cell(int row, int cell) const {
     if (row < 0 || row >= RowCount()) return {};
-    return m_rows[static_cast<std::size_t>(row)].text.Cell(cell);
+    return m_rows[Kept(row)].text.Cell(cell);
+}
+
+void CGfxListModel::SetRowFilter(RowFilter accepts) {
+    std::vector<int> shown;
+    if (accepts) {
+        // Sorted rows lie all over the heap: the block of a row a little ahead is fetched while
+        // this one is asked about.
+        for (std::size_t kept = 0; kept < m_rows.size(); ++kept) {
+            PrefetchRow(kept + 8);
+            if (accepts(static_cast<int>(kept))) shown.push_back(static_cast<int>(kept));
+        }
+    }
+    if (!accepts && !m_filter) return;  // every row shown already
+    // The shown rows go and the new ones come as a removal and an insertion of whole ranges,
+    // which a view follows without a reset of its header.
+    if (RowCount() > 0) {
+        beginRemoveRows(QModelIndex(), 0, RowCount() - 1);
+        m_filtered = true;
+        std::vector<int>().swap(m_shown);
+        endRemoveRows();
+    }
+    const int count = accepts ? static_cast<int>(shown.size()) : KeptRowCount();
+    if (count > 0) beginInsertRows(QModelIndex(), 0, count - 1);
+    m_filtered = static_cast<bool>(accepts);
+    m_filter = std::move(accepts);
+    m_shown = std::move(shown);
+    if (count > 0) endInsertRows();
+}
+
+std::string_view CGfxListModel::KeptCell(int keptRow, int cell) const {
+    if (keptRow < 0 || keptRow >= KeptRowCount()) return {};
+    return m_rows[static_cast<std::size_t>(keptRow)].text.Cell(cell);
+}
+
+int CGfxListModel::KeptRowOf(int row) const {
+    if (row < 0 || row >= RowCount()) return -1;
+    return static_cast<int>(Kept(row));
+}
+
+int CGfxListModel::ShownRowOf(int keptRow) const {
+    if (keptRow < 0 || keptRow >= KeptRowCount()) return -1;
+    if (!m_filtered) return keptRow;
+    const auto it = std::lower_bound(m_shown.begin(), m_shown.end(), keptRow);
+    return it != m_shown.end() && *it == keptRow ? static_cast<int>(it - m_shown.begin()) : -1;
 }
 
 bool CGfxListModel::SetCell(int row, int cell, std::string_view text) {
     if (row < 0 || row >= RowCount() || cell < 0) return false;
-    Row& r = m_rows[static_cast<std::size_t>(row)];
+    Row& r = m_rows[Kept(row)];
     const int count = std::max(r.text.CellCount(), cell + 1);
     // The new block reads the old one, so build it before replacing.
     std::vector<std::string_view> cells(static_cast<std::size_t>(count));
@@ -177,25 +246,25 @@ bool CGfxListModel::SetCell(int row, int cell, std::string_view text) {
 
 std::uint32_t CGfxListModel::ItemData(int row) const {
     if (row < 0 || row >= RowCount()) return 0;
-    return m_rows[static_cast<std::size_t>(row)].itemData;
+    return m_rows[Kept(row)].itemData;
 }
 
 bool CGfxListModel::SetItemData(int row, std::uint32_t data) {
     if (row < 0 || row >= RowCount()) return false;
-    m_rows[static_cast<std::size_t>(row)].itemData = data;
+    m_rows[Kept(row)].itemData = data;
     if (columnCount() > 0) emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     return true;
 }
 
 unsigned CGfxListModel::State(int row) const {
     if (row < 0 || row >= RowCount()) return 0;
-    return m_rows[static_cast<std::size_t>(row)].state;
+    return m_rows[Kept(row)].state;
 }
 
 bool CGfxListModel::SetState(int row, unsigned state, unsigned mask) {
     if (row < 0 || row >= RowCount()) return false;
     mask &= ~(GLIS_SELECTED | GLIS_FOCUSED);
-    std::uint32_t& s = m_rows[static_cast<std::size_t>(row)].state;
+    std::uint32_t& s = m_rows[Kept(row)].state;
     const std::uint32_t next = (s & ~mask) | (state & mask);
     if (next == s) return true;
     s = next;
@@ -308,7 +377,7 @@ std::vector<int> CGfxListModel::OrderBy(const std::function<bool(int a, int b)>&
 }
 
 std::vector<int> CGfxListModel::NewRowOf(const std::vector<int>& order) const {
-    const int n = RowCount();
+    const int n = KeptRowCount();
     if (order.size() != m_rows.size()) return {};
     std::vector<int> newRowOf(order.size(), -1);
     for (std::size_t i = 0; i < order.size(); ++i) {
@@ -319,17 +388,41 @@ std::vector<int> CGfxListModel::NewRowOf(const std::vector<int>& order) const {
     return newRowOf;
 }
 
-void CGfxListModel::MoveRows(const std::vector<int>& order, const std::vector<int>& newRowOf) {
+std::vector<int> CGfxListModel::MoveRows(const std::vector<int>& order,
+                                         const std::vector<int>& newRowOf) {
     std::vector<Row> sorted;
     sorted.reserve(m_rows.size());
     for (int old : order) sorted.push_back(std::move(m_rows[static_cast<std::size_t>(old)]));
     m_rows.swap(sorted);
+    std::vector<int> shownNewRowOf;
+    if (m_filtered) {
+        // The shown rows stay the same rows: mark their new kept rows, number them in the new
+        // order, and read each current shown row's new number.
+        std::vector<int> shownAt(m_rows.size(), -1);
+        for (const int kept : m_shown)
+            shownAt[static_cast<std::size_t>(newRowOf[static_cast<std::size_t>(kept)])] = 0;
+        std::vector<int> shown;
+        shown.reserve(m_shown.size());
+        for (std::size_t kept = 0; kept < shownAt.size(); ++kept) {
+            if (shownAt[kept] < 0) continue;
+            shownAt[kept] = static_cast<int>(shown.size());
+            shown.push_back(static_cast<int>(kept));
+        }
+        shownNewRowOf.reserve(m_shown.size());
+        for (const int kept : m_shown)
+            shownNewRowOf.push_back(
+                shownAt[static_cast<std::size_t>(newRowOf[static_cast<std::size_t>(kept)])]);
+        m_shown.swap(shown);
+    } else {
+        shownNewRowOf = newRowOf;
+    }
     const QModelIndexList from = persistentIndexList();
     QModelIndexList to;
     to.reserve(from.size());
     for (const QModelIndex& i : from)
-        to.append(index(newRowOf[static_cast<std::size_t>(i.row())], i.column()));
+        to.append(index(shownNewRowOf[static_cast<std::size_t>(i.row())], i.column()));
     changePersistentIndexList(from, to);
+    return shownNewRowOf;
 }
 
 std::optional<std::vector<int>> CGfxListModel::ApplyOrder(const std::vector<int>& order) {
@@ -337,9 +430,9 @@ std::optional<std::vector<int>> CGfxListModel::ApplyOrder(const std::vector<int>
     if (newRowOf.size() != m_rows.size()) return std::nullopt;
     if (m_rows.empty()) return newRowOf;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    MoveRows(order, newRowOf);
+    std::vector<int> shownNewRowOf = MoveRows(order, newRowOf);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-    return newRowOf;
+    return shownNewRowOf;
 }
 
 std::size_t CGfxListModel::TextBlockBytes() const {

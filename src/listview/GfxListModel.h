@@ -9,6 +9,12 @@
 // short texts costs its bytes plus 80 bytes instead of 19 strings. Sorting permutes the rows inside
 // the model: a stable sort of (key, row) pairs built once per sort, then the rows move, and
 // persistent indexes (the current row among them) move with them.
+//
+// The model keeps every row it was given and shows those its owner's filter accepts, in their
+// order: `row` in every method below and in Qt's own calls is a shown row. The kept rows, shown or
+// not, are reached by their place in the current order ("kept row"); sorts order all kept rows,
+// so the rows a filter hid come back in the same order when it changes. With no filter, shown and
+// kept rows are the same.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -50,10 +56,12 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     // --- Rows ---
-    int RowCount() const { return static_cast<int>(m_rows.size()); }
-    // Inserts an empty row before `row` (clamped to the end) with cell 0 = text; its index.
+    int RowCount() const { return static_cast<int>(m_filtered ? m_shown.size() : m_rows.size()); }
+    // Inserts an empty row before `row` (clamped to the end) with cell 0 = text; its index. The
+    // row is shown whatever the filter says, until the filter is set again.
     int InsertRow(int row, std::string_view text, std::uint32_t itemData);
     // Appends `count` rows of `cellCount` cells, cell c of row r being text(r, c); one insertion.
+    // The filter is asked about each; the rows it refuses are kept, not shown.
     void AppendRows(std::size_t count, int cellCount,
                     const std::function<std::string_view(std::size_t row, int cell)>& text);
     bool RemoveRow(int row);
@@ -67,6 +75,20 @@ public:
     unsigned State(int row) const;  // GLIS_* bits other than selected and focused
     bool SetState(int row, unsigned state, unsigned mask);
 
+    // --- Filter ---
+    // Whether the kept row `keptRow` is shown; asked with the row's texts in place, so it may read
+    // them through KeptCell. Null shows every row.
+    using RowFilter = std::function<bool(int keptRow)>;
+    // Asks `accepts` about every kept row and shows those it accepts: the shown rows are removed
+    // and the accepted ones inserted (a view keeps its selection itself). A changed cell is not
+    // asked about again until the next call.
+    void SetRowFilter(RowFilter accepts);
+    int KeptRowCount() const { return static_cast<int>(m_rows.size()); }
+    std::string_view KeptCell(int keptRow, int cell) const;
+    // The kept row of a shown row, and the shown row of a kept row; -1 for none (or hidden).
+    int KeptRowOf(int row) const;
+    int ShownRowOf(int keptRow) const;
+
     // --- Columns ---
     const std::vector<Column>& Columns() const { return m_columns; }
     int InsertColumn(int position, Column column);
@@ -74,16 +96,17 @@ public:
     void ReplaceColumns(std::vector<Column> columns);
 
     // --- Order ---
-    // Orders (order[new row] = current row) of a stable sort: by one 32-bit key per current row,
-    // by the texts of a cell compared with CompareNoCase, or by a comparison of current rows.
+    // Orders (order[new kept row] = current kept row) of a stable sort of every kept row, shown or
+    // not: by one 32-bit key per kept row, by the texts of a cell compared with CompareNoCase, or
+    // by a comparison of kept rows.
     std::vector<int> OrderByKeys(std::span<const std::int32_t> keys, bool ascending) const;
     // The sort keys of a cell's texts: ReadDotNumeric or ReadLeadingInt of each row's text.
     std::vector<std::int32_t> NumberKeys(int cell, bool dotNumeric) const;
     std::vector<int> OrderByText(int cell, bool ascending) const;
     std::vector<int> OrderBy(const std::function<bool(int a, int b)>& less) const;
-    // Puts the rows in `order` as a layout change, so that every view, proxy and persistent
-    // index follows its rows. Returns the new row of each current row; none (and nothing
-    // changes) when `order` is not a permutation of the rows.
+    // Puts the kept rows in `order` as a layout change, so that every view, proxy and persistent
+    // index follows its rows. Returns the new shown row of each current shown row; none (and
+    // nothing changes) when `order` is not a permutation of the kept rows.
     std::optional<std::vector<int>> ApplyOrder(const std::vector<int>& order);
 
     // Heap bytes the rows' texts occupy (blocks as allocated, without the allocator's own headers).
@@ -116,9 +139,19 @@ private:
     void PrefetchRow(std::size_t row) const {
         if (row < m_rows.size()) __builtin_prefetch(m_rows[row].text.Block());
     }
-    void MoveRows(const std::vector<int>& order, const std::vector<int>& newRowOf);
+    // Moves the kept rows into `order` and the shown rows with them; returns the new shown row of
+    // each current shown row, with which the persistent indexes have moved.
+    std::vector<int> MoveRows(const std::vector<int>& order, const std::vector<int>& newRowOf);
+    // The kept row of a shown row that exists.
+    std::size_t Kept(int row) const {
+        return m_filtered ? static_cast<std::size_t>(m_shown[static_cast<std::size_t>(row)])
+                          : static_cast<std::size_t>(row);
+    }
 
-    std::vector<Row> m_rows;
+    std::vector<Row> m_rows;  // every kept row, in the current order
+    RowFilter m_filter;
+    bool m_filtered = false;   // the shown rows are m_shown (else every kept row)
+    std::vector<int> m_shown;  // the kept row of each shown row, ascending
     std::vector<Column> m_columns;
 };
 

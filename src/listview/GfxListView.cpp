@@ -219,6 +219,30 @@ void CGfxListView::EnsureRowVisible(int row) {
     scrollTo(m_pModel->index(row, 0), QAbstractItemView::EnsureVisible);
 }
 
+int CGfxListView::GetKeptItemCount() const { return m_pModel->KeptRowCount(); }
+
+std::string_view CGfxListView::GetKeptItemText(int keptRow, int subItem) const {
+    return m_pModel->KeptCell(keptRow, subItem);
+}
+
+void CGfxListView::SetRowFilter(std::function<bool(int keptRow)> accepts) {
+    // The model shows its new rows as a reset, which empties the selection: the selected and
+    // focused rows that stay shown are selected again at their new places.
+    std::vector<int> selected;
+    for (const int row : GetSelectedItems()) selected.push_back(m_pModel->KeptRowOf(row));
+    const int focused = m_pModel->KeptRowOf(GetFocusedItem());
+    m_pModel->SetRowFilter(std::move(accepts));
+    UpdateScrollBarState();
+    viewport()->update();
+    if (GetColumnCount() == 0) return;
+    std::vector<int> rows;
+    for (const int kept : selected)
+        if (const int row = m_pModel->ShownRowOf(kept); row >= 0) rows.push_back(row);
+    if (!rows.empty()) SelectRows(std::move(rows));
+    if (const int row = m_pModel->ShownRowOf(focused); row >= 0)
+        selectionModel()->setCurrentIndex(m_pModel->index(row, 0), QItemSelectionModel::NoUpdate);
+}
+
 // --- Columns --------------------------------------------------------------------------------
 
 void CGfxListView::KeepRowStates(const std::function<void()>& changeColumns) {
@@ -881,7 +905,7 @@ void CGfxListView::ApplyRowOrder(const std::vector<int>& order) {
     // moves with its row. (A change of every row's content instead saved the tree view a few
     // milliseconds on 100,000 rows, but left proxies and persistent indexes of other users
     // behind.)
-    if (order.size() != static_cast<std::size_t>(GetItemCount())) return;
+    if (order.size() != static_cast<std::size_t>(GetKeptItemCount())) return;
     const std::vector<int> selected = GetSelectedItems();
     if (!selected.empty()) selectionModel()->clearSelection();
     const std::optional<std::vector<int>> newRowOf = m_pModel->ApplyOrder(order);

@@ -112,6 +112,17 @@ public:
     void ClearSelection();
     void EnsureRowVisible(int row);
 
+    // --- Filter ------------------------------------------------------------------------------
+    // The list keeps every row and shows those the owner's predicate accepts, in their order;
+    // every row index above (selection, focus, painting, printing) is a shown row. Sorts order
+    // all kept rows, so a filter and a sort go together in any order. The predicate gets a kept
+    // row (its place among all rows in the current order) and may read it with GetKeptItemText;
+    // null shows every row. Setting it asks about every row at once, keeps the selection and focus
+    // of the rows that stay shown, and drops the rest; rows appended later are asked too.
+    void SetRowFilter(std::function<bool(int keptRow)> accepts);
+    int GetKeptItemCount() const;
+    std::string_view GetKeptItemText(int keptRow, int subItem) const;
+
     // --- Columns ----------------------------------------------------------------------------
     int InsertColumn(int position, std::string_view heading, int format, int width, int subItem);
     bool DeleteColumn(int position);
@@ -174,13 +185,13 @@ public:
     // A click on the header at `position`: sorts by that column if it may be sorted,
     // alternating the direction (the first click on a sortable column sorts descending).
     void OnColumnClick(int position);
-    // Stable sorts by one 32-bit key per current row (the owner's orders); selection and focus
-    // follow their rows, the header is left alone.
+    // Stable sorts by one 32-bit key per kept row in the current order (the owner's orders),
+    // shown or not; selection and focus follow their rows, the header is left alone.
     void SortRowsByKeys(std::span<const std::int32_t> keys, bool ascending);
     // The same with the keys read from the texts at `position`: the leading integer, after
     // removing every '.' when `dotNumeric` (so "25.00" is 2500).
     void SortRowsByNumber(int position, bool dotNumeric, bool ascending);
-    // Stable sorts with a comparison of current row indexes.
+    // Stable sorts with a comparison of kept rows (GetKeptItemText).
     void SortRows(const std::function<bool(int a, int b)>& less);
 
     // --- Owner queries ----------------------------------------------------------------------
@@ -241,7 +252,8 @@ protected:
     virtual void OpenCellEditor(int row, int position, std::uint32_t editFlag);
     // Hides a visible cell tip (with GLS_CELLTIPS: on scrolling, keys, clicks and leaving).
     virtual void HideCellTip();
-    // The keys a header click on `position` sorts the rows by, one per row in the current order;
+    // The keys a header click on `position` sorts the rows by, one per kept row in the current
+    // order;
     // none (the default): the column's numbers or texts, as its flags say.
     virtual std::optional<std::vector<std::int32_t>> HeaderSortKeys(int position,
                                                                     bool ascending) const;

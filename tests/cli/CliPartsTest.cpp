@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // kelvo-cli's pieces: the one argument parser, the display width of UTF-8 text, the row table's
-// layout at a given width, JSON numbers, and the exit status of each way a search can fail.
+// layout at a given width, JSON numbers, the exit status of each way a search can fail, and the
+// search's filter options over the core's table of filters.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +9,9 @@
 #include "Arguments.h"
 #include "Commands.h"
 #include "RowPrinter.h"
+#include "SearchFilter.h"
 #include "TextWidth.h"
+#include "support/FilterTable.h"
 #include "text/TextCodec.h"
 
 namespace kelvo::cli {
@@ -71,6 +74,61 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{{"two", "words"}, "unexpected argument 'words' (quote a keyword)"},
         ArgumentCase{{}, "missing KEYWORD"}, ArgumentCase{{"--json"}, "missing KEYWORD"},
         ArgumentCase{{""}, "KEYWORD is empty"}));
+
+// ---- Filter options ----
+
+constexpr Syntax kFilterSyntax{"search", kFilterOptions, "KEYWORD", 1, 1, {}};
+
+// Reads the options of `args` (and a keyword) into a filter choice, or gives the mistake.
+std::optional<std::string> ReadFilter(std::vector<std::string> args, FilterChoice& choice) {
+    args.push_back("dress");
+    const std::vector<std::string_view> views(args.begin(), args.end());
+    Arguments parsed;
+    if (std::optional<std::string> mistake = ParseArguments(kFilterSyntax, views, parsed))
+        return mistake;
+    return ReadFilterChoice(parsed, choice);
+}
+
+TEST(SearchFilterTest, OptionsShowTheRowsOfTheSameFilters) {
+    for (const test_support::FilterCase& c : test_support::FilterCases()) {
+        FilterChoice choice;
+        const std::optional<std::string> mistake = ReadFilter(c.args, choice);
+        ASSERT_FALSE(mistake.has_value()) << c.name << ": " << *mistake;
+        EXPECT_EQ(choice, c.choice) << c.name;
+        std::vector<ItemRecord> rows = test_support::FilterRows();
+        std::vector<RowHistory> history(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) history[i].previousPrice = rows[i][kItemId];
+        KeepMatchingRows(ResultFilter(choice), rows, history);
+        std::vector<std::string> ids;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            ids.push_back(rows[i][kItemId]);
+            EXPECT_EQ(history[i].previousPrice, ids.back()) << c.name << ": history follows";
+        }
+        EXPECT_EQ(ids, c.ids) << c.name;
+    }
+}
+
+TEST(SearchFilterTest, MalformedValuesAreNamed) {
+    const struct {
+        std::vector<std::string> args;
+        const char* mistake;
+    } cases[] = {
+        {{"--min-paid", "cheap"},
+         "invalid value 'cheap' for --min-paid (an amount in yuan, like 25.50)"},
+        {{"--max-paid=1.005"},
+         "invalid value '1.005' for --max-paid (an amount in yuan, like 25.50)"},
+        {{"--max-paid", " 5"}, "invalid value ' 5' for --max-paid (an amount in yuan, like 25.50)"},
+        {{"--contains="}, "invalid value '' for --contains (a text to find)"},
+        {{"--min-paid", "60", "--max-paid", "59.99"}, "--min-paid 60 is above --max-paid 59.99"},
+        {{"--mall=yes"}, "option '--mall' takes no value"},
+    };
+    for (const auto& c : cases) {
+        FilterChoice choice;
+        choice.online = true;  // untouched by a mistake
+        EXPECT_EQ(ReadFilter(c.args, choice), std::optional<std::string>(c.mistake));
+        EXPECT_TRUE(choice.online);
+    }
+}
 
 // ---- Display width ----
 

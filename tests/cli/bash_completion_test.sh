@@ -30,7 +30,9 @@ expect() {
 expect "kelvo-cli " 1 "search parse history keyword match help --help --version"
 expect "kelvo-cli se" 1 "search"
 expect "kelvo-cli --v" 1 "--version"
-expect "kelvo-cli search --" 2 "--sort --json --csv --help --"
+expect "kelvo-cli search --" 2 "--sort --json --csv --contains --min-paid --max-paid --rebate --online --free-shipping --mall --same --help --"
+expect "kelvo-cli search --m" 2 "--min-paid --max-paid --mall"
+expect "kelvo-cli search --min-paid " 3 ""                 # a price of the user's own
 expect "kelvo-cli search --sort " 3 "smart price sales paid page"
 expect "kelvo-cli search --sort p" 3 "price paid page"
 expect "kelvo-cli search --sort = pa" 4 "paid page"         # --sort=pa, split at '='

@@ -541,6 +541,56 @@ def road_price_chart(ctx):
     wait_until("the chart to close", lambda: k.dialog(title) is None)
 
 
+def road_filter(ctx):
+    """Ctrl+F opens the filter bar under the tabs; typed text narrows the rows at each key and
+    the status line counts them; a click on 在线 keeps the online sellers' rows; Esc clears the
+    filter and hides the bar."""
+    k = ctx.main
+    key("ctrl+l")
+    wait_until("the focus in the bar", k.focus_in_bar)
+    paste(ctx.keyword)
+    wait_until("the pasted keyword", lambda: k.address() == ctx.keyword)
+    key("Return")
+    counted = re.escape(ctx.keyword) + r"   商品(\d+)件"
+    total = int(wait_until("rows for the keyword", lambda: re.fullmatch(
+        counted, k.status_text())).group(1))
+    wait_until("the focus in the result list", k.focus_in_list)
+    expect(k.row_count() == total, "%d rows for %d" % (k.row_count(), total))
+
+    def field():
+        return next((n for n in walk(k.frame) if n.getRole() == pyatspi.ROLE_TEXT and
+                     n.name == T["kFilterTextName"] and showing(n)), None)
+
+    key("ctrl+f")
+    text = wait_until("the filter bar's text field", field)
+    wait_until("the focus in the text field", lambda: focused(text))
+    expect(extents(text)[1] > extents(k.tabs)[1], "the filter bar lies under the tab bar")
+    type_text("xl")
+    shown = int(wait_until("the status line to count the shown rows", lambda: re.fullmatch(
+        counted + r"，显示(\d+)件", k.status_text())).group(2))
+    expect(0 < shown < total, "xl shows %d of %d rows" % (shown, total))
+    expect(k.row_count() == shown, "%d rows listed, %d counted" % (k.row_count(), shown))
+    titles = k.cells(T["kColumnTitle"], shown)
+    sellers = k.cells(T["kColumnSeller"], shown)
+    expect(all("xl" in (t + s).lower() for t, s in zip(titles, sellers)),
+           "rows without xl: %r" % titles)
+
+    online = next(n for n in walk(k.frame) if n.getRole() == pyatspi.ROLE_CHECK_BOX and
+                  n.name == T["kFilterOnline"] and showing(n))  # each window has its own bar
+    click(*centre(online))
+    both = int(wait_until("the online rows", lambda: (lambda m: m and int(m.group(2)) < shown and m)(
+        re.fullmatch(counted + r"，显示(\d+)件", k.status_text()))).group(2))
+    expect(k.row_count() == both, "%d rows listed, %d counted" % (k.row_count(), both))
+    expect(set(k.cells("isonline", both)) <= {"1"}, "a row of a seller offline")
+
+    click(*centre(text))
+    wait_until("the focus back in the text field", lambda: focused(text))
+    key("Escape")
+    wait_until("every row again", lambda: re.fullmatch(counted, k.status_text()))
+    expect(k.row_count() == total, "%d rows after Esc, %d before" % (k.row_count(), total))
+    wait_until("the bar to go", lambda: field() is None)
+
+
 def road_switch_tabs(ctx):
     """Ctrl+Tab and Ctrl+Shift+Tab go round the result windows (also from the address bar);
     Ctrl+W closes the current one."""
@@ -686,6 +736,7 @@ ROADS = [
     ("save-dialog", road_save_dialog, True),
     ("hand-over", road_hand_over, True),
     ("fault", road_fault, True),
+    ("filter", road_filter, True),
 ]
 
 

@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QHelpEvent>
 #include <QLineEdit>
@@ -27,6 +28,7 @@
 
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
+#include "app/ResultExport.h"
 #include "app/ResultRow.h"
 #include "app/TestApp.h"
 #include "app/TestView.h"
@@ -37,6 +39,7 @@
 #include "listview/GfxHeaderCtrl.h"
 #include "market/Catalog.h"
 #include "search/PaidPrice.h"
+#include "search/ResultFilter.h"
 #include "search/ResultOrder.h"
 #include "support/ChildProcess.h"
 #include "support/Descriptors.h"
@@ -767,6 +770,145 @@ TEST(WindowHistoryTest, ASecondSearchMarksChangedPrices) {
     }
     frame.reset();
     SetUrlOpener({});
+}
+
+// ASCII keys one by one through the window, as the window system delivers them.
+void TypeKeys(QWindow* window, const char* keys) {
+    for (; *keys; ++keys) QTest::keyClick(window, *keys);
+}
+
+// The item ids the view shows, in shown order.
+std::vector<std::string> ShownIds(const CTestView& view) {
+    std::vector<std::string> ids;
+    for (int row = 0; row < view.GetItemCount(); ++row)
+        ids.emplace_back(view.GetItemText(row, kItemId));
+    return ids;
+}
+
+// The item ids of the view's rows, shown or not, that `choice` keeps, in the list's order.
+std::vector<std::string> KeptIds(const CTestView& view, const FilterChoice& choice) {
+    const ResultFilter filter(choice);
+    std::vector<std::string> ids;
+    for (int row = 0; row < view.GetKeptItemCount(); ++row) {
+        ItemRecord record;
+        for (int cell = 0; cell < kCellCount; ++cell)
+            record.cells[static_cast<std::size_t>(cell)] = view.GetKeptItemText(row, cell);
+        if (filter.Matches(record)) ids.push_back(record[kItemId]);
+    }
+    return ids;
+}
+
+// The filter bar as a user drives it: Ctrl+F, keys and clicks through the frame's window. The
+// list follows each keystroke and toggle, the status bar counts the shown rows, a sort keeps the
+// filter, the export sees the shown rows, each window keeps its own filter, and Esc ends it.
+TEST_F(WindowTest, TheFilterBarNarrowsTheListAsTheUserTypes) {
+    const QString keyword = Keyword(0);
+    CTestView* view = Search(keyword);
+    ASSERT_EQ(view->GetItemCount(), 44);
+    QWindow* window = frame->windowHandle();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    CFilterBar* bar = frame->ActiveChild()->FilterBar();
+    EXPECT_FALSE(bar->isVisible());
+    QTest::keyClick(window, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(bar->isVisible());
+    auto focusName = [] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus ? focus->accessibleName() : QString();
+    };
+    EXPECT_EQ(focusName(), toQString(text::kFilterTextName));
+    EXPECT_LT(bar->geometry().bottom(), view->geometry().top()) << "the band lies over the list";
+
+    // The text, typed key by key: sizes in capitals in the titles, asked for in small letters.
+    TypeKeys(window, "xl");
+    FilterChoice choice;
+    choice.contains = "xl";
+    EXPECT_EQ(ShownIds(*view), KeptIds(*view, choice));
+    const int byText = view->GetItemCount();
+    EXPECT_GT(byText, 0);
+    EXPECT_LT(byText, 44);
+    QTest::keyClick(window, Qt::Key_Tab);
+    QTest::keyClick(window, Qt::Key_Tab);
+    EXPECT_EQ(focusName(), toQString(text::kFilterMaxName));
+    TypeKeys(window, "1x5.a0");
+    EXPECT_EQ(static_cast<QLineEdit*>(QApplication::focusWidget())->text(), QStringLiteral("15.0"));
+    choice.maxPaidCents = 1500;
+    EXPECT_EQ(ShownIds(*view), KeptIds(*view, choice));
+    // Then the highest paid price of the rows the text keeps: all of them stay.
+    std::int64_t highest = 0;
+    for (int row = 0; row < view->GetKeptItemCount(); ++row) {
+        ItemRecord record;
+        record[kTitle] = view->GetKeptItemText(row, kTitle);
+        record[kSellerNick] = view->GetKeptItemText(row, kSellerNick);
+        FilterChoice text;
+        text.contains = choice.contains;
+        if (ResultFilter(text).Matches(record))
+            highest =
+                std::max(highest, ParseCents(view->GetKeptItemText(row, kPaidPrice)).value_or(0));
+    }
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    TypeKeys(window, FormatCents(highest).c_str());
+    choice.maxPaidCents = highest;
+    EXPECT_EQ(ShownIds(*view), KeptIds(*view, choice));
+    EXPECT_EQ(view->GetItemCount(), byText);
+
+    // A toggle, clicked where it lies in the window.
+    QCheckBox* online = nullptr;
+    for (QCheckBox* box : bar->findChildren<QCheckBox*>())
+        if (box->accessibleName() == toQString(text::kFilterOnline)) online = box;
+    ASSERT_NE(online, nullptr);
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      online->mapTo(frame.get(), QPoint(6, online->height() / 2)));
+    EXPECT_TRUE(online->isChecked());
+    choice.online = true;
+    const std::vector<std::string> shown = KeptIds(*view, choice);
+    EXPECT_EQ(ShownIds(*view), shown);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_LT(shown.size(), 44u) << "the filter hides rows";
+    if (const char* dir = std::getenv("KELVO_TEST_GRABS"))  // for a look
+        frame->grab().save(
+            QString::fromStdString((std::filesystem::path(dir) / "window-filter.png").string()));
+    EXPECT_EQ(frame->StatusText(),
+              keyword + Utf8("   商品44件，显示") + QString::number(shown.size()) + Utf8("件"));
+
+    // A sort orders the rows the filter keeps, and the export writes those alone.
+    view->Sort(ResultOrder::Price);
+    EXPECT_EQ(ShownIds(*view), KeptIds(*view, choice));
+    EXPECT_EQ(view->GetItemCount(), static_cast<int>(shown.size()));
+    const std::string csv = ListAsCsv(*view);
+    long records = -1;  // the header's line is no record
+    bool quoted = false;
+    for (const char c : csv) {
+        if (c == '"') quoted = !quoted;
+        records += c == '\n' && !quoted;
+    }
+    EXPECT_EQ(records, static_cast<long>(shown.size())) << "one record per shown row";
+
+    // Another window has a filter of its own; the first keeps its filter meanwhile.
+    CTestView* other = Search(Keyword(1));
+    ASSERT_NE(other, view);
+    EXPECT_EQ(other->GetItemCount(), 44);
+    EXPECT_EQ(frame->StatusText(), Keyword(1) + Utf8("   商品44件"));
+    QTest::keyClick(window, Qt::Key_Tab, Qt::ControlModifier);
+    ASSERT_EQ(frame->ActiveView(), view);
+    EXPECT_EQ(view->GetItemCount(), static_cast<int>(shown.size()));
+    EXPECT_TRUE(frame->StatusText().endsWith(QString::number(shown.size()) + Utf8("件")));
+
+    // A minimum above the maximum: nothing, and the status bar says why.
+    QTest::keyClick(window, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_Tab);
+    TypeKeys(window, "99999");
+    EXPECT_EQ(view->GetItemCount(), 0);
+    EXPECT_EQ(view->GetEmptyText(), text::kFilterNoMatch);
+    EXPECT_EQ(frame->StatusText(),
+              keyword + Utf8("   商品44件") + toQString(text::kFilterRangeCrossed));
+
+    // Esc in the bar: every row again, the bar gone, the list has the keyboard.
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(view->GetItemCount(), 44);
+    EXPECT_EQ(frame->StatusText(), keyword + Utf8("   商品44件"));
+    EXPECT_TRUE(view->hasFocus());
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"search", RunSearch, "[--sort ORDER] [--json|--csv] [--] KEYWORD|ITEM-LINK",
+    {"search", RunSearch, "[--sort ORDER] [--json|--csv] [FILTER]... [--] KEYWORD|ITEM-LINK",
      "search the marketplace, enrich and order the rows",
      "Runs the whole road of one search: the data file's update check, the item page of an item\n"
      "link, the search page, the seller status and cash-back, the price history and the order.\n"
@@ -37,16 +37,27 @@ constexpr Command kCommands[] = {
      "  --            end of options: a keyword that starts with '-' follows\n"
      "  -h, --help    this help\n"
      "\n"
+     "Filters (print only the rows that pass all those given):\n"
+     "  --contains TEXT   the title or the seller contains TEXT (ASCII letters in any case)\n"
+     "  --min-paid PRICE  the paid price is at least PRICE yuan (like 25.50)\n"
+     "  --max-paid PRICE  the paid price is at most PRICE yuan; a row without a paid price\n"
+     "                    passes neither\n"
+     "  --rebate          the row has cash-back\n"
+     "  --online          the seller is online\n"
+     "  --free-shipping   no shipping fee\n"
+     "  --mall            a mall shop\n"
+     "  --same            the listing of the searched item link itself\n"
+     "\n"
      "Without --json or --csv the rows are a table; on a terminal it fits the terminal's width.\n"
      "A service that did not answer (seller status, cash-back) leaves its cells empty and is\n"
      "named in a warning on stderr; the search still exits 0.\n"
      "\n"
      "Exit status:\n"
      "  0  rows shown\n"
-     "  1  the search ran and found nothing (no listings, no such item), or the rows could not\n"
-     "     be written\n"
-     "  2  bad usage, or input that cannot be searched (a link without an item id, the address\n"
-     "     bar's prompt)\n"
+     "  1  the search ran and found nothing (no listings, no such item), the filters hide every\n"
+     "     row, or the rows could not be written\n"
+     "  2  bad usage (also a price that is no amount, a minimum above the maximum), or input\n"
+     "     that cannot be searched (a link without an item id, the address bar's prompt)\n"
      "  4  the marketplace could not be searched (unreachable, timed out, blocked, unreadable)\n"},
     {"parse", RunParse, "[--item-id ID] [--json] [--] PAGE|-", "scrape a saved search page offline",
      "Scrapes a saved search page (no network, no enrichment) and prints its rows. PAGE is a\n"

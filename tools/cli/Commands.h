@@ -26,7 +26,8 @@ int RunMatch(int argc, char** argv);
 int RunParse(int argc, char** argv);
 // keyword TITLE
 int RunKeyword(int argc, char** argv);
-// search KEYWORD|ITEM-LINK [--sort smart|price|sales|paid|page] [--json|--csv]
+// search KEYWORD|ITEM-LINK [--sort smart|price|sales|paid|page] [--json|--csv] [filters]
+// (SearchFilter.h)
 int RunSearch(int argc, char** argv);
 // history ITEM-ID [--json] | history --clear
 int RunHistory(int argc, char** argv);

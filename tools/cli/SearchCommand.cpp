@@ -4,6 +4,8 @@
 // three enrichment requests, the price history and the order, against the configured endpoints;
 // then the rows. How it exits is in SearchExitCode; a service of the enrichment that did not
 // answer is a warning (stderr, and the JSON's "warnings"), not a failure.
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include "Arguments.h"
 #include "Commands.h"
 #include "RowPrinter.h"
+#include "SearchFilter.h"
 #include "data/DataDirectory.h"
 #include "data/DataUpdate.h"
 #include "data/PriceHistory.h"
@@ -114,7 +117,12 @@ int SearchExitCode(SearchFailure failure) {
 }
 
 int RunSearch(int argc, char** argv) {
-    static constexpr OptionSpec kOptions[] = {{"--sort", "ORDER"}, {"--json", ""}, {"--csv", ""}};
+    static constexpr auto kOptions = [] {
+        std::array<OptionSpec, 3 + std::size(kFilterOptions)> options = {
+            {{"--sort", "ORDER"}, {"--json", ""}, {"--csv", ""}}};
+        std::copy(std::begin(kFilterOptions), std::end(kFilterOptions), options.begin() + 3);
+        return options;
+    }();
     static constexpr Syntax kSyntax{"search", kOptions, "KEYWORD",
                                     1,        1,        "quote a keyword of several words"};
     Arguments args;
@@ -130,6 +138,9 @@ int RunSearch(int argc, char** argv) {
         return UsageError("search", "invalid value '" + *name +
                                         "' for --sort (smart, price, sales, paid or page)");
     }
+    FilterChoice filterChoice;
+    if (const std::optional<std::string> mistake = ReadFilterChoice(args, filterChoice))
+        return UsageError("search", *mistake);
     const char* query = args.operands[0].c_str();
     const std::filesystem::path dataDirectory = EnsureDataDirectory();
     if (dataDirectory.empty()) {
@@ -162,6 +173,13 @@ int RunSearch(int argc, char** argv) {
     for (const EnrichmentFailure& failed : hooks.enrichmentFailures) {
         warnings.push_back(WarningOf(failed, endpoints));
         std::fprintf(stderr, "kelvo-cli: warning: %s\n", warnings.back().c_str());
+    }
+    if (const ResultFilter filter(filterChoice); !filter.IsEmpty()) {
+        KeepMatchingRows(filter, hooks.rows, hooks.history);
+        if (hooks.rows.empty()) {
+            std::fputs("kelvo-cli: no rows match the filters\n", stderr);
+            return kExitNothing;
+        }
     }
     if (!order.pageOrder) SortRows(hooks.rows, hooks.history, order.order);
     PrintRows(hooks.rows, format, hooks.history, warnings);

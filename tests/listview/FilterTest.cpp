@@ -1,0 +1,134 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The list's own filter: it shows the rows its owner's predicate accepts in their order, keeps the
+// others for later, and selection, sorting, appending and printing all work on the shown rows.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QImage>
+
+#include <string>
+
+#include "listview/GfxListDefs.h"
+#include "listview/GfxListModel.h"
+#include "listview/GfxListView.h"
+
+namespace kelvo {
+namespace {
+
+// Rows "r0", "r1", ... with their number in cell 1.
+void AddRows(CGfxListView& list, int from, int count) {
+    std::vector<std::string> names, numbers;
+    for (int i = from; i < from + count; ++i) {
+        names.push_back("r" + std::to_string(i));
+        numbers.push_back(std::to_string(i));
+    }
+    list.AppendRows(names.size(), 2, [&](std::size_t row, int cell) -> std::string_view {
+        return cell == 0 ? names[row] : numbers[row];
+    });
+}
+
+std::string Shown(const CGfxListView& list) {
+    std::string names;
+    for (int row = 0; row < list.GetItemCount(); ++row)
+        names += std::string(list.GetItemText(row, 0)) + " ";
+    return names;
+}
+
+std::string Selected(const CGfxListView& list) {
+    std::string names;
+    for (const int row : list.GetSelectedItems())
+        names += std::string(list.GetItemText(row, 0)) + " ";
+    return names;
+}
+
+// The predicate of an owner: rows whose number is even.
+auto EvenRows(const CGfxListView& list) {
+    return [&list](int kept) {
+        return std::stoi(std::string(list.GetKeptItemText(kept, 1))) % 2 == 0;
+    };
+}
+
+class ListFilterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        list.InsertColumn(0, "name", 0, 50, 0);
+        list.InsertColumn(1, "number", 0, 50, 1);
+        AddRows(list, 0, 8);
+    }
+    CGfxListView list;
+};
+
+TEST_F(ListFilterTest, PassesTheModelCheckerThroughEveryChange) {
+    QAbstractItemModelTester tester(list.GetListModel(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    list.SetRowFilter(EvenRows(list));
+    AddRows(list, 8, 5);
+    list.InsertItem(1, "new");
+    list.SetItemText(1, 1, "1");  // shown until the filter is set again
+    EXPECT_EQ(Shown(list), "r0 new r2 r4 r6 r8 r10 r12 ");
+    list.SortRowsByNumber(1, false, false);
+    EXPECT_EQ(Shown(list), "r12 r10 r8 r6 r4 r2 new r0 ");
+    list.DeleteItem(6);
+    list.SetRowFilter(EvenRows(list));
+    EXPECT_EQ(Shown(list), "r12 r10 r8 r6 r4 r2 r0 ");
+    list.SetRowFilter(nullptr);
+    EXPECT_EQ(Shown(list), "r12 r11 r10 r9 r8 r7 r6 r5 r4 r3 r2 r1 r0 ");
+    list.SetRowFilter([](int) { return false; });
+    EXPECT_EQ(list.GetItemCount(), 0);
+    EXPECT_EQ(list.GetKeptItemCount(), 13);
+    list.DeleteAllItems();
+    EXPECT_EQ(list.GetKeptItemCount(), 0);
+}
+
+TEST_F(ListFilterTest, SortingOrdersTheHiddenRowsToo) {
+    list.SetRowFilter(EvenRows(list));
+    EXPECT_EQ(Shown(list), "r0 r2 r4 r6 ");
+    list.SortRowsByNumber(1, false, false);
+    EXPECT_EQ(Shown(list), "r6 r4 r2 r0 ");
+    list.SetRowFilter(nullptr);  // the hidden rows come back in the same order
+    EXPECT_EQ(Shown(list), "r7 r6 r5 r4 r3 r2 r1 r0 ");
+    list.SetRowFilter(EvenRows(list));
+    list.OnColumnClick(0);  // a header click on this plain list: its texts, ascending
+    EXPECT_EQ(Shown(list), "r0 r2 r4 r6 ");
+    list.SetRowFilter(nullptr);
+    EXPECT_EQ(Shown(list), "r0 r1 r2 r3 r4 r5 r6 r7 ");
+}
+
+TEST_F(ListFilterTest, SelectionAndFocusStayWithTheRowsThatStayShown) {
+    for (const int row : {2, 3, 4}) list.SetItemState(row, GLIS_SELECTED, GLIS_SELECTED);
+    list.SetItemState(4, GLIS_FOCUSED, GLIS_FOCUSED);
+    list.SetRowFilter(EvenRows(list));
+    EXPECT_EQ(Selected(list), "r2 r4 ");
+    EXPECT_EQ(list.GetItemText(list.GetFocusedItem(), 0), "r4");
+    list.SortRowsByNumber(1, false, false);
+    EXPECT_EQ(Selected(list), "r4 r2 ");
+    EXPECT_EQ(list.GetItemText(list.GetFocusedItem(), 0), "r4");
+    list.SetRowFilter(nullptr);  // r3 left the selection when it was hidden
+    EXPECT_EQ(Selected(list), "r4 r2 ");
+}
+
+TEST_F(ListFilterTest, AppendedRowsAreFilteredAndPrintingSeesTheShownRows) {
+    CGfxListView all;
+    all.InsertColumn(0, "name", 0, 50, 0);
+    all.InsertColumn(1, "number", 0, 50, 1);
+    for (int i = 0; i < 400; i += 2) AddRows(all, i, 1);  // the even rows alone
+    list.DeleteAllItems();
+    list.SetRowFilter(EvenRows(list));
+    AddRows(list, 0, 400);
+    EXPECT_EQ(list.GetItemCount(), 200);
+    EXPECT_EQ(Shown(list), Shown(all));
+
+    QImage page(827, 1169, QImage::Format_RGB32);
+    page.setDotsPerMeterX(3937);
+    page.setDotsPerMeterY(3937);
+    all.OnBeginPrinting(page);
+    const int pages = all.GetPrintPageCount();
+    all.OnEndPrinting();
+    list.OnBeginPrinting(page);
+    EXPECT_EQ(list.GetPrintPageCount(), pages);
+    EXPECT_GT(pages, 1);
+    list.OnEndPrinting();
+}
+
+}  // namespace
+}  // namespace kelvo
