@@ -11,6 +11,7 @@
 #include <QMessageBox>
 
 #include <array>
+#include <ctime>
 #include <optional>
 #include <vector>
 
@@ -20,11 +21,14 @@
 #include "app/UrlOpener.h"
 #include "art/QtText.h"
 #include "base/Files.h"
+#include "data/PriceHistory.h"
+#include "data/WatchList.h"
 #include "kelvo/Texts.h"
 #include "listview/GfxColumnManager.h"
 #include "listview/GfxHeaderCtrl.h"
 #include "listview/GfxPopupMenu.h"
 #include "search/ItemActions.h"
+#include "search/PaidPrice.h"
 
 namespace kelvo::app {
 
@@ -128,6 +132,7 @@ CTestView::CTestView(const Endpoints& endpoints, OpenQueryList& openQueries,
                      SearchSettings settings, QWidget* parent)
     : CGfxListView(parent),
       m_endpoints(endpoints),
+      m_dataDirectory(settings.dataDirectory),
       m_search(std::make_shared<QtUiChannel>(this), m_endpoints, openQueries, *this,
                std::move(settings)) {
     connect(this, &CGfxListView::listDoubleClicked, this,
@@ -367,6 +372,12 @@ void CTestView::ShowRowMenu(int row, int position, const QPoint& globalPos) {
     // The row and column that were right-clicked, wherever the pointer is when one is chosen.
     add(position == kSellerColumn ? text::kMenuContactSeller : text::kMenuOpen,
         [this, row, position] { OpenRow(row, position, false); });
+    if (!m_dataDirectory.empty() && !GetItemText(row, kItemId).empty()) {
+        const bool watched =
+            WatchList(m_dataDirectory).Watches(GetItemText(row, kItemId)).value_or(false);
+        add(watched ? text::kMenuWatchRemove : text::kMenuWatchAdd,
+            [this, row, watched] { SetWatched(row, !watched); });
+    }
     menu.addSeparator();
     add(text::kMenuSmartOrder, [this] { Sort(ResultOrder::Smart); });
     add(text::kMenuPriceOrder, [this] { Sort(ResultOrder::Price); });
@@ -378,6 +389,17 @@ void CTestView::ShowRowMenu(int row, int position, const QPoint& globalPos) {
     menu.LoadToolBarImages(res::IDB_MENU_TOOLBAR);
     menu.ConvertToOwnerDraw(&menu);
     menu.exec(globalPos + QPoint(0, 2));
+}
+
+void CTestView::SetWatched(int row, bool watch) {
+    const ItemRecord record = RowRecord(row);
+    if (record[kItemId].empty()) return;
+    WatchList list(m_dataDirectory);
+    const bool changed =
+        watch ? list.Add(record[kItemId], record[kTitle], HistoryDay(std::time(nullptr)),
+                         std::nullopt, ParseCents(record[kPaidPrice])) != WatchAddResult::Failed
+              : list.Remove(record[kItemId]) == WatchRemoveResult::Removed;
+    if (changed) emit watchListChanged();
 }
 
 void CTestView::CopySelectedRows() {

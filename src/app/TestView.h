@@ -76,6 +76,8 @@ signals:
     void tabTitleReady(kelvo::app::CTestView* view, const QString& title);
     void titleChanged(kelvo::app::CTestView* view);
     void keywordForAddressBar(const QString& keyword);
+    // The row menu added an item to the watch list or took one off it.
+    void watchListChanged();
 
 protected:
     // The paid price sorts as the menu's order does: rows without one last.
@@ -100,12 +102,15 @@ private:
     void SetTitle(const QString& title);
     void UpdateEmptyText();
     ItemRecord RowRecord(int row) const;
+    // "降价提醒" (watch the row's item, its paid price as the last one seen) or "取消提醒".
+    void SetWatched(int row, bool watch);
     static int AnswerExInfo(CGfxListView* owner, ExInfo& info);
 
     QString m_addressText;
     QString m_title;
     QString m_tabTitle;
     Endpoints m_endpoints;
+    std::filesystem::path m_dataDirectory;  // where the watch list lives
     ResultSearch m_search;
 };
 
