@@ -22,10 +22,11 @@ namespace kelvo::app {
 
 namespace {
 
-// The shown columns, by position (the position is the cell each shows), and the hidden cell
-// after them that carries the row's item id.
-enum WatchCell { kTitleCell, kPaidCell, kLowestCell, kTargetCell, kCheckedCell, kItemIdCell };
-constexpr int kWatchCells = kItemIdCell + 1;
+// The columns by position (the position is the cell each shows). The item id's column has no
+// width: the list draws its own pictures in positions 1 and 7 of a result list, which the watch
+// window's texts keep out of.
+enum WatchCell { kTitleCell, kItemIdCell, kPaidCell, kLowestCell, kTargetCell, kCheckedCell };
+constexpr int kWatchCells = kCheckedCell + 1;
 constexpr int kCenter = 2;  // the list's centred column format, as the result list's prices
 constexpr int kPriceWidth = 90;
 constexpr int kCheckedWidth = 150;
@@ -68,11 +69,11 @@ std::array<std::string, kWatchCells> RowCells(const WatchEntry& e, PriceHistory*
         if (e.outcome) checked += " " + std::string(OutcomeText(*e.outcome));
     }
     return {e.title.empty() ? e.itemId : e.title,
+            e.itemId,
             Money(e.lastPaidCents),
             LowestSeen(history, e.itemId),
             Money(e.targetCents),
-            checked,
-            e.itemId};
+            checked};
 }
 
 }  // namespace
@@ -81,6 +82,7 @@ CWatchView::CWatchView(std::filesystem::path dataDirectory, QWidget* parent)
     : CGfxListView(parent), m_dataDirectory(std::move(dataDirectory)) {
     setAccessibleName(toQString(text::kWatchListTitle));
     InsertColumn(kTitleCell, text::kColumnTitle, 0, 300, kTitleCell);
+    InsertColumn(kItemIdCell, "id", 0, 0, kItemIdCell);
     InsertColumn(kPaidCell, text::kColumnPaid, kCenter, kPriceWidth, kPaidCell);
     InsertColumn(kLowestCell, text::kWatchColumnLowest, kCenter, kPriceWidth, kLowestCell);
     InsertColumn(kTargetCell, text::kWatchColumnTarget, kCenter, kPriceWidth, kTargetCell);
