@@ -14,9 +14,9 @@
 #include <QPointer>
 #include <QString>
 
-namespace kelvo::app {
+#include "app/TrayIcon.h"
 
-class CTrayIcon;
+namespace kelvo::app {
 
 class CDropNotifier : public QObject {
     Q_OBJECT
