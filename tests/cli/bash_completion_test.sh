@@ -60,8 +60,7 @@ for command in search parse history keyword match "watch add" "watch list" "watc
     _kelvo_cli
     # watch's help names the options of all its commands: each command's own line counts.
     help=$("$cli" ${command%% *} --help)
-    [[ $command == watch\ * ]] && help=$(grep -E "^  ${command#watch } |^usage" <<<"$help" |
-        grep -o -- "${command#watch } [^|]*" | head -1)
+    [[ $command == watch\ * ]] && help=$(grep -E "^  ${command#watch } " <<<"$help")
     for option in $(grep -o -- '--[a-z][a-z-]*' <<<"$help" | sort -u); do
         if [[ " ${COMPREPLY[*]} " != *" $option "* ]]; then
             echo "FAIL: $command --help names $option, the completion offers '${COMPREPLY[*]}'"
