@@ -512,8 +512,9 @@ def road_sort(ctx):
 def road_watch(ctx):
     """A right-click on a result row and 降价提醒 (the menu's second item) watches its item;
     Ctrl+Shift+W opens the watch list 降价提醒列表 as a tab of its own, whose row shows the item's
-    title and paid price; Ctrl+W closes it again."""
+    title and paid price; Ctrl+W closes it again. The tabs are left as they were."""
     k = ctx.main
+    before = k.tab_names()
     key("ctrl+l")
     wait_until("the focus in the bar", k.focus_in_bar)
     paste(ctx.keyword)
@@ -539,6 +540,10 @@ def road_watch(ctx):
                         os.path.join(os.environ["KELVO_ACCEPTANCE_SHOTS"], "watch-list.xwd")])
     key("ctrl+w")
     wait_until("the watch list closed", lambda: len(k.tab_names()) == tabs)
+    if ctx.keyword not in before:
+        wait_until("the search's tab forward", lambda: k.current_tab() == ctx.keyword)
+        key("ctrl+w")
+        wait_until("the tabs as they were", lambda: k.tab_names() == before)
 
 
 def road_switch_tabs(ctx):
