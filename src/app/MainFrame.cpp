@@ -379,7 +379,9 @@ void CMainFrame::ForgetPage(QWidget* page) {
 CWatchView* CMainFrame::OpenWatchWindow() {
     if (!m_watchView) {
         m_watchView = new CWatchView(m_settings.dataDirectory);
-        connect(m_watchView, &CWatchView::checkRequested, m_watchRounds, &CWatchRounds::CheckNow);
+        connect(m_watchView, &CWatchView::checkRequested, this, [this](const std::string& id) {
+            if (!m_watchRounds->CheckNow(id)) QApplication::beep();  // a round is under way
+        });
         m_area->addWidget(m_watchView);
         m_viewManager.AddView(toQString(text::kWatchListTitle), m_watchView, false);
     }
