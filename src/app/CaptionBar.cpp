@@ -320,6 +320,7 @@ void CCaptionBar::ShowWindowMenu(QPoint globalPos) {
     menu.addSeparator();
     menu.setDefaultAction(add(text::kWindowMenuClose, &CCaptionBar::closeClicked));
     menu.addSeparator();
+    add(text::kWatchListTitle, &CCaptionBar::watchListRequested);
     add(text::kWindowMenuAbout, &CCaptionBar::aboutRequested);
     menu.exec(globalPos);
 }

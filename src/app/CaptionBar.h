@@ -81,6 +81,7 @@ signals:
     void minimizeClicked();         // hit code 8: minimize, and show the floating cart
     void minimizeRequested();       // "最小化" of the window menu: minimize only
     void aboutRequested();          // "关于" of the window menu: the about box
+    void watchListRequested();      // "降价提醒列表" of the window menu: the watch window
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -18,7 +18,6 @@
 
 #include "ResourceIds.h"
 #include "app/IntakeRule.h"
-#include "app/ShellCommands.h"
 #include "art/KelvoArt.h"
 #include "art/QtText.h"
 #include "kelvo/Texts.h"
@@ -66,12 +65,10 @@ QPoint CFloatWnd::HomePosition(const QScreen* screen) {
 void CFloatWnd::SetTransparent(int alpha) { setWindowOpacity((alpha & 0xFF) / 255.0); }
 
 void CFloatWnd::ShowContextMenu(QPoint globalPos) {
-    const std::unique_ptr<QMenu> menu(CreateShellMenu(nullptr, this));
-    const int id = CommandOf(menu->exec(globalPos));
-    // Raised from the event loop: "退出程序" ends the frame, which deletes this window.
-    if (id != 0)
-        QMetaObject::invokeMethod(
-            this, [this, id] { emit command(id); }, Qt::QueuedConnection);
+    if (!m_menuMaker) return;
+    // Its items run from the event loop, after the menu is gone (see CShellCommands).
+    const std::unique_ptr<QMenu> menu(m_menuMaker(this));
+    if (menu) menu->exec(globalPos);
 }
 
 void CFloatWnd::paintEvent(QPaintEvent*) {

@@ -13,8 +13,11 @@
 #include <QPoint>
 #include <QWidget>
 
+#include <functional>
+
 #include "net/Endpoints.h"
 
+class QMenu;
 class QScreen;
 
 namespace kelvo::app {
@@ -33,12 +36,14 @@ public:
     // Constant translucency, alpha 0..255 (its low 8 bits).
     void SetTransparent(int alpha);
 
-    // Menu 150 at a global position; the chosen command is raised.
+    // Where the cart's menu comes from (menu 150, CShellCommands::CreateMenu); the cart owns
+    // each menu while it is shown.
+    using MenuMaker = std::function<QMenu*(QWidget* parent)>;
+    void SetMenuMaker(MenuMaker maker) { m_menuMaker = std::move(maker); }
+    // Menu 150 at a global position.
     void ShowContextMenu(QPoint globalPos);
 
 signals:
-    // A command of the cart's menu, for the frame's shell commands to carry out.
-    void command(int id);
     // An accepted drop: the text for the address bar, after which the frame navigates.
     void linkDropped(const QString& text);
 
@@ -52,6 +57,7 @@ protected:
 
 private:
     Endpoints m_endpoints;
+    MenuMaker m_menuMaker;
 };
 
 }  // namespace kelvo::app

@@ -13,21 +13,26 @@
 #include <QStatusBar>
 
 #include <algorithm>
+#include <utility>
 
 #include "ResourceIds.h"
 #include "app/AboutDlg.h"
 #include "app/CaptionBar.h"
 #include "app/ChildFrame.h"
+#include "app/DropNotifier.h"
 #include "app/FloatWnd.h"
 #include "app/HeaderToolbar.h"
 #include "app/ShellCommands.h"
 #include "app/TestView.h"
 #include "app/TrayIcon.h"
 #include "app/TrueColorToolBar.h"
+#include "app/WatchRounds.h"
+#include "app/WatchView.h"
 #include "art/KelvoArt.h"
 #include "art/QtText.h"
 #include "kelvo/Texts.h"
 #include "listview/GfxListView.h"
+#include "search/DropNotification.h"
 
 namespace kelvo::app {
 
@@ -62,11 +67,13 @@ CMainFrame::CMainFrame(Endpoints endpoints, SearchSettings settings, QWidget* pa
     setWindowIcon(art::AppIcon());
     BuildLayout();
     BuildShell();
+    BuildWatch();
     BindShortcuts();
     PlaceOnScreen(0);
 }
 
 CMainFrame::~CMainFrame() {
+    m_watchRounds->Stop();
     m_tray->Remove();
     while (!m_children.empty()) CloseResultWindow(m_children.back());
 }
@@ -142,9 +149,8 @@ void CMainFrame::BuildLayout() {
 
     connect(m_address, &CXTFlatComboBox::navigateRequested, this, [this] { Navigate(); });
     connect(m_tabs, &QTabBar::currentChanged, this, &CMainFrame::ActivateTab);
-    connect(m_tabs, &CMyWindowTab::closeClicked, this, [this](int index) {
-        if (CTestView* view = m_viewManager.ViewAt(index)) CloseResultWindow(ChildOf(view));
-    });
+    connect(m_tabs, &CMyWindowTab::closeClicked, this,
+            [this](int index) { CloseView(m_viewManager.ViewAt(index)); });
 }
 
 void CMainFrame::BuildShell() {
@@ -169,14 +175,14 @@ void CMainFrame::BuildShell() {
     m_toolbarPlace->addWidget(m_toolbar);
     connect(m_toolbar, &CTrueColorToolBar::commandTriggered, this, &CMainFrame::OnCommand);
 
-    m_tray = std::make_unique<CTrayIcon>();
-    m_tray->Create(CTrayIcon::TipText(), art::AppIcon());
     m_floatWnd = std::make_unique<CFloatWnd>(m_endpoints);
     m_shell = new CShellCommands(this, m_floatWnd.get(), m_endpoints, this);
-    m_shell->SetTrayIconShown(m_tray->IsEnabled());
     m_shell->SetIntakeHandler([this](const QString& text) { Intake(text); });
-    connect(m_tray.get(), &CTrayIcon::command, m_shell, &CShellCommands::Run);
-    connect(m_floatWnd.get(), &CFloatWnd::command, m_shell, &CShellCommands::Run);
+    m_tray = std::make_unique<CTrayIcon>();
+    m_tray->SetMenu(m_shell->CreateMenu());
+    m_tray->Create(CTrayIcon::TipText(), art::AppIcon());
+    m_shell->SetTrayIconShown(m_tray->IsEnabled());
+    m_floatWnd->SetMenuMaker([this](QWidget* parent) { return m_shell->CreateMenu(parent); });
     connect(m_floatWnd.get(), &CFloatWnd::linkDropped, this, &CMainFrame::Intake);
 
     connect(m_caption, &CCaptionBar::closeClicked, this, &QWidget::close);
@@ -191,6 +197,17 @@ void CMainFrame::BuildShell() {
     connect(m_caption, &CCaptionBar::aboutRequested, this, [this] { OnCommand(kAppAbout); });
     // The cart comes up with the frame, before the frame itself is shown.
     m_floatWnd->show();
+}
+
+void CMainFrame::BuildWatch() {
+    m_watchRounds =
+        new CWatchRounds(m_endpoints, m_settings.dataDirectory, m_settings.workerJoiner, this);
+    connect(m_watchRounds, &CWatchRounds::checked, this, &CMainFrame::WatchListChanged);
+    connect(m_watchRounds, &CWatchRounds::roundFinished, this, &CMainFrame::RoundFinished);
+    connect(m_caption, &CCaptionBar::watchListRequested, this, &CMainFrame::OpenWatchWindow);
+    m_shell->SetWatchListHandler([this] { OpenWatchWindow(); });
+    // Without a data directory there is no watch list to check.
+    if (!m_settings.dataDirectory.empty()) m_watchRounds->Start();
 }
 
 // A dropped or pasted item link: into the address bar, then the same road as Enter.
@@ -227,11 +244,12 @@ void CMainFrame::BindShortcuts() {
         if (CTestView* view = ActiveView()) view->FilePrint();
     });
     bind(QKeySequence(Qt::CTRL | Qt::Key_W), [this] {
-        if (CChildFrame* child = ActiveChild()) CloseResultWindow(child);
+        if (!m_activation.empty()) CloseView(ViewOf(m_activation.back()));
     });
     bind(QKeySequence(Qt::CTRL | Qt::Key_F), [this] {
         if (CChildFrame* child = ActiveChild()) child->FilterBar()->Open();
     });
+    bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W), [this] { OpenWatchWindow(); });
     bind(QKeySequence(Qt::CTRL | Qt::Key_L), [this] { FocusAddressBar(); });
     bind(QKeySequence(Qt::ALT | Qt::Key_D), [this] { FocusAddressBar(); });
     bind(QKeySequence(Qt::CTRL | Qt::Key_Tab), [this] { SwitchTab(1); });
@@ -288,6 +306,7 @@ CChildFrame* CMainFrame::OpenResultWindow(const QString& text, bool ownsQueryKey
         if (v == ActiveView()) UpdateStatus();
     });
     connect(view, &CTestView::keywordForAddressBar, m_address, &CXTFlatComboBox::SetText);
+    connect(view, &CTestView::watchListChanged, this, &CMainFrame::WatchListChanged);
     m_area->addWidget(child);
     m_children.push_back(child);
     Activate(child);
@@ -295,20 +314,40 @@ CChildFrame* CMainFrame::OpenResultWindow(const QString& text, bool ownsQueryKey
     return child;
 }
 
-void CMainFrame::Activate(CChildFrame* child) {
-    if (!child) return;
-    m_area->setCurrentWidget(child);
-    m_activation.erase(std::remove(m_activation.begin(), m_activation.end(), child),
+void CMainFrame::Activate(QWidget* page) {
+    if (!page) return;
+    m_area->setCurrentWidget(page);
+    m_activation.erase(std::remove(m_activation.begin(), m_activation.end(), page),
                        m_activation.end());
-    m_activation.push_back(child);
-    m_viewManager.OnActivateView(true, child->View());
-    if (!m_address->hasFocus()) child->View()->setFocus(Qt::OtherFocusReason);
+    m_activation.push_back(page);
+    m_viewManager.OnActivateView(true, ViewOf(page));
+    if (!m_address->hasFocus()) page->setFocus(Qt::OtherFocusReason);
     UpdateStatus();
 }
 
 void CMainFrame::ActivateTab(int index) {
     if (m_viewManager.IsUpdatingTabs()) return;  // the manager's own change, not the user's
-    if (CTestView* view = m_viewManager.ViewAt(index)) Activate(ChildOf(view));
+    CGfxListView* view = m_viewManager.ViewAt(index);
+    if (view && view == m_watchView) {
+        Activate(m_watchView);
+    } else if (view) {
+        Activate(ChildOf(view));
+    }
+}
+
+CGfxListView* CMainFrame::ViewOf(QWidget* page) const {
+    if (page && page == m_watchView) return m_watchView;
+    auto* child = qobject_cast<CChildFrame*>(page);
+    return child ? child->View() : nullptr;
+}
+
+void CMainFrame::CloseView(CGfxListView* view) {
+    if (!view) return;
+    if (view == m_watchView) {
+        CloseWatchWindow();
+    } else {
+        CloseResultWindow(ChildOf(view));
+    }
 }
 
 void CMainFrame::CloseResultWindow(CChildFrame* child) {
@@ -317,11 +356,22 @@ void CMainFrame::CloseResultWindow(CChildFrame* child) {
     view->Close();  // first: no delivery reaches the window from now on
     m_viewManager.RemoveView(view);
     m_children.erase(std::remove(m_children.begin(), m_children.end(), child), m_children.end());
-    m_activation.erase(std::remove(m_activation.begin(), m_activation.end(), child),
+    ForgetPage(child);
+}
+
+void CMainFrame::CloseWatchWindow() {
+    if (!m_watchView) return;
+    CWatchView* view = std::exchange(m_watchView, nullptr);
+    m_viewManager.RemoveView(view);
+    ForgetPage(view);
+}
+
+void CMainFrame::ForgetPage(QWidget* page) {
+    m_activation.erase(std::remove(m_activation.begin(), m_activation.end(), page),
                        m_activation.end());
-    m_area->removeWidget(child);
-    child->hide();
-    child->deleteLater();  // this call may come from inside one of its own signals
+    m_area->removeWidget(page);
+    page->hide();
+    page->deleteLater();  // this call may come from inside one of its own signals
     if (!m_activation.empty()) {
         Activate(m_activation.back());
     } else {
@@ -329,8 +379,45 @@ void CMainFrame::CloseResultWindow(CChildFrame* child) {
     }
 }
 
+CWatchView* CMainFrame::OpenWatchWindow() {
+    if (!m_watchView) {
+        m_watchView = new CWatchView(m_settings.dataDirectory);
+        connect(m_watchView, &CWatchView::checkRequested, this, [this](const std::string& id) {
+            if (!m_watchRounds->CheckNow(id)) QApplication::beep();  // a round is under way
+        });
+        m_area->addWidget(m_watchView);
+        m_viewManager.AddView(toQString(text::kWatchListTitle), m_watchView, false);
+    }
+    m_watchView->Refresh();
+    Activate(m_watchView);
+    m_watchView->setFocus(Qt::OtherFocusReason);  // asked for: the list, not the address bar
+    return m_watchView;
+}
+
+void CMainFrame::WatchListChanged() {
+    if (m_watchView) m_watchView->Refresh();
+}
+
+void CMainFrame::RoundFinished(const RoundReport& report) {
+    WatchListChanged();
+    const std::vector<DropNotice> notices = DropNotices(report.checks);
+    if (notices.empty()) return;
+    // Made when the first drop is told: a window that never has one never touches the bus.
+    if (!m_notifier) {
+        m_notifier = new CDropNotifier(QDBusConnection::sessionBus(), this);
+        m_notifier->SetTray(m_tray.get());
+    }
+    for (const DropNotice& notice : notices) {
+        // A notice of one item opens it; a grouped one has nothing single to open.
+        const QString link = notice.itemIds.size() == 1
+                                 ? toQString(m_endpoints.ItemPageUrl(notice.itemIds.front()))
+                                 : QString();
+        m_notifier->Show(toQString(notice.summary), toQString(notice.body), link);
+    }
+}
+
 CChildFrame* CMainFrame::ActiveChild() const {
-    return m_activation.empty() ? nullptr : m_activation.back();
+    return m_activation.empty() ? nullptr : qobject_cast<CChildFrame*>(m_activation.back());
 }
 
 CTestView* CMainFrame::ActiveView() const {
@@ -338,7 +425,7 @@ CTestView* CMainFrame::ActiveView() const {
     return child ? child->View() : nullptr;
 }
 
-CChildFrame* CMainFrame::ChildOf(const CTestView* view) const {
+CChildFrame* CMainFrame::ChildOf(const CGfxListView* view) const {
     for (CChildFrame* child : m_children) {
         if (child->View() == view) return child;
     }
@@ -378,7 +465,9 @@ void CMainFrame::OnCommand(int command) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    m_watchRounds->Stop();  // a round under way ends soon, joined off this thread
     while (!m_children.empty()) CloseResultWindow(m_children.back());
+    CloseWatchWindow();
     event->accept();
     // Other top-level windows (the floating cart) never keep the program alive.
     QApplication::quit();

@@ -23,18 +23,22 @@
 #include "app/ViewManager.h"
 #include "app/XTFlatComboBox.h"
 #include "net/Endpoints.h"
+#include "search/CheckRound.h"
 #include "search/ResultSearch.h"
 
 namespace kelvo::app {
 
 class CCaptionBar;
 class CChildFrame;
+class CDropNotifier;
 class CFloatWnd;
 class CHeaderToolbar;
 class CShellCommands;
 class CTestView;
 class CTrayIcon;
 class CTrueColorToolBar;
+class CWatchRounds;
+class CWatchView;
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT
@@ -60,6 +64,16 @@ public:
     // Ends a result window's search, drops its key and tab, and brings the window that was active
     // before it forward.
     void CloseResultWindow(CChildFrame* child);
+    // The watch window "降价提醒列表" (Ctrl+Shift+W, the caption icon's menu, menu 150): opens it,
+    // or brings forward the one that is open, with its rows read anew.
+    CWatchView* OpenWatchWindow();
+    // Closes the watch window (its tab's close picture, Ctrl+W while it is active).
+    void CloseWatchWindow();
+    CWatchView* WatchWindow() const { return m_watchView; }
+    // The watch list's timed rounds and "check now", while the frame lives.
+    CWatchRounds* WatchRounds() const { return m_watchRounds; }
+    CDropNotifier* DropNotifier() const { return m_notifier; }
+
     // Runs one of the toolbar's sort commands on the active result view (nothing without one), or
     // opens the about box.
     void OnCommand(int command);
@@ -69,7 +83,8 @@ public:
     CViewManager& ViewManager() { return m_viewManager; }
     OpenQueryList& OpenQueries() { return m_openQueries; }
     QString StatusText() const { return m_status->text(); }
-    // The active result window and its view (null when there is none).
+    // The active result window and its view (null when there is none, or the watch window is
+    // the active one).
     CChildFrame* ActiveChild() const;
     CTestView* ActiveView() const;
     const std::vector<CChildFrame*>& Children() const { return m_children; }
@@ -101,9 +116,20 @@ private:
     void Intake(const QString& text);
     void BindShortcuts();
     CChildFrame* OpenResultWindow(const QString& text, bool ownsQueryKey);
-    void Activate(CChildFrame* child);
+    // Shows a page of the result area (a result window or the watch window) and selects its tab.
+    void Activate(QWidget* page);
     void ActivateTab(int index);
-    CChildFrame* ChildOf(const CTestView* view) const;
+    // Closes the window of a tab's view, whichever kind it is.
+    void CloseView(CGfxListView* view);
+    // The view a page of the result area shows.
+    CGfxListView* ViewOf(QWidget* page) const;
+    void ForgetPage(QWidget* page);
+    CChildFrame* ChildOf(const CGfxListView* view) const;
+    // The watch list changed: the watch window (when open) shows it anew.
+    void WatchListChanged();
+    // A round ended: its drops go to the desktop as notifications.
+    void RoundFinished(const RoundReport& report);
+    void BuildWatch();
     void UpdateStatus();
     void SwitchTab(int step);
     void FocusAddressBar();
@@ -120,8 +146,9 @@ private:
     QLabel* m_status = nullptr;
     CViewManager m_viewManager;
 
-    std::vector<CChildFrame*> m_children;    // in opening order
-    std::vector<CChildFrame*> m_activation;  // least recently active first
+    std::vector<CChildFrame*> m_children;  // in opening order
+    std::vector<QWidget*> m_activation;    // pages, least recently active first
+    CWatchView* m_watchView = nullptr;     // the one watch window, while open
 
     CCaptionBar* m_caption = nullptr;
     CHeaderToolbar* m_header = nullptr;
@@ -129,6 +156,8 @@ private:
     std::unique_ptr<CTrayIcon> m_tray;
     std::unique_ptr<CFloatWnd> m_floatWnd;
     CShellCommands* m_shell = nullptr;
+    CWatchRounds* m_watchRounds = nullptr;
+    CDropNotifier* m_notifier = nullptr;
 };
 
 }  // namespace kelvo::app

@@ -17,36 +17,6 @@
 
 namespace kelvo::app {
 
-namespace {
-
-// Marks the actions of Kelvo's menus, so CommandOf never mistakes another action's data.
-const char kCommandProperty[] = "kelvoCommand";
-
-}  // namespace
-
-QMenu* CreateShellMenu(const std::function<void(int command)>& raise, QWidget* parent) {
-    auto* menu = new QMenu(parent);
-    const auto add = [&](int command, std::string_view text) {
-        QAction* action = menu->addAction(toQString(text));
-        action->setProperty(kCommandProperty, command);
-        QObject::connect(action, &QAction::triggered, menu, [raise, command] {
-            if (raise) raise(command);
-        });
-    };
-    add(cmd::kToggleFrame, text::kMenuShowHideFrame);
-    add(cmd::kToggleCart, text::kMenuShowHideCart);
-    menu->addSeparator();
-    add(cmd::kNewSearch, text::kMenuNewSearch);
-    add(cmd::kSettings, text::kMenuSettings);
-    menu->addSeparator();
-    add(cmd::kQuit, text::kMenuQuit);
-    return menu;
-}
-
-int CommandOf(const QAction* action) {
-    return action ? action->property(kCommandProperty).toInt() : 0;
-}
-
 bool OpenServicePage(const Endpoints& endpoints, std::string_view path) {
     const std::string url = endpoints.ServiceUrl(path);
     if (url.empty()) return false;
@@ -60,26 +30,31 @@ bool MayHideWindow(bool trayIconShown, bool otherWindowVisible) {
 CShellCommands::CShellCommands(QWidget* frame, QWidget* cart, Endpoints endpoints, QObject* parent)
     : QObject(parent), m_frame(frame), m_cart(cart), m_endpoints(std::move(endpoints)) {}
 
-void CShellCommands::Run(int command) {
-    switch (command) {
-        case cmd::kToggleFrame:
-            ToggleFrame();
-            break;
-        case cmd::kToggleCart:
-            ToggleCart();
-            break;
-        case cmd::kNewSearch:
-            ClipboardIntake();
-            break;
-        case cmd::kSettings:
-            OpenServicePage(m_endpoints, Endpoints::kSettingsPagePath);
-            break;
-        case cmd::kQuit:
-            if (m_frame) m_frame->close();
-            break;
-        default:
-            break;
-    }
+QMenu* CShellCommands::CreateMenu(QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    const auto add = [&](std::string_view text, auto run) {
+        connect(menu->addAction(toQString(text)), &QAction::triggered, this, run,
+                Qt::QueuedConnection);
+    };
+    add(text::kMenuShowHideFrame, &CShellCommands::ToggleFrame);  // first: the tray's default
+    add(text::kMenuShowHideCart, &CShellCommands::ToggleCart);
+    menu->addSeparator();
+    add(text::kMenuNewSearch, &CShellCommands::ClipboardIntake);
+    add(text::kWatchListTitle, &CShellCommands::OpenWatchList);
+    add(text::kMenuSettings, &CShellCommands::OpenSettings);
+    menu->addSeparator();
+    add(text::kMenuQuit, &CShellCommands::Quit);
+    return menu;
+}
+
+void CShellCommands::OpenWatchList() {
+    if (m_watchList) m_watchList();
+}
+
+void CShellCommands::OpenSettings() { OpenServicePage(m_endpoints, Endpoints::kSettingsPagePath); }
+
+void CShellCommands::Quit() {
+    if (m_frame) m_frame->close();
 }
 
 void CShellCommands::ToggleFrame() {

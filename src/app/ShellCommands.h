@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// ShellCommands: the commands of Kelvo's small command menu (menu 150, shown by the tray icon and
-// by the floating cart) and what each does: show or hide the main window, show or hide the cart,
-// search from the clipboard, open the service's settings page, quit. The menu's widgets only raise
-// a command id; CShellCommands carries it out on the frame and the cart.
+// ShellCommands: Kelvo's small command menu (menu 150, shown by the tray icon and by the floating
+// cart) and what each of its items does: show or hide the main window, show or hide the cart,
+// search from the clipboard, open the watch list, open the service's settings page, quit. Each
+// item is an action connected to what it does on the frame and the cart.
 //
 // Without a tray icon (a desktop without a notification area) the cart's menu is the only way back
 // to a hidden window, so neither show/hide command may hide its window while the other window is
@@ -18,26 +18,10 @@
 
 #include "net/Endpoints.h"
 
-class QAction;
 class QMenu;
 class QWidget;
 
 namespace kelvo::app {
-
-// Command ids of the tray icon's and the cart's menu (the sort toolbar's are CMainFrame::Command).
-namespace cmd {
-inline constexpr int kToggleCart = 32777;   // "显示/隐藏悬浮窗"
-inline constexpr int kSettings = 32779;     // "系统设置"
-inline constexpr int kQuit = 32780;         // "退出程序"
-inline constexpr int kToggleFrame = 32782;  // "显示/隐藏主窗体", the tray icon's activation
-inline constexpr int kNewSearch = 32783;    // "新建搜索": the clipboard intake
-}  // namespace cmd
-
-// Menu 150: 32782, 32777, separator, 32783, 32779, separator, 32780. Each action carries its
-// command id (CommandOf) and raises it through `raise` when triggered.
-QMenu* CreateShellMenu(const std::function<void(int command)>& raise, QWidget* parent = nullptr);
-// The command id an action of a Kelvo menu carries; 0 for anything else.
-int CommandOf(const QAction* action);
 
 // Opens a page of the Kelvo web service ("/" is its home page) through the replaceable opener;
 // false, with nothing opened, when the service has no host.
@@ -58,26 +42,37 @@ public:
 
     void SetTrayIconShown(bool shown) { m_trayIconShown = shown; }
     void SetIntakeHandler(IntakeHandler handler) { m_intake = std::move(handler); }
+    // What "降价提醒列表" does: the frame opens its watch window.
+    void SetWatchListHandler(std::function<void()> handler) { m_watchList = std::move(handler); }
+
+    // Menu 150: "显示/隐藏主窗体" (the default item, which the tray icon's activation chooses),
+    // "显示/隐藏悬浮窗", a separator, "新建搜索", "降价提醒列表", "系统设置", a separator,
+    // "退出程序". An item runs from the event loop once its menu has closed: "退出程序" ends the
+    // frame and the cart, whose menu may still be on the stack.
+    QMenu* CreateMenu(QWidget* parent = nullptr);
 
 public slots:
-    // 32777, 32779, 32780, 32782 and 32783; any other id does nothing.
-    void Run(int command);
+    // "显示/隐藏主窗体" and "显示/隐藏悬浮窗".
+    void ToggleFrame();
+    void ToggleCart();
     // The caption's minimize button: the frame goes down and the cart comes up, even if it was
     // hidden, so the program stays in reach.
     void MinimizeFrame();
-    // Command 32783: reads the clipboard once; an accepted text goes to the intake handler.
-    // True when it did.
+    // "新建搜索": reads the clipboard once; an accepted text goes to the intake handler. True
+    // when it did.
     bool ClipboardIntake();
+    // "降价提醒列表", "系统设置" (the service's settings page) and "退出程序" (closes the frame).
+    void OpenWatchList();
+    void OpenSettings();
+    void Quit();
 
 private:
-    void ToggleFrame();
-    void ToggleCart();
-
     QPointer<QWidget> m_frame;
     QPointer<QWidget> m_cart;
     Endpoints m_endpoints;
     bool m_trayIconShown = false;
     IntakeHandler m_intake;
+    std::function<void()> m_watchList;
 };
 
 }  // namespace kelvo::app

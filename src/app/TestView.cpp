@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 #include <vector>
 
@@ -24,9 +25,12 @@
 #include "app/UrlOpener.h"
 #include "art/QtText.h"
 #include "base/Files.h"
+#include "data/PriceHistory.h"
+#include "data/WatchList.h"
 #include "kelvo/Texts.h"
 #include "listview/GfxPopupMenu.h"
 #include "search/ItemActions.h"
+#include "search/PaidPrice.h"
 
 namespace kelvo::app {
 
@@ -213,6 +217,12 @@ void CTestView::ShowRowMenu(int row, int position, const QPoint& globalPos) {
     add(position == kSellerColumn ? text::kMenuContactSeller : text::kMenuOpen,
         [this, row, position] { OpenRow(row, position, false); });
     add(text::kMenuPriceChart, [this, row] { ShowPriceChart(row); });
+    const std::filesystem::path& data = m_search.DataDirectory();
+    if (!data.empty() && !GetItemText(row, kItemId).empty()) {
+        const bool watched = WatchList(data).Watches(GetItemText(row, kItemId)).value_or(false);
+        add(watched ? text::kMenuWatchRemove : text::kMenuWatchAdd,
+            [this, row, watched] { SetWatched(row, !watched); });
+    }
     menu.addSeparator();
     add(text::kMenuSmartOrder, [this] { Sort(ResultOrder::Smart); });
     add(text::kMenuPriceOrder, [this] { Sort(ResultOrder::Price); });
@@ -230,6 +240,17 @@ void CTestView::ShowPriceChart(int row) {
     if (row < 0 || row >= GetItemCount()) return;
     CPriceChartDlg::Open(std::string(GetItemText(row, kItemId)),
                          toQString(GetItemText(row, kTitle)), m_search.DataDirectory(), window());
+}
+
+void CTestView::SetWatched(int row, bool watch) {
+    const ItemRecord record = ResultRowRecord(*this, row);
+    if (record[kItemId].empty()) return;
+    WatchList list(m_search.DataDirectory());
+    const bool changed =
+        watch ? list.Add(record[kItemId], record[kTitle], HistoryDay(std::time(nullptr)),
+                         std::nullopt, ParseCents(record[kPaidPrice])) != WatchAddResult::Failed
+              : list.Remove(record[kItemId]) == WatchRemoveResult::Removed;
+    if (changed) emit watchListChanged();
 }
 
 void CTestView::CopySelectedRows() {

@@ -80,6 +80,8 @@ signals:
     void tabTitleReady(kelvo::app::CTestView* view, const QString& title);
     void titleChanged(kelvo::app::CTestView* view);
     void keywordForAddressBar(const QString& keyword);
+    // The row menu added an item to the watch list or took one off it.
+    void watchListChanged();
 
 protected:
     // The paid price sorts as the menu's order does: rows without one last.
@@ -98,6 +100,8 @@ private:
     std::vector<std::int32_t> OrderKeys(int cell, bool ascending) const;
     void SetTitle(const QString& title);
     void UpdateEmptyText();
+    // "降价提醒" (watch the row's item, its paid price as the last one seen) or "取消提醒".
+    void SetWatched(int row, bool watch);
 
     QString m_addressText;
     QString m_title;

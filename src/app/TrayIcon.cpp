@@ -2,6 +2,7 @@
 // CTrayIcon: the notification-area icon and its menu (see TrayIcon.h).
 #include "app/TrayIcon.h"
 
+#include <QAction>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -10,17 +11,12 @@
 
 #include <utility>
 
-#include "app/ShellCommands.h"
 #include "art/QtText.h"
 #include "kelvo/Texts.h"
 
 namespace kelvo::app {
 
-CTrayIcon::CTrayIcon(QObject* parent) : QObject(parent) {
-    m_menu.reset(CreateShellMenu([this](int id) { emit command(id); }));
-    const QList<QAction*> actions = m_menu->actions();
-    if (!actions.isEmpty()) m_menu->setDefaultAction(actions.first());
-}
+CTrayIcon::CTrayIcon(QObject* parent) : QObject(parent) {}
 
 CTrayIcon::CTrayIcon(const QDBusConnection& bus, QObject* parent) : CTrayIcon(parent) {
     m_bus = bus;
@@ -29,6 +25,13 @@ CTrayIcon::CTrayIcon(const QDBusConnection& bus, QObject* parent) : CTrayIcon(pa
 CTrayIcon::~CTrayIcon() { Remove(); }
 
 QString CTrayIcon::TipText() { return toQString(text::kTrayTip); }
+
+void CTrayIcon::SetMenu(QMenu* menu) {
+    m_menu.reset(menu);
+    if (m_icon) m_icon->setContextMenu(menu);
+    const QList<QAction*> actions = menu ? menu->actions() : QList<QAction*>();
+    if (!actions.isEmpty()) menu->setDefaultAction(actions.first());
+}
 
 bool CTrayIcon::Create(const QString& tip, const QIcon& icon) {
     if (m_enabled || !QSystemTrayIcon::isSystemTrayAvailable()) return false;
@@ -47,17 +50,16 @@ void CTrayIcon::Remove() {
     m_enabled = false;
 }
 
-int CTrayIcon::ActivationCommand(QSystemTrayIcon::ActivationReason reason,
-                                 bool singleActivationHost) {
-    if (reason == QSystemTrayIcon::DoubleClick) return cmd::kToggleFrame;
-    if (reason == QSystemTrayIcon::Trigger && singleActivationHost) return cmd::kToggleFrame;
-    return 0;
+bool CTrayIcon::ChoosesDefault(QSystemTrayIcon::ActivationReason reason,
+                               bool singleActivationHost) {
+    return reason == QSystemTrayIcon::DoubleClick ||
+           (reason == QSystemTrayIcon::Trigger && singleActivationHost);
 }
 
 void CTrayIcon::Activate(QSystemTrayIcon::ActivationReason reason) {
     if (m_singleActivationHost || reason == QSystemTrayIcon::DoubleClick) {
-        const int id = ActivationCommand(reason, m_singleActivationHost.value_or(false));
-        if (id != 0) emit command(id);
+        QAction* item = m_menu ? m_menu->defaultAction() : nullptr;
+        if (item && ChoosesDefault(reason, m_singleActivationHost.value_or(false))) item->trigger();
         return;
     }
     // Asked at the first click, not while the window is being opened; a click that comes while

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // CTrayIcon: Kelvo's icon in the desktop's notification area, with the tip "Kelvo,找最抵！". Its
-// context menu is menu 150 with "显示/隐藏主窗体" as the bold default item; a double-click raises
-// that item's command (32782, show or hide the main window). Hosts that report only one kind of
-// activation (StatusNotifierItem hosts) have no double-click: there the activation raises 32782.
+// context menu is menu 150 with its first item, "显示/隐藏主窗体", as the bold default item; a
+// double-click chooses that item (show or hide the main window). Hosts that report only one kind
+// of activation (StatusNotifierItem hosts) have no double-click: there the activation chooses it.
 //
 // A desktop without a notification area gets no icon (Create answers false); the program is then
 // reached through the floating cart's menu, which therefore never hides the last visible window
@@ -39,6 +39,9 @@ public:
     // The tip Kelvo's icon shows.
     static QString TipText();
 
+    // The icon's menu (menu 150, CShellCommands::CreateMenu), owned from now on; its first item
+    // becomes the default. Given before Create.
+    void SetMenu(QMenu* menu);
     // Shows the icon with its tip and menu; false, without an icon, when the desktop has no
     // notification area or already has this icon.
     bool Create(const QString& tip, const QIcon& icon);
@@ -52,24 +55,19 @@ public:
     // The icon itself (null before Create and without a notification area).
     QSystemTrayIcon* Icon() const { return m_icon.get(); }
 
-    // What an activation of the icon does: raises its ActivationCommand, for a plain activation
-    // once the bus answered what kind of host this is.
+    // What an activation of the icon does: chooses the menu's default item when
+    // ChoosesDefault, for a plain activation once the bus answered what kind of host this is.
     void Activate(QSystemTrayIcon::ActivationReason reason);
 
-    // The command an activation of the icon raises: the default item's (32782) for a double-click,
-    // and for a plain activation on hosts that send nothing else; 0 otherwise.
-    static int ActivationCommand(QSystemTrayIcon::ActivationReason reason,
-                                 bool singleActivationHost);
+    // Whether an activation chooses the default item: a double-click does, and so does a plain
+    // activation on hosts that send nothing else.
+    static bool ChoosesDefault(QSystemTrayIcon::ActivationReason reason, bool singleActivationHost);
     // Asks `bus` whether the desktop's tray is a StatusNotifierItem host (icons served over
     // D-Bus), whose activation is the only one it reports, and returns at once: `answer` runs on
     // the thread of `context` when the reply comes (false for an error or no watcher), never when
     // `context` is gone first.
     static void AskSingleActivationHost(const QDBusConnection& bus, QObject* context,
                                         std::function<void(bool)> answer);
-
-signals:
-    // A command of the menu or of an activation, for the frame to carry out.
-    void command(int id);
 
 private:
     std::unique_ptr<QMenu> m_menu;

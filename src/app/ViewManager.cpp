@@ -26,7 +26,7 @@ private:
 
 CViewManager::CViewManager(CMyWindowTab& tabs) : m_tabs(tabs) {}
 
-void CViewManager::AddView(const QString& title, CTestView* view, bool select) {
+void CViewManager::AddView(const QString& title, CGfxListView* view, bool select) {
     Updating updating(m_updating);
     const int tab = m_tabs.addTab(title);
     m_tabs.setTabData(tab, QVariant::fromValue(static_cast<void*>(view)));
@@ -34,13 +34,13 @@ void CViewManager::AddView(const QString& title, CTestView* view, bool select) {
     m_tabs.update();
 }
 
-void CViewManager::RemoveView(CTestView* view) {
+void CViewManager::RemoveView(CGfxListView* view) {
     Updating updating(m_updating);
     const int tab = TabOf(view);
     if (tab >= 0) m_tabs.removeTab(tab);
 }
 
-void CViewManager::OnActivateView(bool activate, CTestView* view) {
+void CViewManager::OnActivateView(bool activate, CGfxListView* view) {
     if (!activate) return;
     const int tab = TabOf(view);
     if (tab < 0) return;
@@ -49,16 +49,16 @@ void CViewManager::OnActivateView(bool activate, CTestView* view) {
     m_tabs.update();
 }
 
-int CViewManager::TabOf(const CTestView* view) const {
+int CViewManager::TabOf(const CGfxListView* view) const {
     for (int i = 0; i < m_tabs.count(); ++i) {
         if (m_tabs.tabData(i).value<void*>() == view) return i;
     }
     return -1;
 }
 
-CTestView* CViewManager::ViewAt(int tab) const {
+CGfxListView* CViewManager::ViewAt(int tab) const {
     if (tab < 0 || tab >= m_tabs.count()) return nullptr;
-    return static_cast<CTestView*>(m_tabs.tabData(tab).value<void*>());
+    return static_cast<CGfxListView*>(m_tabs.tabData(tab).value<void*>());
 }
 
 }  // namespace kelvo::app

@@ -59,7 +59,8 @@ bool CXTFlatComboBox::IsWindowKey(const QKeyEvent& key) {
         case Qt::Key_PageUp:
         case Qt::Key_PageDown:
             return true;
-        case Qt::Key_W:
+        case Qt::Key_W:  // Ctrl+W closes a window, Ctrl+Shift+W opens the watch list
+            return true;
         case Qt::Key_L:
             return !(modifiers & Qt::ShiftModifier);
         default:

@@ -167,7 +167,8 @@ bool WatchList::InTransaction(const std::function<bool()>& change) {
 }
 
 WatchAddResult WatchList::Add(std::string_view itemId, std::string_view title, std::string_view day,
-                              std::optional<std::int64_t> targetCents) {
+                              std::optional<std::int64_t> targetCents,
+                              std::optional<std::int64_t> seenPaidCents) {
     const std::lock_guard lock(m_mutex);
     bool existed = false;
     const bool done = InTransaction([&] {
@@ -181,10 +182,13 @@ WatchAddResult WatchList::Add(std::string_view itemId, std::string_view title, s
         }
         SqliteStatement add(
             m_db,
-            "INSERT INTO watches(item_id, title, added_day, target_cents) VALUES(?1, ?2, ?3, ?4)"
+            "INSERT INTO watches(item_id, title, added_day, target_cents, last_paid_cents)"
+            " VALUES(?1, ?2, ?3, ?4, ?5)"
             " ON CONFLICT(item_id) DO UPDATE SET target_cents = excluded.target_cents,"
-            " title = CASE WHEN excluded.title = '' THEN title ELSE excluded.title END");
-        return add.Prepared() == SQLITE_OK && add.Run(itemId, title, day, targetCents) == SQLITE_OK;
+            " title = CASE WHEN excluded.title = '' THEN title ELSE excluded.title END,"
+            " last_paid_cents = COALESCE(last_paid_cents, excluded.last_paid_cents)");
+        return add.Prepared() == SQLITE_OK &&
+               add.Run(itemId, title, day, targetCents, seenPaidCents) == SQLITE_OK;
     });
     if (!done) return WatchAddResult::Failed;
     return existed ? WatchAddResult::Updated : WatchAddResult::Added;
@@ -201,6 +205,25 @@ WatchRemoveResult WatchList::Remove(std::string_view itemId) {
         return WatchRemoveResult::Failed;
     }
     return sqlite3_changes(m_db) > 0 ? WatchRemoveResult::Removed : WatchRemoveResult::Unknown;
+}
+
+std::optional<bool> WatchList::Watches(std::string_view itemId) {
+    const std::lock_guard lock(m_mutex);
+    const Open open = OpenStore(false);
+    if (open == Open::Failed) return std::nullopt;
+    if (open == Open::Missing) return false;
+    SqliteStatement find(m_db, "SELECT 1 FROM watches WHERE item_id = ?1");
+    if (find.Prepared() != SQLITE_OK) {
+        Fail("read");
+        return std::nullopt;
+    }
+    find.Bind(1, itemId);
+    const int step = find.Step();
+    if (step != SQLITE_ROW && step != SQLITE_DONE) {
+        Fail("read");
+        return std::nullopt;
+    }
+    return step == SQLITE_ROW;
 }
 
 std::optional<std::vector<WatchEntry>> WatchList::Entries() {

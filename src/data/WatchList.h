@@ -85,10 +85,16 @@ public:
     std::string LastError() const;
 
     // Watches `itemId` from `day`, or updates an entry that exists: its target becomes `target`
-    // (none clears it), and a non-empty `title` replaces the stored one. One transaction.
+    // (none clears it), and a non-empty `title` replaces the stored one. `seenPaidCents` is the
+    // paid price the adder saw (a result row's): the last paid price of an entry that has none
+    // yet, so that the first check can already tell a drop. One transaction.
     WatchAddResult Add(std::string_view itemId, std::string_view title, std::string_view day,
-                       std::optional<std::int64_t> targetCents);
+                       std::optional<std::int64_t> targetCents,
+                       std::optional<std::int64_t> seenPaidCents = std::nullopt);
     WatchRemoveResult Remove(std::string_view itemId);
+    // Whether `itemId` is on the list (false when there is no store yet); nothing when the store
+    // cannot be read.
+    std::optional<bool> Watches(std::string_view itemId);
 
     // Every entry in the order they were added; empty when there is no store yet (nothing is
     // created); nothing when the store cannot be read.

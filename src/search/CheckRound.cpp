@@ -96,6 +96,17 @@ RoundSettings RoundSettings::ForDataDirectory(const std::filesystem::path& dataD
     return settings;
 }
 
+std::optional<std::chrono::seconds> NextRoundIn(WatchList& list, std::chrono::seconds interval,
+                                                std::int64_t now) {
+    const std::optional<std::vector<WatchEntry>> entries = list.Entries();
+    if (!entries) return std::nullopt;
+    std::int64_t newest = 0;
+    for (const WatchEntry& entry : *entries) newest = std::max(newest, entry.checkedAt);
+    if (newest == 0) return std::chrono::seconds(0);
+    return std::chrono::seconds(
+        std::clamp<std::int64_t>(newest + interval.count() - now, 0, interval.count()));
+}
+
 bool RoundReport::Answered() const {
     return std::any_of(checks.begin(), checks.end(),
                        [](const WatchCheck& c) { return c.outcome != WatchOutcome::Blocked; });
@@ -176,7 +187,12 @@ RoundReport CheckRound::Run(const std::function<void(const WatchCheck&)>& onChec
         report.nextRound = std::chrono::seconds(pauseEnd - Now());
         return report;
     }
-    const std::optional<std::vector<WatchEntry>> due = list.Due(m_settings.roundSize);
+    std::optional<std::vector<WatchEntry>> due;
+    if (m_settings.onlyItemId.empty()) {
+        due = list.Due(m_settings.roundSize);
+    } else if ((due = list.Entries())) {
+        std::erase_if(*due, [&](const WatchEntry& e) { return e.itemId != m_settings.onlyItemId; });
+    }
     if (!due) return storeFailed();
     report.nextRound = m_settings.interval;
 

@@ -69,6 +69,9 @@ struct RoundSettings {
     std::chrono::milliseconds checkLimit{kSearchRoadLimit};
     // Seconds since 1970; tests move it.
     std::function<std::int64_t()> clock;
+    // Not empty: the round checks this one item alone, whenever it was checked last (the watch
+    // window's "check now"); the pause and the lock hold as for any round.
+    std::string onlyItemId;
     // The road of each check; its dataDirectory and history are the round's.
     SearchSettings search;
 
@@ -78,6 +81,12 @@ struct RoundSettings {
     static RoundSettings ForDataDirectory(const std::filesystem::path& dataDirectory,
                                           const Endpoints& endpoints);
 };
+
+// How long until a round over `list` is due, when rounds come `interval` apart: zero when its
+// newest check is that old or older, or nothing was checked yet; nothing when the store cannot
+// be read. `now` in seconds since 1970.
+std::optional<std::chrono::seconds> NextRoundIn(WatchList& list, std::chrono::seconds interval,
+                                                std::int64_t now);
 
 enum class RoundEnd {
     Done,          // every due item was checked (also none)

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "search/CheckRound.h"
@@ -14,6 +15,11 @@
 namespace kelvo {
 
 inline constexpr std::size_t kMaxSingleDropNotices = 3;
+
+// Who tells: the application's name, and its desktop entry's id, which is also its icon's name
+// (the desktop opens Kelvo from a notification through it).
+inline constexpr std::string_view kNotifyingAppName = "Kelvo";
+inline constexpr std::string_view kDesktopEntryId = "org.kelvo.Kelvo";
 
 struct DropNotice {
     std::string summary;

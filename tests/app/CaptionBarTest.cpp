@@ -313,14 +313,18 @@ TEST_F(CaptionBarTest, IconOpensTheWindowMenu) {
     choose(4);
     Mouse(QEvent::MouseButtonPress, Centre(CCaptionBar::kIcon));
     EXPECT_EQ(texts, (QStringList{U8("还原(&R)"), U8("最小化(&N)"), U8("最大化(&X)"), QString(),
-                                  U8("关闭(&C)"), QString(), U8("关于")}));
-    EXPECT_EQ(enabled, (QList<bool>{false, true, true, true, true, true, true}));
+                                  U8("关闭(&C)"), QString(), U8("降价提醒列表"), U8("关于")}));
+    EXPECT_EQ(enabled, (QList<bool>{false, true, true, true, true, true, true, true}));
     EXPECT_EQ(bold, U8("关闭(&C)"));
     EXPECT_EQ(close.count(), 1);
     choose(1);
     Mouse(QEvent::MouseButtonPress, Centre(CCaptionBar::kIcon));
     EXPECT_EQ(minimize.count(), 1);
+    QSignalSpy watchList(caption, &CCaptionBar::watchListRequested);
     choose(6);
+    Mouse(QEvent::MouseButtonPress, Centre(CCaptionBar::kIcon));
+    EXPECT_EQ(watchList.count(), 1);
+    choose(7);
     Mouse(QEvent::MouseButtonPress, Centre(CCaptionBar::kIcon));
     EXPECT_EQ(about.count(), 1);
 }

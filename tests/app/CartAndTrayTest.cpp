@@ -38,43 +38,61 @@ QStringList Texts(const QMenu* menu) {
     return texts;
 }
 
-const QStringList kMenu150 = {U8("显示/隐藏主窗体"), U8("显示/隐藏悬浮窗"), QString(),
-                              U8("新建搜索"),        U8("系统设置"),        QString(),
-                              U8("退出程序")};
+const QStringList kMenu150 = {
+    U8("显示/隐藏主窗体"), U8("显示/隐藏悬浮窗"), QString(), U8("新建搜索"),
+    U8("降价提醒列表"),    U8("系统设置"),        QString(), U8("退出程序")};
 
-TEST(ShellMenu, Menu150ItemsAndTheirCommands) {
-    QList<int> raised;
-    const std::unique_ptr<QMenu> menu(CreateShellMenu([&](int id) { raised.append(id); }));
+// Menu 150's items each do their own thing, from the event loop once the menu has closed.
+TEST(ShellMenu, Menu150ItemsDoWhatTheySay) {
+    QWidget frame;
+    CFloatWnd cart(TestEndpoints());
+    CShellCommands commands(&frame, &cart, TestEndpoints());
+    commands.SetTrayIconShown(true);
+    int watchLists = 0;
+    commands.SetWatchListHandler([&] { ++watchLists; });
+    QStringList intake;
+    commands.SetIntakeHandler([&](const QString& text) { intake.append(text); });
+    frame.show();
+    cart.show();
+    const std::unique_ptr<QMenu> menu(commands.CreateMenu());
     EXPECT_EQ(Texts(menu.get()), kMenu150);
-    QList<int> ids;
-    for (QAction* action : menu->actions()) {
-        ids.append(CommandOf(action));
-        if (!action->isSeparator()) action->trigger();
-    }
-    EXPECT_EQ(ids, (QList<int>{32782, 32777, 0, 32783, 32779, 0, 32780}));
-    EXPECT_EQ(raised, (QList<int>{32782, 32777, 32783, 32779, 32780}));
+    OpenedLinks links;
+    QGuiApplication::clipboard()->setText(kLink);
+    const QList<QAction*> items = menu->actions();
+    for (const int index : {0, 1, 3, 4, 5}) items[index]->trigger();
+    EXPECT_TRUE(frame.isVisible());  // nothing yet: the items run from the event loop
+    QTRY_COMPARE(watchLists, 1);
+    EXPECT_FALSE(frame.isVisible());
+    EXPECT_FALSE(cart.isVisible());  // the tray icon still reaches both
+    EXPECT_EQ(intake, QStringList{kLink});
+    EXPECT_EQ(links.Urls(), QStringList{QStringLiteral("http://service.test/setting.php")});
+    frame.show();
+    items[7]->trigger();
+    QTRY_VERIFY(!frame.isVisible());  // "退出程序" closes the frame
 }
 
 TEST(TrayIcon, TipMenuAndActivations) {
     EXPECT_EQ(CTrayIcon::TipText(), U8("Kelvo,找最抵！"));
+    QWidget frame;
+    CShellCommands commands(&frame, nullptr, TestEndpoints());
     CTrayIcon tray;
+    tray.SetMenu(commands.CreateMenu());
     EXPECT_EQ(Texts(tray.Menu()), kMenu150);
     ASSERT_NE(tray.Menu()->defaultAction(), nullptr);
     EXPECT_EQ(tray.Menu()->defaultAction(), tray.Menu()->actions().first());
     tray.Menu()->adjustSize();
     Save(tray.Menu()->grab().toImage(), QStringLiteral("tray-menu"));
-    QSignalSpy raised(&tray, &CTrayIcon::command);
-    tray.Menu()->actions().last()->trigger();
-    ASSERT_EQ(raised.count(), 1);
-    EXPECT_EQ(raised[0][0].toInt(), 32780);
 
     using R = QSystemTrayIcon::ActivationReason;
-    EXPECT_EQ(CTrayIcon::ActivationCommand(R::DoubleClick, false), 32782);
-    EXPECT_EQ(CTrayIcon::ActivationCommand(R::DoubleClick, true), 32782);
-    EXPECT_EQ(CTrayIcon::ActivationCommand(R::Trigger, false), 0);
-    EXPECT_EQ(CTrayIcon::ActivationCommand(R::Trigger, true), 32782);
-    EXPECT_EQ(CTrayIcon::ActivationCommand(R::Context, true), 0);
-    EXPECT_EQ(CTrayIcon::ActivationCommand(R::MiddleClick, false), 0);
+    EXPECT_TRUE(CTrayIcon::ChoosesDefault(R::DoubleClick, false));
+    EXPECT_TRUE(CTrayIcon::ChoosesDefault(R::DoubleClick, true));
+    EXPECT_FALSE(CTrayIcon::ChoosesDefault(R::Trigger, false));
+    EXPECT_TRUE(CTrayIcon::ChoosesDefault(R::Trigger, true));
+    EXPECT_FALSE(CTrayIcon::ChoosesDefault(R::Context, true));
+    EXPECT_FALSE(CTrayIcon::ChoosesDefault(R::MiddleClick, false));
+    // A double-click chooses "显示/隐藏主窗体": the frame comes up.
+    tray.Activate(R::DoubleClick);
+    QTRY_VERIFY(frame.isVisible());
 
     // The offscreen desktop has no notification area: no icon, and nothing to remove.
     EXPECT_FALSE(tray.Create(CTrayIcon::TipText(), art::AppIcon()));
@@ -110,35 +128,35 @@ protected:
 
 TEST_F(ShellCommandsTest, ShowHideWithATrayIcon) {
     commands->SetTrayIconShown(true);
-    commands->Run(cmd::kToggleFrame);
+    commands->ToggleFrame();
     EXPECT_FALSE(frame->isVisible());
-    commands->Run(cmd::kToggleCart);
+    commands->ToggleCart();
     EXPECT_FALSE(cart->isVisible());  // the tray icon still reaches both
-    commands->Run(cmd::kToggleFrame);
+    commands->ToggleFrame();
     EXPECT_TRUE(frame->isVisible());
-    commands->Run(cmd::kToggleCart);
+    commands->ToggleCart();
     EXPECT_TRUE(cart->isVisible());
 }
 
 TEST_F(ShellCommandsTest, WithoutATrayTheLastVisibleWindowStays) {
     commands->SetTrayIconShown(false);
-    commands->Run(cmd::kToggleFrame);  // the cart stays visible: the frame may go
+    commands->ToggleFrame();  // the cart stays visible: the frame may go
     EXPECT_FALSE(frame->isVisible());
-    commands->Run(cmd::kToggleCart);  // the cart is all that is left
+    commands->ToggleCart();  // the cart is all that is left
     EXPECT_TRUE(cart->isVisible());
-    commands->Run(cmd::kToggleFrame);
+    commands->ToggleFrame();
     EXPECT_TRUE(frame->isVisible());
-    commands->Run(cmd::kToggleCart);
+    commands->ToggleCart();
     EXPECT_FALSE(cart->isVisible());
-    commands->Run(cmd::kToggleFrame);  // the cart is hidden: the frame stays
+    commands->ToggleFrame();  // the cart is hidden: the frame stays
     EXPECT_TRUE(frame->isVisible());
-    commands->Run(cmd::kToggleCart);
+    commands->ToggleCart();
     EXPECT_TRUE(cart->isVisible());
 }
 
 TEST_F(ShellCommandsTest, CaptionMinimizeShowsTheCart) {
     commands->SetTrayIconShown(true);
-    commands->Run(cmd::kToggleCart);
+    commands->ToggleCart();
     ASSERT_FALSE(cart->isVisible());
     commands->MinimizeFrame();
     EXPECT_TRUE(frame->isMinimized());
@@ -147,15 +165,15 @@ TEST_F(ShellCommandsTest, CaptionMinimizeShowsTheCart) {
 
 TEST_F(ShellCommandsTest, SettingsQuitAndClipboard) {
     OpenedLinks links;
-    commands->Run(cmd::kSettings);
+    commands->OpenSettings();
     EXPECT_EQ(links.Urls(), QStringList{QStringLiteral("http://service.test/setting.php")});
 
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->setText(U8("推荐 ") + kLink);
-    commands->Run(cmd::kNewSearch);
+    commands->ClipboardIntake();
     EXPECT_EQ(intake, QStringList{U8("推荐 ") + kLink});
     clipboard->setText(QStringLiteral("taobao.com/item.htm?id=12345678"));
-    commands->Run(cmd::kNewSearch);
+    commands->ClipboardIntake();
     clipboard->setText(QStringLiteral("http://item.taobao.com/item.htm?spm=3"));
     EXPECT_FALSE(commands->ClipboardIntake());
     auto* image = new QMimeData;
@@ -164,9 +182,8 @@ TEST_F(ShellCommandsTest, SettingsQuitAndClipboard) {
     EXPECT_FALSE(commands->ClipboardIntake());
     EXPECT_EQ(intake.size(), 1);
 
-    commands->Run(12345);  // not a shell command
     EXPECT_TRUE(frame->isVisible());
-    commands->Run(cmd::kQuit);
+    commands->Quit();
     EXPECT_FALSE(frame->isVisible());
 }
 
@@ -196,7 +213,12 @@ TEST(FloatWnd, RightClickShowsMenu150) {
     CFloatWnd cart(TestEndpoints());
     cart.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&cart));
-    QSignalSpy raised(&cart, &CFloatWnd::command);
+    QWidget frame;
+    CShellCommands commands(&frame, &cart, TestEndpoints());
+    QStringList intake;
+    commands.SetIntakeHandler([&](const QString& text) { intake.append(text); });
+    cart.SetMenuMaker([&](QWidget* parent) { return commands.CreateMenu(parent); });
+    QGuiApplication::clipboard()->setText(kLink);
     QStringList texts;
     QPoint menuAt;
     QTimer::singleShot(0, [&] {
@@ -214,10 +236,9 @@ TEST(FloatWnd, RightClickShowsMenu150) {
     EXPECT_EQ(texts, kMenu150);
     // Its top at the click (the screen's edge pushes it left of the cart).
     EXPECT_EQ(menuAt.y(), cart.mapToGlobal(at).y());
-    // The command comes from the event loop, after the menu is gone.
-    EXPECT_EQ(raised.count(), 0);
-    QTRY_COMPARE(raised.count(), 1);
-    EXPECT_EQ(raised[0][0].toInt(), 32783);
+    // "新建搜索" runs from the event loop, after the menu is gone.
+    EXPECT_TRUE(intake.isEmpty());
+    QTRY_COMPARE(intake, QStringList{kLink});
 }
 
 TEST(FloatWnd, DropsFollowTheIntakeRule) {

@@ -162,14 +162,14 @@ TEST_F(FrameShellTest, DropsAndTheClipboardNavigate) {
     // "新建搜索" of the cart's menu: the clipboard's text, the same road.
     QGuiApplication::clipboard()->setText(
         QString::fromStdString(server.Url("/item.htm?id=87654321")));
-    frame->ShellCommands()->Run(cmd::kNewSearch);
+    frame->ShellCommands()->ClipboardIntake();
     EXPECT_EQ(frame->Children().size(), 3u);
     ASSERT_TRUE(server.WaitForRequests(2, 20s));
     EXPECT_EQ(Targets().back(), "/item.htm?id=87654321");
     // A text that begins with the marker stays out of the address bar.
     QGuiApplication::clipboard()->setText(QString::fromStdString(endpoints.marketDomain) +
                                           QStringLiteral("/item.htm?id=11112222"));
-    frame->ShellCommands()->Run(cmd::kNewSearch);
+    frame->ShellCommands()->ClipboardIntake();
     EXPECT_EQ(frame->Children().size(), 3u);
 }
 
@@ -187,7 +187,7 @@ TEST_F(FrameShellTest, CaptionButtonsDriveTheFrame) {
     Press(QPoint(600, 12), QEvent::MouseButtonDblClick);
     QTRY_VERIFY(!frame->isMaximized());
 
-    frame->ShellCommands()->Run(cmd::kToggleCart);  // the cart goes (the frame is still visible)
+    frame->ShellCommands()->ToggleCart();  // the cart goes (the frame is still visible)
     ASSERT_FALSE(frame->FloatWnd()->isVisible());
     Press(Centre(CCaptionBar::kMinimize));
     EXPECT_TRUE(frame->isMinimized());

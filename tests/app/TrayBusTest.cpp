@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QMenu>
 #include <QMutex>
 #include <QSignalSpy>
 #include <QTest>
@@ -95,18 +96,20 @@ protected:
 TEST_F(TrayBusTest, ClicksNeverWaitForTheBus) {
     ServeWatcher();
     CTrayIcon tray(m_kelvo);
-    QSignalSpy raised(&tray, &CTrayIcon::command);
+    auto* menu = new QMenu;
+    QAction* toggle = menu->addAction(QStringLiteral("toggle"));
+    tray.SetMenu(menu);
+    QSignalSpy raised(toggle, &QAction::triggered);
 
     tray.Activate(QSystemTrayIcon::Trigger);
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_watcher.Held() == 1; }, 30000));
     EXPECT_EQ(raised.count(), 0);
     tray.Activate(QSystemTrayIcon::DoubleClick);
     ASSERT_EQ(raised.count(), 1);
-    EXPECT_EQ(raised[0][0].toInt(), 32782);
 
     m_watcher.Answer(m_peer, true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return raised.count() == 2; }, 30000));
-    EXPECT_EQ(raised[1][0].toInt(), 32782);  // the held click, on a single-activation host
+    // (the held click, on a single-activation host)
     tray.Activate(QSystemTrayIcon::Trigger);
     EXPECT_EQ(raised.count(), 3);  // known now: no second question
     EXPECT_EQ(m_watcher.Held(), 0);

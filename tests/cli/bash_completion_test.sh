@@ -27,7 +27,7 @@ expect() {
     fi
 }
 
-expect "kelvo-cli " 1 "search parse history keyword match help --help --version"
+expect "kelvo-cli " 1 "search parse history watch keyword match help --help --version"
 expect "kelvo-cli se" 1 "search"
 expect "kelvo-cli --v" 1 "--version"
 expect "kelvo-cli search --" 2 "--sort --json --csv --contains --min-paid --max-paid --rebate --online --free-shipping --mall --same --help --"
@@ -39,6 +39,15 @@ expect "kelvo-cli search --sort = pa" 4 "paid page"         # --sort=pa, split a
 expect "kelvo-cli search --sort = " 3 "smart price sales paid page"  # --sort= and no value yet
 expect "kelvo-cli search dress --j" 3 "--json"
 expect "kelvo-cli history --" 2 "--json --clear --help"
+expect "kelvo-cli w" 1 "watch"
+expect "kelvo-cli watch " 2 "add list remove check --help"
+expect "kelvo-cli watch c" 2 "check"
+expect "kelvo-cli watch check --" 3 "--json --notify --help"
+expect "kelvo-cli watch add 12345678 --" 4 "--below --help"
+expect "kelvo-cli watch add --below " 4 ""                  # the price is the user's own
+expect "kelvo-cli watch list --" 3 "--json --help"
+expect "kelvo-cli watch remove " 3 "--help"
+expect "kelvo-cli help w" 2 "watch"
 expect "kelvo-cli match --pattern " 3 ""                     # the pattern is the user's own
 expect "kelvo-cli match --" 2 "--pattern --options --replace --help"
 expect "kelvo-cli help k" 2 "keyword"
@@ -47,10 +56,14 @@ expect "kelvo-cli parse $work/page-" 2 "$work/page-1.html $work/page-2.html"
 expect "kelvo-cli parse --item-id " 3 ""
 
 # The options of each command's help, offered after "--".
-for command in search parse history keyword match; do
-    COMP_WORDS=(kelvo-cli "$command" --) COMP_CWORD=2 COMPREPLY=()
+for command in search parse history keyword match "watch add" "watch list" "watch check"; do
+    read -r -a COMP_WORDS <<<"kelvo-cli $command --"
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1)) COMPREPLY=()
     _kelvo_cli
-    for option in $("$cli" "$command" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+    # watch's help names the options of all its commands: each command's own line counts.
+    help=$("$cli" ${command%% *} --help)
+    [[ $command == watch\ * ]] && help=$(grep -E "^  ${command#watch } " <<<"$help")
+    for option in $(grep -o -- '--[a-z][a-z-]*' <<<"$help" | sort -u); do
         if [[ " ${COMPREPLY[*]} " != *" $option "* ]]; then
             echo "FAIL: $command --help names $option, the completion offers '${COMPREPLY[*]}'"
             failures=$((failures + 1))

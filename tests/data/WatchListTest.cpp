@@ -73,6 +73,25 @@ TEST_F(WatchListTest, ChecksGoOldestFirstAndARemovedEntryStaysRemoved) {
     EXPECT_EQ(again.outcome, WatchOutcome::Ok);
 }
 
+// A row's paid price, added with the item, is the last paid price seen until a check says more;
+// adding again never overwrites what was seen.
+TEST_F(WatchListTest, APaidPriceSeenAtAddingIsTheLastOneSeen) {
+    WatchList list(m_dir.Path());
+    EXPECT_EQ(list.Watches("12345678"), false);  // no store yet
+    ASSERT_EQ(list.Add("12345678", "t", "2026-01-01", std::nullopt, 28500), WatchAddResult::Added);
+    ASSERT_EQ(list.Add("87654321", "", "2026-01-01", std::nullopt), WatchAddResult::Added);
+    EXPECT_EQ(list.Watches("12345678"), true);
+    EXPECT_EQ(list.Watches("11112222"), false);
+    ASSERT_EQ(list.Add("12345678", "", "2026-01-02", std::nullopt, 100), WatchAddResult::Updated);
+    ASSERT_EQ(list.Add("87654321", "", "2026-01-02", std::nullopt, 9900), WatchAddResult::Updated);
+    const std::vector<WatchEntry> entries = *list.Entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].lastPaidCents, 28500);
+    EXPECT_EQ(entries[0].lowestPaidCents, std::nullopt);  // seen, never checked
+    EXPECT_EQ(entries[0].checkedAt, 0);
+    EXPECT_EQ(entries[1].lastPaidCents, 9900);  // none seen before
+}
+
 TEST_F(WatchListTest, ReadingCreatesNothing) {
     WatchList list(m_dir.Path());
     EXPECT_TRUE(list.Entries()->empty());

@@ -507,8 +507,8 @@ def road_sort(ctx):
     wait_until("the focus in the result list", k.focus_in_list)
     key("Menu")
     wait_until("the row menu", menu_windows)
-    # The row menu: the row's action, 价格走势, then 智能排序, 价格排序, …
-    key("Down", "Down", "Down", "Down", "Return")
+    # The row menu: the row's action, 价格走势, 降价提醒, then 智能排序, 价格排序, …
+    key("Down", "Down", "Down", "Down", "Down", "Return")
     wait_until("the row menu to close", lambda: menu_windows() == [])
     wait_until("the menu's price order", lambda: ordered(numbers(k, T["kColumnPrice"]), True))
 
@@ -589,6 +589,43 @@ def road_filter(ctx):
     wait_until("every row again", lambda: re.fullmatch(counted, k.status_text()))
     expect(k.row_count() == total, "%d rows after Esc, %d before" % (k.row_count(), total))
     wait_until("the bar to go", lambda: field() is None)
+
+
+def road_watch(ctx):
+    """A right-click on a result row and 降价提醒 (the menu's third item) watches its item;
+    Ctrl+Shift+W opens the watch list 降价提醒列表 as a tab of its own, whose row shows the item's
+    title and paid price; Ctrl+W closes it again. The tabs are left as they were."""
+    k = ctx.main
+    before = k.tab_names()
+    key("ctrl+l")
+    wait_until("the focus in the bar", k.focus_in_bar)
+    paste(ctx.keyword)
+    key("Return")
+    wait_until("rows for %s" % ctx.keyword,
+               lambda: k.current_tab() == ctx.keyword and k.row_count() > 0)
+    title = k.cell(0, T["kColumnTitle"]).name
+    paid = k.cell(0, T["kColumnPaid"]).name
+    tabs = len(k.tab_names())
+    # On the paid price, whose short text never brings up a cell tip under the pointer.
+    click(*centre(k.cell(0, T["kColumnPaid"])), button=3)
+    wait_until("the row menu", menu_windows)
+    key("Down", "Down", "Down", "Return")
+    wait_until("the row menu to close", lambda: menu_windows() == [])
+    key("ctrl+shift+w")
+    wait_until("the watch list's tab", lambda: k.current_tab() == T["kWatchListTitle"])
+    expect(len(k.tab_names()) == tabs + 1, "tabs: %r" % k.tab_names())
+    wait_until("the watched item's row", lambda: k.cells(T["kColumnTitle"], 2) == [title])
+    shown = k.cells(T["kColumnPaid"], 1)
+    expect(shown == [paid], "paid price %r, the row showed %r" % (shown, paid))
+    if os.environ.get("KELVO_ACCEPTANCE_SHOTS"):  # for a look at the window
+        subprocess.run(["xwd", "-root", "-silent", "-out",
+                        os.path.join(os.environ["KELVO_ACCEPTANCE_SHOTS"], "watch-list.xwd")])
+    key("ctrl+w")
+    wait_until("the watch list closed", lambda: len(k.tab_names()) == tabs)
+    if ctx.keyword not in before:
+        wait_until("the search's tab forward", lambda: k.current_tab() == ctx.keyword)
+        key("ctrl+w")
+        wait_until("the tabs as they were", lambda: k.tab_names() == before)
 
 
 def road_switch_tabs(ctx):
@@ -731,6 +768,7 @@ ROADS = [
     ("sort", road_sort, True),
     ("cell-tip", road_cell_tip, True),
     ("price-chart", road_price_chart, True),
+    ("watch", road_watch, True),
     ("switch-tabs", road_switch_tabs, True),
     ("about", road_about, True),
     ("save-dialog", road_save_dialog, True),

@@ -3,7 +3,9 @@
 # A desktop notification service for the tests, on the private session bus that dbus-run-session
 # starts: owns org.freedesktop.Notifications, runs the command after "--" once the name is its
 # own, records every Notify call, and when the command has ended writes the calls as JSON to OUT
-# and exits with the command's status.
+# and exits with the command's status. A test that runs inside the command may ask the service
+# for the calls so far (Calls, as JSON) and have it raise ActionInvoked for one of them
+# (InvokeAction), as a desktop does when the user chooses a notification's action.
 #
 #   dbus-run-session --config-file=CONF -- fake_notifications.py OUT -- COMMAND [ARGS...]
 import json
@@ -36,6 +38,18 @@ class Notifications(dbus.service.Object):
             "timeout": int(timeout),
         })
         return len(self.calls)
+
+    @dbus.service.signal(INTERFACE, signature="us")
+    def ActionInvoked(self, notification_id, action_key):
+        pass
+
+    @dbus.service.method(INTERFACE, in_signature="", out_signature="s")
+    def Calls(self):
+        return json.dumps(self.calls, ensure_ascii=False)
+
+    @dbus.service.method(INTERFACE, in_signature="us", out_signature="")
+    def InvokeAction(self, notification_id, action_key):
+        self.ActionInvoked(notification_id, action_key)
 
     @dbus.service.method(INTERFACE, in_signature="", out_signature="as")
     def GetCapabilities(self):

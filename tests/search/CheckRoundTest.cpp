@@ -38,9 +38,10 @@ protected:
         m_endpoints.statusHost = m_endpoints.serviceHost = "";  // no enrichment
     }
 
-    RoundReport Run() {
+    RoundReport Run(const std::string& onlyItemId = {}) {
         RoundSettings settings = RoundSettings::ForDataDirectory(m_data.Path(), m_endpoints);
         settings.spacing = 0ms;
+        settings.onlyItemId = onlyItemId;
         return CheckRound(m_endpoints, m_data.Path(), settings).Run();
     }
 
@@ -88,6 +89,45 @@ TEST_F(CheckRoundTest, AMarketplaceThatCannotBeReachedEndsTheRoundAndStoresNothi
     const std::optional<std::vector<WatchEntry>> entries = list.Entries();
     ASSERT_TRUE(entries);
     for (const WatchEntry& e : *entries) EXPECT_TRUE(e.checkedDay.empty()) << e.itemId;
+}
+
+// "Check now": a round of one item, whatever the others' turn; an item that is not (or no longer)
+// on the list checks nothing.
+TEST_F(CheckRoundTest, ARoundOfOneItemChecksThatItemAlone) {
+    WatchList list(m_data.Path());
+    ASSERT_EQ(list.Add("87654321", "", "2026-01-01", {}), WatchAddResult::Added);
+    ASSERT_EQ(list.Add("12345678", "", "2026-01-01", {}), WatchAddResult::Added);
+    RoundReport report = Run("12345678");
+    EXPECT_EQ(report.end, RoundEnd::Done);
+    ASSERT_EQ(report.checks.size(), 1u);
+    EXPECT_EQ(report.checks[0].itemId, "12345678");
+    EXPECT_EQ(m_items->RequestCount(), 1u);
+    report = Run("11112222");
+    EXPECT_EQ(report.end, RoundEnd::Done);
+    EXPECT_TRUE(report.checks.empty());
+    EXPECT_EQ(m_items->RequestCount(), 1u);
+}
+
+// When the next round is due: at once for a list never checked, else the interval after its
+// newest check.
+TEST_F(CheckRoundTest, TheNextRoundIsDueAnIntervalAfterTheNewestCheck) {
+    WatchList list(m_data.Path());
+    constexpr std::chrono::seconds kInterval = std::chrono::hours(6);
+    EXPECT_EQ(NextRoundIn(list, kInterval, 100000), 0s);  // no store yet
+    ASSERT_EQ(list.Add("12345678", "", "2026-01-01", {}), WatchAddResult::Added);
+    ASSERT_EQ(list.Add("87654321", "", "2026-01-01", {}), WatchAddResult::Added);
+    EXPECT_EQ(NextRoundIn(list, kInterval, 100000), 0s);  // never checked
+    WatchEntry entry = list.Entries()->front();
+    entry.checkedAt = 100000;
+    ASSERT_TRUE(list.RecordCheck(entry));
+    struct Case {
+        std::int64_t now;
+        std::chrono::seconds due;
+    };
+    for (const Case& c : {Case{100000, kInterval}, Case{100000 + 3600, kInterval - 1h},
+                          Case{100000 + 6 * 3600, 0s}, Case{100000 + 30 * 3600, 0s},
+                          Case{100000 - 3600, kInterval}})  // a clock set back waits no longer
+        EXPECT_EQ(NextRoundIn(list, kInterval, c.now), c.due) << c.now;
 }
 
 }  // namespace

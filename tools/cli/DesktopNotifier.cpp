@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "search/DropNotification.h"
+
 namespace kelvo::cli {
 
 namespace {
@@ -47,7 +49,7 @@ bool AppendNotifyArguments(DBusMessage* message, std::string_view summary, std::
     dbus_message_iter_init_append(message, &args);
     const std::uint32_t replacesId = 0;
     const std::int32_t expireTimeout = -1;  // the service's own
-    if (!AppendString(&args, "Kelvo") ||
+    if (!AppendString(&args, kNotifyingAppName) ||
         !dbus_message_iter_append_basic(&args, DBUS_TYPE_UINT32, &replacesId) ||
         !AppendString(&args, kDesktopEntryId) || !AppendString(&args, summary) ||
         !AppendString(&args, body))

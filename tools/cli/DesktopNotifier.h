@@ -10,9 +10,6 @@
 
 namespace kelvo::cli {
 
-// The application's name in the desktop's terms: the icon name and the desktop entry's id.
-inline constexpr std::string_view kDesktopEntryId = "org.kelvo.Kelvo";
-
 // Shows one notification (UTF-8 texts). Nothing when the notification service took it; else why
 // not, in one line (no session bus, no notification service, no answer in time).
 std::optional<std::string> SendDesktopNotification(std::string_view summary, std::string_view body);
