@@ -400,9 +400,11 @@ void CMainFrame::WatchListChanged() {
 
 void CMainFrame::RoundFinished(const RoundReport& report) {
     WatchListChanged();
-    const std::vector<DropNotice> notices = DropNotices(report.checks);
+    std::vector<DropNotice> notices = DropNotices(report.checks);
+    if (std::optional<DropNotice> blocked = BlockedRoundNotice(report))
+        notices.push_back(std::move(*blocked));
     if (notices.empty()) return;
-    // Made when the first drop is told: a window that never has one never touches the bus.
+    // Made when the first notice is told: a window that never has one never touches the bus.
     if (!m_notifier) {
         m_notifier = new CDropNotifier(QDBusConnection::sessionBus(), this);
         m_notifier->SetTray(m_tray.get());

@@ -3,6 +3,7 @@
 #include "search/DropNotification.h"
 
 #include <cstdio>
+#include <ctime>
 
 #include "kelvo/Texts.h"
 #include "search/PaidPrice.h"
@@ -62,6 +63,19 @@ std::vector<DropNotice> DropNotices(const std::vector<WatchCheck>& checks) {
     group.body += text::kDropMoreText;
     notices.push_back(std::move(group));
     return notices;
+}
+
+std::optional<DropNotice> BlockedRoundNotice(const RoundReport& report) {
+    if (report.end != RoundEnd::Blocked) return std::nullopt;
+    const std::time_t until =
+        static_cast<std::time_t>(report.pause.blockedAt + report.pause.intervalSeconds);
+    std::tm local{};
+    localtime_r(&until, &local);
+    char when[32];
+    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &local);
+    char body[256];
+    std::snprintf(body, sizeof body, std::string(text::kWatchBlockedFormat).c_str(), when);
+    return DropNotice{std::string(text::kDropSummary), body, {}};
 }
 
 }  // namespace kelvo

@@ -6,6 +6,7 @@
 // the first few. Texts are GBK (the front end converts at its edge); the body is plain text.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,5 +30,9 @@ struct DropNotice {
 
 // The notifications of one round's checks: only those with `notify` count; empty when none.
 std::vector<DropNotice> DropNotices(const std::vector<WatchCheck>& checks);
+
+// What the user is told when a blocked page ended a round: the checks pause, and until when
+// (local time). None for a round that ended otherwise.
+std::optional<DropNotice> BlockedRoundNotice(const RoundReport& report);
 
 }  // namespace kelvo

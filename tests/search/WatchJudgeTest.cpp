@@ -3,6 +3,8 @@
 // and the wording of the notifications of a round's drops.
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include "search/CheckRound.h"
 #include "search/DropNotification.h"
 #include "text/TextCodec.h"
@@ -115,6 +117,29 @@ TEST(WatchJudgeTest, EachNewLowIsOneNotificationAndMoreThanThreeAreOne) {
 
     checks.clear();
     EXPECT_TRUE(DropNotices(checks).empty());
+}
+
+TEST(WatchJudgeTest, ABlockedRoundSaysUntilWhenTheChecksPause) {
+    RoundReport report;
+    report.end = RoundEnd::Blocked;
+    std::tm day{};
+    day.tm_year = 2026 - 1900;
+    day.tm_mon = 11;
+    day.tm_mday = 13;
+    day.tm_hour = 9;
+    day.tm_min = 30;
+    day.tm_isdst = -1;
+    report.pause = {static_cast<std::int64_t>(std::mktime(&day)), 12 * 3600};
+    const std::optional<DropNotice> notice = BlockedRoundNotice(report);
+    ASSERT_TRUE(notice.has_value());
+    EXPECT_EQ(GbkToUtf8(notice->summary), "降价提醒");
+    EXPECT_EQ(GbkToUtf8(notice->body), "检查被市场拦截，降价提醒暂停到 2026-12-13 21:30");
+    EXPECT_TRUE(notice->itemIds.empty());
+    for (const RoundEnd end : {RoundEnd::Done, RoundEnd::Paused, RoundEnd::Unsearchable,
+                               RoundEnd::Busy, RoundEnd::Stopped, RoundEnd::StoreFailed}) {
+        report.end = end;
+        EXPECT_FALSE(BlockedRoundNotice(report).has_value()) << static_cast<int>(end);
+    }
 }
 
 }  // namespace
