@@ -26,7 +26,7 @@ struct Toggle {
 };
 constexpr std::array<Toggle, 5> kToggles = {{
     {text::kFilterRebate, &FilterChoice::rebate},
-    {text::kFilterOnline, &FilterChoice::online},
+    {text::kSellerOnline, &FilterChoice::online},
     {text::kFilterFreeShipping, &FilterChoice::freeShipping},
     {text::kMallName, &FilterChoice::mall},
     {text::kFilterSame, &FilterChoice::sameItem},

@@ -12,7 +12,6 @@
 #include "listview/GfxColumnManager.h"
 #include "listview/GfxHeaderCtrl.h"
 #include "listview/GfxListView.h"
-#include "listview/GfxSortKeys.h"
 #include "search/RowWords.h"
 
 namespace kelvo::app {
@@ -109,7 +108,7 @@ std::array<int, 7> ResultColumnWidths(int cx, bool paidShown) {
 }
 
 void SetUpResultList(CGfxListView& list, std::string_view layoutName) {
-    static const ResultRowPainter painter;
+    static const ResultRowPresenter presenter;
     CGfxColumnManager* manager = list.CreateColumnManager();
     std::vector<int> shown;
     for (const ResultColumn& c : ResultColumns()) {
@@ -125,7 +124,7 @@ void SetUpResultList(CGfxListView& list, std::string_view layoutName) {
     list.SetRowHeight(35);
     list.SetAutoPreviewHeight(2);
     list.SetExInfoCallback(&AnswerResultQuery);
-    list.SetRowPainter(&painter);
+    list.SetRowPresenter(&presenter);
     FitResultColumns(list);
 }
 
@@ -208,29 +207,29 @@ int AnswerResultQuery(CGfxListView* list, ExInfo& info) {
     return 1;
 }
 
-int RatingPicture(int score) {
-    if (score < 0) return 0;
+int RatingPicture(std::string_view score) {
+    // By half stars: half a star, one star, one and a half, ... five.
     static constexpr std::array<int, 10> kPictures = {
         res::IDB_STARS_0_1, res::IDB_STARS_1_0, res::IDB_STARS_1_1, res::IDB_STARS_2_0,
         res::IDB_STARS_2_1, res::IDB_STARS_3_0, res::IDB_STARS_3_1, res::IDB_STARS_4_0,
         res::IDB_STARS_4_1, res::IDB_STARS_5_0};
-    if (score <= 10) return kPictures[0];
-    return kPictures[static_cast<std::size_t>(std::min(9, (score - 1) / 10))];
+    const int halves = RatingHalfStars(score);
+    return halves == 0 ? 0 : kPictures[static_cast<std::size_t>(halves - 1)];
 }
 
-std::optional<QColor> ResultRowPainter::RowColour(const CGfxListView& list, int row) const {
+std::optional<QColor> ResultRowPresenter::RowColour(const CGfxListView& list, int row) const {
     if (list.GetItemText(row, kSameItem) == "1") return kMarkedRow;
     return std::nullopt;
 }
 
-void ResultRowPainter::PaintCellPictures(const CGfxCellCanvas& cell) const {
+void ResultRowPresenter::PaintCellPictures(const CGfxCellCanvas& cell) const {
     // Only cells that show something: the rating and badge cells hold a space when the listing
     // had them.
     if (cell.Text(cell.Position()).empty()) return;
     const QRect& r = cell.Rect();
     switch (cell.Position()) {
         case kRecommendCell:
-            if (const int id = RatingPicture(ReadLeadingInt(cell.Text(kScore))))
+            if (const int id = RatingPicture(cell.Text(kScore)))
                 cell.DrawPicture(id, r.left() + 15);
             break;
         case kProtectionCell: {
@@ -255,6 +254,12 @@ void ResultRowPainter::PaintCellPictures(const CGfxCellCanvas& cell) const {
         default:
             break;
     }
+}
+
+std::string ResultRowPresenter::CellWords(const CGfxListView& list, int row,
+                                          int position) const {
+    if (position < 0 || position >= kCellCount) return std::string(list.GetItemText(row, position));
+    return kelvo::CellWords(ResultRowRecord(list, row), static_cast<Cell>(position));
 }
 
 }  // namespace kelvo::app

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "listview/GfxListDefs.h"
-#include "listview/GfxRowPainter.h"
+#include "listview/GfxRowPresenter.h"
 #include "search/ItemRecord.h"
 
 namespace kelvo::app {
@@ -74,14 +74,16 @@ ItemRecord ResultRowRecord(const CGfxListView& list, int row);
 // and shipping colours, the price's trend arrow) and the price cell's tip.
 int AnswerResultQuery(CGfxListView* list, ExInfo& info);
 
-// The result row's colour (the row of the item the view was opened for stands out) and pictures.
-class ResultRowPainter final : public CGfxRowPainter {
+// The result row's colour (the row of the item the view was opened for stands out), pictures and
+// words (RowWords).
+class ResultRowPresenter final : public CGfxRowPresenter {
 public:
     std::optional<QColor> RowColour(const CGfxListView& list, int row) const override;
     void PaintCellPictures(const CGfxCellCanvas& cell) const override;
+    std::string CellWords(const CGfxListView& list, int row, int position) const override;
 };
 
-// The rating picture (an art id) for a score; 0 for none (a negative score).
-int RatingPicture(int score);
+// The rating picture (an art id) for a score cell; 0 for none (a negative score).
+int RatingPicture(std::string_view score);
 
 }  // namespace kelvo::app

@@ -14,7 +14,7 @@
 #include "listview/GfxHeaderCtrl.h"
 #include "listview/GfxListModel.h"
 #include "listview/GfxListView.h"
-#include "listview/GfxRowPainter.h"
+#include "listview/GfxRowPresenter.h"
 #include "listview/GfxSortKeys.h"
 
 namespace kelvo {
@@ -225,7 +225,7 @@ void CGfxListView::PaintRow(QPainter& p, int row, int top) const {
     QColor rowTextColour = highlighted ? kHighlightText : kButtonText;
 
     QColor fill = row % 2 ? kOddRow : kEvenRow;
-    if (m_pRowPainter) fill = m_pRowPainter->RowColour(*this, row).value_or(fill);
+    if (m_pRowPresenter) fill = m_pRowPresenter->RowColour(*this, row).value_or(fill);
     p.fillRect(rowRect, fill);
     if (highlighted) {
         fill = m_crSelection;
@@ -303,8 +303,8 @@ void CGfxListView::PaintRow(QPainter& p, int row, int top) const {
                            ColumnAlignment(format0), toQString(Shown(text)), false);
             }
         }
-        if (m_pRowPainter && label.width() > 0 && label.intersects(clip))
-            m_pRowPainter->PaintCellPictures(CGfxCellCanvas(p, *this, row, position, label, fill));
+        if (m_pRowPresenter && label.width() > 0 && label.intersects(clip))
+            m_pRowPresenter->PaintCellPictures(CGfxCellCanvas(p, *this, row, position, label, fill));
         if (answeredColour && !(m_dwStyle & GLS_EXINFOROW)) textColour = rowTextColour;
         if (m_dwStyle & GLS_VGRID) {
             p.setPen(gridPen);
@@ -369,8 +369,8 @@ void CGfxListView::PaintRow(QPainter& p, int row, int top) const {
             }
             if (answeredColour || (m_nFocusColumn >= 0 && focusedRow)) textColour = rowTextColour;
         }
-        if (m_pRowPainter)
-            m_pRowPainter->PaintCellPictures(CGfxCellCanvas(p, *this, row, position, cell, fill));
+        if (m_pRowPresenter)
+            m_pRowPresenter->PaintCellPictures(CGfxCellCanvas(p, *this, row, position, cell, fill));
         if (m_dwStyle & GLS_VGRID) {
             p.setPen(gridPen);
             const int x = cell.left() + cell.width() - 1;

@@ -22,8 +22,10 @@
 #include "listview/GfxHeaderCtrl.h"
 #include "listview/GfxInCombo.h"
 #include "listview/GfxInEdit.h"
+#include "listview/GfxListAccessible.h"
 #include "listview/GfxListModel.h"
 #include "listview/GfxListTip.h"
+#include "listview/GfxRowPresenter.h"
 
 namespace kelvo {
 namespace {
@@ -62,6 +64,7 @@ QFont CGfxListView::ListFont() {
 }
 
 CGfxListView::CGfxListView(QWidget* parent) : QTreeView(parent) {
+    InstallListAccessibility();
     m_pModel = new CGfxListModel(this);
     m_pHeader = new CGfxHeaderCtrl(this);
     setHeader(m_pHeader);
@@ -137,6 +140,33 @@ std::string_view CGfxListView::GetItemText(int row, int subItem) const {
 
 std::string_view CGfxListView::GetCellText(int row, int position) const {
     return m_pModel->Cell(row, position);
+}
+
+std::string CGfxListView::CellWords(int row, int position) const {
+    if (m_pRowPresenter) return m_pRowPresenter->CellWords(*this, row, position);
+    // One line: each line break a space.
+    const std::string_view text = GetCellText(row, position);
+    std::string words;
+    words.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            words += ' ';
+            ++i;
+        } else {
+            words += text[i];
+        }
+    }
+    return words;
+}
+
+std::vector<int> CGfxListView::ShownPositions() const {
+    std::vector<int> shown;
+    for (int visual = 0; visual < m_pHeader->count(); ++visual) {
+        const int position = m_pHeader->logicalIndex(visual);
+        if (!m_pHeader->isSectionHidden(position) && m_pHeader->sectionSize(position) > 0)
+            shown.push_back(position);
+    }
+    return shown;
 }
 
 bool CGfxListView::SetItemData(int row, std::uint32_t data) {

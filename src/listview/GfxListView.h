@@ -3,8 +3,9 @@
 // the list's own code (alternating row colours, the selection colour, grid lines, the band under
 // each row, the focus cell and the dotted focus frame); the owner is asked how to format each cell
 // (font, colour, a trend arrow, two lines) and for a cell's tip through the ExInfo exchange, and
-// colours rows and paints a cell's pictures through a CGfxRowPainter. Sorting by header clicks,
-// stored column layouts through a CGfxColumnManager, and printing as a paged table.
+// colours rows, paints a cell's pictures and words a cell through a CGfxRowPresenter. Sorting by
+// header clicks, stored column layouts through a CGfxColumnManager, printing as a paged table,
+// and a table a screen reader reads (GfxListAccessible.h).
 //
 // It knows nothing of searches: an owner (the result view) fills the rows, answers the queries and
 // acts on the notifications (double-click, right button, Enter).
@@ -43,7 +44,7 @@ namespace kelvo {
 class CGfxCellCanvas;
 class CGfxColumnManager;
 class CGfxHeaderCtrl;
-class CGfxRowPainter;
+class CGfxRowPresenter;
 class CGfxListTip;
 class CGfxListModel;
 
@@ -146,8 +147,15 @@ public:
     void SetAutoPreviewHeight(int height);
     int GetAutoPreviewHeight() const { return m_nAutoPreviewHeight; }
     void SetExInfoCallback(ExInfoCallback callback) { m_exInfoCallback = std::move(callback); }
-    // The owner's row colours and cell pictures; none: plain rows. The painter outlives the list.
-    void SetRowPainter(const CGfxRowPainter* painter) { m_pRowPainter = painter; }
+    // The owner's row colours, cell pictures and cell words; none: plain rows, whose cells say
+    // their text. The presenter outlives the list.
+    void SetRowPresenter(const CGfxRowPresenter* presenter) { m_pRowPresenter = presenter; }
+    const CGfxRowPresenter* GetRowPresenter() const { return m_pRowPresenter; }
+    // What a cell says to a screen reader (GBK): the presenter's words, else its text on one
+    // line.
+    std::string CellWords(int row, int position) const;
+    // The header positions of the columns the user sees (wider than nothing), left to right.
+    std::vector<int> ShownPositions() const;
     void SetHeaderDragEnabled(bool enabled);
     void SetSelectionColor(QColor colour);
     QColor GetSelectionColor() const { return m_crSelection; }
@@ -334,7 +342,7 @@ private:
     bool m_bEditByClick = false;
     std::unique_ptr<CGfxColumnManager> m_pColumnManager;
     ExInfoCallback m_exInfoCallback;
-    const CGfxRowPainter* m_pRowPainter = nullptr;
+    const CGfxRowPresenter* m_pRowPresenter = nullptr;
     ColumnMasks m_masks;
 
     std::uint32_t m_dwStyle = kInitialListStyle;

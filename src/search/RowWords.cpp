@@ -2,6 +2,9 @@
 // RowWords: the badges' letters and names (see RowWords.h).
 #include "search/RowWords.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "kelvo/Texts.h"
 #include "search/GbkText.h"
 
@@ -22,6 +25,47 @@ const std::array<BadgeWords, 7>& Badges() {
 
 bool HasBadge(std::string_view codes, Badge badge) {
     return GbkContains(codes, Badges()[static_cast<std::size_t>(badge)].letter);
+}
+
+int RatingHalfStars(std::string_view score) {
+    // The leading integer, as the list reads a number: an optional sign, then digits.
+    std::size_t i = 0;
+    const bool negative = i < score.size() && score[i] == '-';
+    if (negative || (i < score.size() && score[i] == '+')) ++i;
+    long long value = 0;
+    for (; i < score.size() && score[i] >= '0' && score[i] <= '9' && value < 1000000; ++i)
+        value = value * 10 + (score[i] - '0');
+    if (negative && value > 0) return 0;
+    return value <= 10 ? 1 : static_cast<int>(std::min<long long>(9, (value - 1) / 10)) + 1;
+}
+
+std::string CellWords(const ItemRecord& row, Cell cell) {
+    const std::string& text = row[cell];
+    if (text.empty()) return {};
+    switch (cell) {
+        case kRecommendCell: {
+            const int halves = RatingHalfStars(row[kScore]);
+            if (halves == 0) return {};
+            char stars[16];
+            std::snprintf(stars, sizeof stars, halves % 2 ? "%d.5" : "%d", halves / 2);
+            std::string words(text::kStarsFormat);
+            return GbkReplaceAll(words, "%s", stars);
+        }
+        case kProtectionCell: {
+            std::string words;
+            for (const BadgeWords& b : Badges()) {
+                if (!HasBadge(row[kProtectionCodes], b.badge)) continue;
+                if (!words.empty()) words += ' ';
+                words += b.name;
+            }
+            return words;
+        }
+        case kSellerNick:
+            return text + ' ' +
+                   std::string(row[kOnlineFlag] == "1" ? text::kSellerOnline : text::kSellerOffline);
+        default:
+            return GbkReplaceAll(text, "\r\n", " ");
+    }
 }
 
 }  // namespace kelvo

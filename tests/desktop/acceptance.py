@@ -24,6 +24,8 @@ import sys
 import tempfile
 import time
 import traceback
+import urllib.parse
+import urllib.request
 
 TOOLS = ["Xvfb", "openbox", "xdotool", "xclip", "xwd", "dbus-run-session"]
 ATSPI_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
@@ -471,12 +473,61 @@ def road_type_keyword(ctx):
     expect(extents(k.shown_list())[1] == ctx.list_top, "the list moved when the first tab opened")
 
 
+def road_reader(ctx):
+    """A screen reader reads the result list as the window shows it: the shown columns in the
+    shown order, the stars, badges and online marker in words, two-line cells as one line, and
+    nowhere a line break or a picture's address."""
+    k = ctx.main
+    wait_until("rows", lambda: k.row_count() > 0)
+    table = k.shown_list().queryTable()
+    captions = [table.getColumnHeader(c).name for c in range(table.nColumns)]
+    expected = [T[n] for n in ("kColumnRecommend", "kColumnPrice", "kColumnPaid", "kColumnRebate",
+                               "kColumnTitle", "kColumnSeller", "kColumnSales",
+                               "kColumnProtection")]
+    expect(captions == expected, "columns %r" % captions)
+    badges = {T[n] for n in ("kMallName", "kBadgeConsumer", "kBadgeSevenDays", "kBadgeRepair",
+                             "kBadgeGenuine", "kBadgeFakeRefund", "kBadgeInspection")}
+    stars = re.escape(T["kStarsFormat"]).replace("%s", r"(?:[1-5](?:\.5)?|0\.5)")
+    for row in range(min(table.nRows, 12)):
+        cells = dict(zip(captions, (table.getAccessibleAt(row, c).name
+                                    for c in range(table.nColumns))))
+        expect(cells[T["kColumnRecommend"]] == "" or re.fullmatch(stars, cells[T["kColumnRecommend"]]),
+               "stars of row %d: %r" % (row, cells[T["kColumnRecommend"]]))
+        expect(set(cells[T["kColumnProtection"]].split()) <= badges,
+               "badges of row %d: %r" % (row, cells[T["kColumnProtection"]]))
+        expect(re.search(" (%s|%s)$" % (T["kSellerOnline"], T["kSellerOffline"]),
+                         cells[T["kColumnSeller"]]), "seller of row %d: %r" % (
+                             row, cells[T["kColumnSeller"]]))
+        expect(re.fullmatch(r"￥\d+\.\d\d( 运费:\d+\.\d\d)?|\d+\.\d\d|",
+                            cells[T["kColumnPrice"]]), "price of row %d: %r" % (
+                                row, cells[T["kColumnPrice"]]))
+    spoken = [n.name for n in walk(k.frame, descend_tables=True)]
+    bad = [text for text in spoken if "\r" in text or "\n" in text or
+           re.search(r"https?://\S+\.(jpg|png|gif)", text)]
+    expect(not bad, "texts with line breaks or picture addresses: %r" % bad[:5])
+
+
+def page_item(ctx):
+    """The item id of the first row, read from the keyword's search page on the marketplace
+    itself (the list shows no item ids): the last item link before the row's title."""
+    title = ctx.main.cells(T["kColumnTitle"], 1)[0]
+    url = "http://%s/search?q=%s" % (ctx.market_settings["KELVO_SEARCH_HOST"],
+                                     urllib.parse.quote(ctx.keyword.encode("gbk")))
+    opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))  # loopback only
+    page = opener.open(url, timeout=WAIT).read().decode("gbk", "replace")
+    at = page.find(title)
+    expect(at >= 0, "the first row's title %r is not on %s" % (title, url))
+    found = re.findall(r"item\.htm\?id=(\d{8,12})", page[:at])
+    expect(found, "no item link before the title on %s" % url)
+    return found[-1]
+
+
 def road_paste_link(ctx):
     """Paste an item link (Ctrl+V) and press keypad Enter: the item's title becomes the search."""
     k = ctx.main
     key("ctrl+l")
     wait_until("the focus in the bar", k.focus_in_bar)
-    item_id = k.cells("id", 1)[0]  # an item the first search showed
+    item_id = page_item(ctx)  # an item the first search showed
     expect(re.fullmatch(r"\d{8,12}", item_id), "item id: %r" % item_id)
     link = "http://%s/item.htm?id=%s" % (ctx.market_settings["KELVO_ITEM_HOST"], item_id)
     paste(link)
@@ -576,12 +627,13 @@ def road_filter(ctx):
            "rows without xl: %r" % titles)
 
     online = next(n for n in walk(k.frame) if n.getRole() == pyatspi.ROLE_CHECK_BOX and
-                  n.name == T["kFilterOnline"] and showing(n))  # each window has its own bar
+                  n.name == T["kSellerOnline"] and showing(n))  # each window has its own bar
     click(*centre(online))
     both = int(wait_until("the online rows", lambda: (lambda m: m and int(m.group(2)) < shown and m)(
         re.fullmatch(counted + r"，显示(\d+)件", k.status_text()))).group(2))
     expect(k.row_count() == both, "%d rows listed, %d counted" % (k.row_count(), both))
-    expect(set(k.cells("isonline", both)) <= {"1"}, "a row of a seller offline")
+    expect(all(s.endswith(" " + T["kSellerOnline"]) for s in k.cells(T["kColumnSeller"], both)),
+           "a row of a seller offline")
 
     click(*centre(text))
     wait_until("the focus back in the text field", lambda: focused(text))
@@ -764,6 +816,7 @@ ROADS = [
     ("names", road_names, True),
     ("hint", road_hint, True),
     ("type-keyword", road_type_keyword, True),
+    ("reader", road_reader, True),
     ("paste-link", road_paste_link, True),
     ("sort", road_sort, True),
     ("cell-tip", road_cell_tip, True),

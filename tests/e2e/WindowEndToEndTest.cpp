@@ -855,7 +855,7 @@ TEST_F(WindowTest, TheFilterBarNarrowsTheListAsTheUserTypes) {
     // A toggle, clicked where it lies in the window.
     QCheckBox* online = nullptr;
     for (QCheckBox* box : bar->findChildren<QCheckBox*>())
-        if (box->accessibleName() == toQString(text::kFilterOnline)) online = box;
+        if (box->accessibleName() == toQString(text::kSellerOnline)) online = box;
     ASSERT_NE(online, nullptr);
     QTest::mouseClick(window, Qt::LeftButton, {},
                       online->mapTo(frame.get(), QPoint(6, online->height() / 2)));

@@ -2,6 +2,7 @@
 // The list's geometry, hit tests, mouse and keys, and its notifications to the owner.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QScrollBar>
@@ -39,6 +40,45 @@ protected:
 
     std::unique_ptr<CGfxListView> list;
 };
+
+TEST_F(ListBehaviourTest, AScreenReaderReadsTheShownColumnsInTheirOrder) {
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(list.get());
+    ASSERT_NE(iface, nullptr);
+    QAccessibleTableInterface* table = iface->tableInterface();
+    ASSERT_NE(table, nullptr);
+    const auto captions = [&] {
+        QStringList names;
+        for (int c = 0; c < table->columnCount(); ++c) names << table->columnDescription(c);
+        return names;
+    };
+    // The eight columns the user sees (the zero-width data columns are not there), the paid
+    // price right after the price, as the header shows them.
+    EXPECT_EQ(captions(), QString::fromUtf8("推荐 价格&运费 到手价 返还 商品名称 掌柜 销量 消保")
+                              .split(u' '));
+    EXPECT_EQ(table->rowCount(), 60);
+    // Each cell says its words, on one line; the same interface each time it is asked.
+    list->SetItemText(0, kPriceText, test_support::Gbk("￥25.00\r\n运费:10.00"));
+    QAccessibleInterface* price = table->cellAt(0, 1);
+    ASSERT_NE(price, nullptr);
+    EXPECT_EQ(price->text(QAccessible::Name), QStringLiteral("￥25.00 运费:10.00"));
+    EXPECT_EQ(price->tableCellInterface()->columnHeaderCells().value(0)->text(QAccessible::Name),
+              QStringLiteral("价格&运费"));
+    QRect cell;
+    ASSERT_TRUE(list->GetCellRect(0, kPriceText, &cell));
+    EXPECT_EQ(price->rect(), QRect(list->viewport()->mapToGlobal(cell.topLeft()), cell.size()));
+    // A column the user widens into view joins the table where the header shows it.
+    list->SetColumnWidth(kShippingFee, 60);
+    EXPECT_EQ(captions().size(), 9);
+    EXPECT_EQ(captions().last(), QStringLiteral("运费"));
+    // Without its owner's words a cell says its text.
+    list->SetRowPresenter(nullptr);
+    list->SetItemText(0, kSellerNick, "ab");
+    EXPECT_EQ(table->cellAt(0, 5)->text(QAccessible::Name), QStringLiteral("ab"));
+    // Selection both ways.
+    EXPECT_TRUE(table->selectRow(3));
+    EXPECT_TRUE(table->isRowSelected(3));
+    EXPECT_EQ(list->GetSelectedItems(), std::vector<int>{3});
+}
 
 TEST_F(ListBehaviourTest, RowsAreThirtySevenPixelsAndHitTestsFindCells) {
     EXPECT_EQ(list->visualRect(list->GetListModel()->index(3, 1)).height(), 37);

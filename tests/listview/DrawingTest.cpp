@@ -155,7 +155,7 @@ TEST_F(ResultListTest, RowColoursByIndexMarkAndSelection) {
 TEST_F(ResultListTest, WithoutItsOwnersRowPainterTheListPaintsPlainRows) {
     // The list itself knows no result row: the mark, the stars, badges and online marker are the
     // owner's.
-    list->SetRowPainter(nullptr);
+    list->SetRowPresenter(nullptr);
     Fill({Row({{1, " "}, {13, "95 "}, {7, " "}, {10, Gbk("消")}, {17, "1"}, {18, "1"}}),
           Row({{18, "1"}})});
     const QImage image = Grab();

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// CGfxRowPainter: what a report list's owner paints into the rows beyond their text, the colour
-// of a row and the pictures of a cell, and CGfxCellCanvas, the painted cell as the owner sees it.
-// The list stays general: it knows where and when to paint, its owner knows what a row means.
+// CGfxRowPresenter: what a report list's owner adds to the rows beyond their text: the colour of a
+// row, the pictures of a cell, and what a cell says in words to a screen reader; and
+// CGfxCellCanvas, the painted cell as the owner sees it. The list stays general: it knows where
+// and when to paint or speak, its owner knows what a row means.
 #pragma once
 
 #include <QColor>
 #include <QRect>
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 class QPainter;
@@ -48,13 +50,15 @@ private:
     QColor m_under;
 };
 
-class CGfxRowPainter {
+class CGfxRowPresenter {
 public:
-    virtual ~CGfxRowPainter() = default;
+    virtual ~CGfxRowPresenter() = default;
     // The colour under a row's cells; none keeps the list's alternating colours.
     virtual std::optional<QColor> RowColour(const CGfxListView& list, int row) const = 0;
     // Draws a cell's pictures, after its text.
     virtual void PaintCellPictures(const CGfxCellCanvas& cell) const = 0;
+    // What the cell at header position `position` says in words (GBK), pictures included.
+    virtual std::string CellWords(const CGfxListView& list, int row, int position) const = 0;
 };
 
 }  // namespace kelvo
