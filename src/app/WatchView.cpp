@@ -23,8 +23,7 @@ namespace kelvo::app {
 namespace {
 
 // The columns by position (the position is the cell each shows). The item id's column has no
-// width: the list draws its own pictures in positions 1 and 7 of a result list, which the watch
-// window's texts keep out of.
+// width: it is the row's key, not something to read.
 enum WatchCell { kTitleCell, kItemIdCell, kPaidCell, kLowestCell, kTargetCell, kCheckedCell };
 constexpr int kWatchCells = kCheckedCell + 1;
 constexpr int kCenter = 2;  // the list's centred column format, as the result list's prices
