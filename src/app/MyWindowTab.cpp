@@ -66,8 +66,8 @@ std::vector<PaintedButton> CMyWindowTab::AccessibleButtons() {
     for (int i = 0; i < count(); ++i) {
         buttons.push_back({tabText(i), tabRect(i), [this, i] { setCurrentIndex(i); },
                            QAccessible::PageTab, i == currentIndex()});
-        buttons.push_back({toQString(text::kTabCloseName), CloseRect(i),
-                           [this, i] { emit closeClicked(i); }});
+        buttons.push_back(
+            {toQString(text::kTabCloseName), CloseRect(i), [this, i] { emit closeClicked(i); }});
     }
     return buttons;
 }

@@ -65,7 +65,8 @@ public:
     QWidget* Widget() const { return widget(); }
 
     QString text(QAccessible::Text t) const override {
-        const QString name = t == QAccessible::Name && widget() ? m_source.AccessibleName() : QString();
+        const QString name =
+            t == QAccessible::Name && widget() ? m_source.AccessibleName() : QString();
         return name.isEmpty() ? QAccessibleWidget::text(t) : name;
     }
 
@@ -78,8 +79,8 @@ public:
         if (index < 0) return nullptr;
         auto it = m_children.find(index);
         if (it == m_children.end()) {
-            auto* button = new PaintedButtonAccessible(const_cast<PaintedButtonsAccessible&>(*this),
-                                                       index);
+            auto* button =
+                new PaintedButtonAccessible(const_cast<PaintedButtonsAccessible&>(*this), index);
             QAccessible::registerAccessibleInterface(button);
             it = m_children.emplace(index, button).first;
         }
@@ -127,8 +128,7 @@ QRect PaintedButtonAccessible::rect() const {
 
 QAccessible::Role PaintedButtonAccessible::role() const {
     const std::vector<PaintedButton> buttons = m_parent.Buttons();
-    return m_index < static_cast<int>(buttons.size()) ? buttons[m_index].role
-                                                      : QAccessible::Button;
+    return m_index < static_cast<int>(buttons.size()) ? buttons[m_index].role : QAccessible::Button;
 }
 
 QAccessible::State PaintedButtonAccessible::state() const {

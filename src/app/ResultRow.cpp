@@ -101,8 +101,13 @@ std::array<int, 7> ResultColumnWidths(int cx, bool paidShown) {
     const int paid = paidShown ? kPaidColumnWidth : 0;
     if (cx > 900) {
         const int ratingAndPrice = 150 - paid / 2;
-        return {ratingAndPrice, ratingAndPrice, 80, std::max(cx - 860, kMinimumTitleWidth),
-                150,            150,            180};
+        return {ratingAndPrice,
+                ratingAndPrice,
+                80,
+                std::max(cx - 860, kMinimumTitleWidth),
+                150,
+                150,
+                180};
     }
     return {95, 80, 80, std::max(cx - 605 - paid, kMinimumTitleWidth), 120, 100, 130};
 }
@@ -246,8 +251,8 @@ void ResultRowPresenter::PaintCellPictures(const CGfxCellCanvas& cell) const {
         }
         case kSellerNick: {
             // At the right edge of the text's room, which keeps 6 pixels on each side.
-            const int id = cell.Text(kOnlineFlag) == "1" ? res::IDB_SELLER_ONLINE
-                                                         : res::IDB_SELLER_OFFLINE;
+            const int id =
+                cell.Text(kOnlineFlag) == "1" ? res::IDB_SELLER_ONLINE : res::IDB_SELLER_OFFLINE;
             cell.DrawPicture(id, r.left() + r.width() - 6 - cell.PictureWidth(id) - 5);
             break;
         }
@@ -256,8 +261,7 @@ void ResultRowPresenter::PaintCellPictures(const CGfxCellCanvas& cell) const {
     }
 }
 
-std::string ResultRowPresenter::CellWords(const CGfxListView& list, int row,
-                                          int position) const {
+std::string ResultRowPresenter::CellWords(const CGfxListView& list, int row, int position) const {
     if (position < 0 || position >= kCellCount) return std::string(list.GetItemText(row, position));
     return kelvo::CellWords(ResultRowRecord(list, row), static_cast<Cell>(position));
 }

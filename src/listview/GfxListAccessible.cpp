@@ -87,10 +87,13 @@ public:
         }
         return it->second;
     }
-    std::vector<int> Shown() const { return List() ? List()->ShownPositions() : std::vector<int>{}; }
+    std::vector<int> Shown() const {
+        return List() ? List()->ShownPositions() : std::vector<int>{};
+    }
 
     void* interface_cast(QAccessible::InterfaceType type) override {
-        if (type == QAccessible::TableInterface) return static_cast<QAccessibleTableInterface*>(this);
+        if (type == QAccessible::TableInterface)
+            return static_cast<QAccessibleTableInterface*>(this);
         return QAccessibleWidget::interface_cast(type);
     }
 
@@ -147,7 +150,8 @@ public:
     QList<QAccessibleInterface*> selectedCells() const override {
         QList<QAccessibleInterface*> cells;
         for (int row : selectedRows())
-            for (int column = 0; column < columnCount(); ++column) cells.append(cellAt(row, column));
+            for (int column = 0; column < columnCount(); ++column)
+                cells.append(cellAt(row, column));
         return cells;
     }
     int selectedColumnCount() const override { return 0; }
@@ -198,8 +202,7 @@ QAccessibleInterface* CellAccessible::parent() const { return &m_table; }
 QString CellAccessible::text(QAccessible::Text t) const {
     const CGfxListView* list = m_table.List();
     if (t != QAccessible::Name || !isValid()) return {};
-    if (m_row < 0)
-        return list->GetListModel()->headerData(m_position, Qt::Horizontal).toString();
+    if (m_row < 0) return list->GetListModel()->headerData(m_position, Qt::Horizontal).toString();
     return toQString(list->CellWords(m_row, m_position));
 }
 
@@ -232,8 +235,8 @@ QAccessible::State CellAccessible::state() const {
     state.focused = list->hasFocus() && list->GetFocusedItem() == m_row && !shown.empty() &&
                     shown.front() == m_position;
     QRect cell;
-    state.invisible = !list->GetCellRect(m_row, m_position, &cell) ||
-                      !list->viewport()->rect().intersects(cell);
+    state.invisible =
+        !list->GetCellRect(m_row, m_position, &cell) || !list->viewport()->rect().intersects(cell);
     return state;
 }
 

@@ -304,7 +304,8 @@ void CGfxListView::PaintRow(QPainter& p, int row, int top) const {
             }
         }
         if (m_pRowPresenter && label.width() > 0 && label.intersects(clip))
-            m_pRowPresenter->PaintCellPictures(CGfxCellCanvas(p, *this, row, position, label, fill));
+            m_pRowPresenter->PaintCellPictures(
+                CGfxCellCanvas(p, *this, row, position, label, fill));
         if (answeredColour && !(m_dwStyle & GLS_EXINFOROW)) textColour = rowTextColour;
         if (m_dwStyle & GLS_VGRID) {
             p.setPen(gridPen);

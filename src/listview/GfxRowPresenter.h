@@ -23,7 +23,11 @@ class CGfxCellCanvas {
 public:
     CGfxCellCanvas(QPainter& painter, const CGfxListView& list, int row, int position,
                    const QRect& cell, const QColor& under)
-        : m_painter(painter), m_list(list), m_row(row), m_position(position), m_cell(cell),
+        : m_painter(painter),
+          m_list(list),
+          m_row(row),
+          m_position(position),
+          m_cell(cell),
           m_under(under) {}
 
     int Row() const { return m_row; }

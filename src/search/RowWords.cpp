@@ -62,7 +62,8 @@ std::string CellWords(const ItemRecord& row, Cell cell) {
         }
         case kSellerNick:
             return text + ' ' +
-                   std::string(row[kOnlineFlag] == "1" ? text::kSellerOnline : text::kSellerOffline);
+                   std::string(row[kOnlineFlag] == "1" ? text::kSellerOnline
+                                                       : text::kSellerOffline);
         default:
             return GbkReplaceAll(text, "\r\n", " ");
     }

@@ -207,9 +207,10 @@ TEST_F(CaptionBarTest, AScreenReaderFindsAndPressesEveryButtonByName) {
         const char* name;  // UTF-8
         CCaptionBar::Part part;
     };
-    const Expected buttons[] = {{"窗口菜单", CCaptionBar::kIcon},   {"帮助", CCaptionBar::kHelp},
-                                {"设置", CCaptionBar::kSettings},   {"最小化", CCaptionBar::kMinimize},
-                                {"最大化", CCaptionBar::kMaximize}, {"关闭", CCaptionBar::kClose}};
+    const Expected buttons[] = {
+        {"窗口菜单", CCaptionBar::kIcon},   {"帮助", CCaptionBar::kHelp},
+        {"设置", CCaptionBar::kSettings},   {"最小化", CCaptionBar::kMinimize},
+        {"最大化", CCaptionBar::kMaximize}, {"关闭", CCaptionBar::kClose}};
     ASSERT_EQ(strip->childCount(), static_cast<int>(std::size(buttons)));
     for (int i = 0; i < strip->childCount(); ++i) {
         QAccessibleInterface* button = strip->child(i);
@@ -221,12 +222,12 @@ TEST_F(CaptionBarTest, AScreenReaderFindsAndPressesEveryButtonByName) {
         EXPECT_EQ(button->rect(), QRect(caption->mapToGlobal(part.topLeft()), part.size()));
         EXPECT_EQ(strip->indexOfChild(button), i);
         EXPECT_EQ(strip->child(i), button) << "the same interface each time";
-        EXPECT_EQ(strip->childAt(button->rect().center().x(), button->rect().center().y()),
-                  button);
+        EXPECT_EQ(strip->childAt(button->rect().center().x(), button->rect().center().y()), button);
     }
     // Pressed through the accessibility layer, a button does what a click does.
-    auto press = [&](int i) { strip->child(i)->actionInterface()->doAction(
-                                  QAccessibleActionInterface::pressAction()); };
+    auto press = [&](int i) {
+        strip->child(i)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    };
     press(2);
     EXPECT_EQ(links.Urls(), QStringList{QStringLiteral("http://service.test/setting.php")});
     press(3);

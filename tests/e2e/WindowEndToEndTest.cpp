@@ -297,8 +297,9 @@ TEST_F(WindowTest, ThreeSearchesThreeTabsAndClosingOneFreesItsKey) {
     }
     const int other = 1 - frame->TabBar()->currentIndex();
     const QString kept = frame->TabBar()->tabText(1 - other);
-    tabs->child(2 * other + 1)->actionInterface()->doAction(
-        QAccessibleActionInterface::pressAction());
+    tabs->child(2 * other + 1)
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
     ASSERT_EQ(frame->TabBar()->count(), 1);
     EXPECT_EQ(frame->TabBar()->tabText(0), kept);
 }
@@ -429,8 +430,8 @@ TEST(WidthTable, ThePaidColumnsWidthComesFromScoreAndPriceOnAWideView) {
                           Case{0, true, {95, 80, 80, 16, 120, 100, 130}}}) {
         const std::array<int, 7> widths = ResultColumnWidths(c.cx, c.paid);
         EXPECT_EQ(widths, c.widths) << c.cx << " " << c.paid;
-        const int sum = std::accumulate(widths.begin(), widths.end(), 0) +
-                        (c.paid ? kPaidColumnWidth : 0);
+        const int sum =
+            std::accumulate(widths.begin(), widths.end(), 0) + (c.paid ? kPaidColumnWidth : 0);
         if (c.widths[3] > 16) {
             EXPECT_EQ(sum, c.cx) << c.cx << " " << c.paid;  // the columns fill the view
         }

@@ -53,8 +53,8 @@ TEST_F(ListBehaviourTest, AScreenReaderReadsTheShownColumnsInTheirOrder) {
     };
     // The eight columns the user sees (the zero-width data columns are not there), the paid
     // price right after the price, as the header shows them.
-    EXPECT_EQ(captions(), QString::fromUtf8("推荐 价格&运费 到手价 返还 商品名称 掌柜 销量 消保")
-                              .split(u' '));
+    EXPECT_EQ(captions(),
+              QString::fromUtf8("推荐 价格&运费 到手价 返还 商品名称 掌柜 销量 消保").split(u' '));
     EXPECT_EQ(table->rowCount(), 60);
     // Each cell says its words, on one line; the same interface each time it is asked.
     list->SetItemText(0, kPriceText, test_support::Gbk("￥25.00\r\n运费:10.00"));

@@ -62,8 +62,7 @@ public:
     }
     // Compares with the viewport it was given, never asking the list, which may be going away.
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_viewport && event->type() == QEvent::Resize)
-            app::FitResultColumns(m_list);
+        if (watched == m_viewport && event->type() == QEvent::Resize) app::FitResultColumns(m_list);
         return false;
     }
 

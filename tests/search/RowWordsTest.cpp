@@ -10,9 +10,9 @@ namespace kelvo {
 namespace {
 
 TEST(RowWordsTest, RatingHalfStarsFollowTheScore) {
-    const std::pair<const char*, int> cases[] = {{"-1 ", 0}, {"0 ", 1},  {"10 ", 1}, {"11 ", 2},
-                                                 {"55 ", 6}, {"95 ", 10}, {"500 ", 10},
-                                                 {"abc", 1}, {"", 1}};
+    const std::pair<const char*, int> cases[] = {{"-1 ", 0},   {"0 ", 1},  {"10 ", 1},
+                                                 {"11 ", 2},   {"55 ", 6}, {"95 ", 10},
+                                                 {"500 ", 10}, {"abc", 1}, {"", 1}};
     for (const auto& [score, halves] : cases) EXPECT_EQ(RatingHalfStars(score), halves) << score;
 }
 
