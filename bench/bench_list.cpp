@@ -112,7 +112,7 @@ double IntFloor(const std::vector<std::string_view>& texts, bool ascending) {
 std::vector<std::string_view> ColumnTexts(const CGfxListView& list, int position) {
     std::vector<std::string_view> texts(static_cast<std::size_t>(list.GetItemCount()));
     for (std::size_t r = 0; r < texts.size(); ++r)
-        texts[r] = list.GetCellText(static_cast<int>(r), position);
+        texts[r] = list.GetItemText(static_cast<int>(r), position);
     return texts;
 }
 

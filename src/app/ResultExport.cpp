@@ -28,7 +28,7 @@ std::string RowsAsTabText(const CGfxListView& list, const std::vector<int>& rows
     for (const int row : rows) {
         for (std::size_t i = 0; i < columns.size(); ++i) {
             if (i > 0) text += '\t';
-            text += TabField(GbkToUtf8(list.GetCellText(row, columns[i])));
+            text += TabField(GbkToUtf8(list.GetItemText(row, columns[i])));
         }
         text += '\n';
     }
@@ -47,7 +47,7 @@ std::string ListAsCsv(const CGfxListView& list) {
     for (int row = 0; row < list.GetItemCount(); ++row) {
         fields.clear();
         for (const int position : columns)
-            fields.push_back(GbkToUtf8(list.GetCellText(row, position)));
+            fields.push_back(GbkToUtf8(list.GetItemText(row, position)));
         csv += CsvRecord(fields);
     }
     return csv;

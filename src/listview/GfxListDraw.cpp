@@ -290,7 +290,7 @@ void CGfxListView::PaintRow(QPainter& p, int row, int top) const {
             if (textRect.width() > 4) p.fillRect(textRect, textBk);
         }
         if (label.width() > 0 && label.intersects(clip)) {
-            const std::string_view text = GetCellText(row, position);
+            const std::string_view text = GetItemText(row, position);
             if ((m_dwStyle & GLS_IMAGECELLS) &&
                 (m_masks.image & ColumnBit(GetColumnId(position)))) {
                 const int image = ReadLeadingInt(text);
@@ -323,7 +323,7 @@ void CGfxListView::PaintRow(QPainter& p, int row, int top) const {
         if (cell.left() >= clipRight) break;  // only cells in the exposed area
         if (width <= 0 || !cell.intersects(clip)) continue;
 
-        const std::string_view text = GetCellText(row, position);
+        const std::string_view text = GetItemText(row, position);
         const bool focusCell = cellFocus && position == m_nFocusColumn && focusedRow;
         if (text.empty()) {
             if (focusCell) p.fillRect(cell, textBk);

@@ -120,7 +120,7 @@ void CGfxListView::OnPrint(QPainter& painter, int page) {
             const int right = xs[static_cast<std::size_t>(visual) + 1];
             const QRect cell(left, y, right - left, lh);
             const QRect text = cell.adjusted(inset, 0, -inset, 0);
-            const std::string_view cellText = GetCellText(row, position);
+            const std::string_view cellText = GetItemText(row, position);
             const int id = GetColumnId(position);
             painter.setPen(QPen(Qt::black, 0));
             if ((m_dwStyle & GLS_IMAGECELLS) && (m_masks.image & ColumnBit(id))) {

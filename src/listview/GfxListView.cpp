@@ -130,22 +130,18 @@ void CGfxListView::AppendRows(
     m_pModel->AppendRows(count, cellCount, text);
 }
 
-bool CGfxListView::SetItemText(int row, int subItem, std::string_view text) {
-    return m_pModel->SetCell(row, subItem, text);
+bool CGfxListView::SetItemText(int row, int cell, std::string_view text) {
+    return m_pModel->SetCell(row, cell, text);
 }
 
-std::string_view CGfxListView::GetItemText(int row, int subItem) const {
-    return m_pModel->Cell(row, subItem);
-}
-
-std::string_view CGfxListView::GetCellText(int row, int position) const {
-    return m_pModel->Cell(row, position);
+std::string_view CGfxListView::GetItemText(int row, int cell) const {
+    return m_pModel->Cell(row, cell);
 }
 
 std::string CGfxListView::CellWords(int row, int position) const {
     if (m_pRowPresenter) return m_pRowPresenter->CellWords(*this, row, position);
     // One line: each line break a space.
-    const std::string_view text = GetCellText(row, position);
+    const std::string_view text = GetItemText(row, position);
     std::string words;
     words.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -597,7 +593,7 @@ bool CGfxListView::OpenTextEditor(int row, int position, bool byClick) {
         ColumnAlignment(position < static_cast<int>(columns.size())
                             ? columns[static_cast<std::size_t>(position)].format
                             : 0);
-    auto* editor = new CGfxInEdit(this, row, position, toQString(GetCellText(row, position)), rect,
+    auto* editor = new CGfxInEdit(this, row, position, toQString(GetItemText(row, position)), rect,
                                   alignment, byClick);
     ApplyCellFormat(row, position, editor);
     m_pEditor = editor;
@@ -609,11 +605,11 @@ bool CGfxListView::OpenTextEditor(int row, int position, bool byClick) {
 bool CGfxListView::OpenComboEditor(int row, int position, bool editable, bool byClick) {
     if (row < 0 || row >= GetItemCount() || GetColumnId(position) < 0) return false;
     ExInfo info = CellQuery(NTEX_COMBOITEMS, row, position);
-    info.text = std::string(GetCellText(row, position));
+    info.text = std::string(GetItemText(row, position));
     if (!SendExInfo(info)) return false;  // no items, no drop-down
     QRect rect;
     if (!EditorRect(row, position, true, &rect)) return false;
-    auto* editor = new CGfxInCombo(this, row, position, toQString(GetCellText(row, position)),
+    auto* editor = new CGfxInCombo(this, row, position, toQString(GetItemText(row, position)),
                                    info.items, rect, editable, byClick);
     ApplyCellFormat(row, position, editor);
     m_pEditor = editor;
@@ -843,7 +839,7 @@ void CGfxListView::mouseMoveEvent(QMouseEvent* event) {
         if (row >= 0 && position == kTipPosition && !imageCell) {
             cell.setTop(cell.top() - 1);
             // The cell's text starts 6 pixels in; the tip draws it one pixel further left.
-            m_pTip->ShowTip(cell, GetCellText(row, position), 6 - 1);
+            m_pTip->ShowTip(cell, GetItemText(row, position), 6 - 1);
         }
     }
     QTreeView::mouseMoveEvent(event);

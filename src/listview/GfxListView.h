@@ -92,11 +92,10 @@ public:
     // Appends `count` rows of `cellCount` cells at once (one model change, however many rows).
     void AppendRows(std::size_t count, int cellCount,
                     const std::function<std::string_view(std::size_t row, int cell)>& text);
-    bool SetItemText(int row, int subItem, std::string_view text);
-    std::string_view GetItemText(int row, int subItem) const;
-    // The text a cell shows: the row's sub-item whose number is the header position. Valid until
-    // the row changes.
-    std::string_view GetCellText(int row, int position) const;
+    // A row's cell `cell` (sub-item): the column at header position `cell` shows it, whatever
+    // that column's id. Texts are valid until the row changes.
+    bool SetItemText(int row, int cell, std::string_view text);
+    std::string_view GetItemText(int row, int cell) const;
     bool SetItemData(int row, std::uint32_t data);
     std::uint32_t GetItemData(int row) const;
     bool DeleteItem(int row);

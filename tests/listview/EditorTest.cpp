@@ -74,7 +74,7 @@ protected:
 };
 
 TEST_F(EditorTest, TheEditorOpensOverTheFocusCellAndEnterCommitsThroughTheOwner) {
-    const std::string before(list->GetCellText(3, 4));
+    const std::string before(list->GetItemText(3, 4));
     auto* edit = qobject_cast<CGfxInEdit*>(OpenByClicks(3, 4));
     ASSERT_NE(edit, nullptr);
     EXPECT_TRUE(edit->hasFocus());
@@ -99,7 +99,7 @@ TEST_F(EditorTest, TheEditorOpensOverTheFocusCellAndEnterCommitsThroughTheOwner)
     EXPECT_EQ(setValues[0].row, 3);
     EXPECT_EQ(setValues[0].columnId, list->GetColumnId(4));
     EXPECT_EQ(setValues[0].text, "abc");
-    EXPECT_EQ(list->GetCellText(3, 4), "[abc]") << "the owner's answer is the cell's text";
+    EXPECT_EQ(list->GetItemText(3, 4), "[abc]") << "the owner's answer is the cell's text";
 
     // An owner that does not answer: the committed text stays.
     answerSetValue = false;
@@ -110,11 +110,11 @@ TEST_F(EditorTest, TheEditorOpensOverTheFocusCellAndEnterCommitsThroughTheOwner)
     list->setFocus();  // the editor loses the focus: it commits
     Settle();
     EXPECT_EQ(list->GetCellEditor(), nullptr);
-    EXPECT_EQ(list->GetCellText(3, 4), "plain");
+    EXPECT_EQ(list->GetItemText(3, 4), "plain");
 }
 
 TEST_F(EditorTest, EscapeAndAnUnchangedTextLeaveTheCellAndTellTheOwnerNothing) {
-    const std::string before(list->GetCellText(2, 4));
+    const std::string before(list->GetItemText(2, 4));
     auto* edit = qobject_cast<CGfxInEdit*>(OpenByClicks(2, 4));
     ASSERT_NE(edit, nullptr);
     edit->selectAll();
@@ -123,7 +123,7 @@ TEST_F(EditorTest, EscapeAndAnUnchangedTextLeaveTheCellAndTellTheOwnerNothing) {
     Settle();
     EXPECT_EQ(list->GetCellEditor(), nullptr);
     EXPECT_TRUE(list->hasFocus());
-    EXPECT_EQ(list->GetCellText(2, 4), before);
+    EXPECT_EQ(list->GetItemText(2, 4), before);
     EXPECT_TRUE(setValues.empty());
 
     ASSERT_NE(OpenByClicks(2, 4), nullptr);
@@ -139,7 +139,7 @@ TEST_F(EditorTest, TabMovesToTheNextEditableCellAndArrowsLeaveTheEditor) {
     QTest::keyClicks(edit, QStringLiteral("one"));
     QTest::keyClick(edit, Qt::Key_Tab);
     Settle();
-    EXPECT_EQ(list->GetCellText(1, 4), "[one]") << "Tab commits";
+    EXPECT_EQ(list->GetItemText(1, 4), "[one]") << "Tab commits";
     edit = qobject_cast<CGfxInEdit*>(list->GetCellEditor());
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(edit->Row(), 1);
@@ -176,7 +176,7 @@ TEST_F(EditorTest, TabMovesToTheNextEditableCellAndArrowsLeaveTheEditor) {
     QTest::keyClick(edit, Qt::Key_Tab);
     Settle();
     EXPECT_EQ(list->GetCellEditor(), nullptr);
-    EXPECT_EQ(list->GetCellText(last, 6), "[end]");
+    EXPECT_EQ(list->GetItemText(last, 6), "[end]");
 }
 
 TEST_F(EditorTest, TheDropDownOpensOnlyWithTheOwnersItems) {
@@ -191,7 +191,7 @@ TEST_F(EditorTest, TheDropDownOpensOnlyWithTheOwnersItems) {
     QTest::keyClick(combo, Qt::Key_Return);
     Settle();
     EXPECT_EQ(list->GetCellEditor(), nullptr);
-    EXPECT_EQ(list->GetCellText(4, 6), "[beta]");
+    EXPECT_EQ(list->GetItemText(4, 6), "[beta]");
 }
 
 TEST_F(EditorTest, AnEditorDestroyedWhileFocusedCommitsNothing) {

@@ -37,7 +37,7 @@ TEST(ListModel, PassesTheModelCheckerThroughEveryChange) {
     EXPECT_EQ(model.data(model.index(5, 3)).toString(), QStringLiteral("返还"));
     list.SetItemState(4, GLIS_SELECTED | GLIS_FOCUSED, GLIS_SELECTED | GLIS_FOCUSED);
     list.OnColumnClick(3);
-    list.SortRows([&](int a, int b) { return list.GetCellText(a, 0) < list.GetCellText(b, 0); });
+    list.SortRows([&](int a, int b) { return list.GetItemText(a, 0) < list.GetItemText(b, 0); });
     list.DeleteItem(0);
     list.DeleteColumn(2);
     list.DeleteAllItems();

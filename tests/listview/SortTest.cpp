@@ -127,7 +127,7 @@ protected:
     std::vector<std::string> Column(int position) {
         std::vector<std::string> texts;
         for (int r = 0; r < list->GetItemCount(); ++r)
-            texts.emplace_back(list->GetCellText(r, position));
+            texts.emplace_back(list->GetItemText(r, position));
         return texts;
     }
 
@@ -229,7 +229,7 @@ TEST_F(ListHeaderSortTest, SelectionAndFocusFollowTheirRows) {
     for (int row : {159, 187, 188, 189})
         EXPECT_TRUE(list->selectionModel()->isRowSelected(row, QModelIndex())) << row;
     EXPECT_EQ(list->GetFocusedItem(), 187);
-    EXPECT_EQ(list->GetCellText(187, kNumeric), "12");
+    EXPECT_EQ(list->GetItemText(187, kNumeric), "12");
     // The first selected row was scrolled into view.
     const QRect shown = list->GetRowRect(159);
     EXPECT_GE(shown.top(), 0);
@@ -238,10 +238,10 @@ TEST_F(ListHeaderSortTest, SelectionAndFocusFollowTheirRows) {
     // The owner's order by its own keys leaves the header alone.
     std::vector<std::int32_t> keys;
     for (int r = 0; r < list->GetItemCount(); ++r)
-        keys.push_back(std::stoi(std::string(list->GetCellText(r, kNumeric))) % 7);
+        keys.push_back(std::stoi(std::string(list->GetItemText(r, kNumeric))) % 7);
     list->SortRowsByKeys(keys, true);
-    EXPECT_EQ(list->GetCellText(0, kNumeric), "196");  // the first key 0 in the current order
-    EXPECT_EQ(list->GetCellText(list->GetFocusedItem(), kNumeric), "12");
+    EXPECT_EQ(list->GetItemText(0, kNumeric), "196");  // the first key 0 in the current order
+    EXPECT_EQ(list->GetItemText(list->GetFocusedItem(), kNumeric), "12");
     EXPECT_EQ(list->GetHeaderCtrl()->GetSortColumn(), kNumeric);
 }
 

@@ -64,7 +64,7 @@ TEST_F(CellTipTest, ACutTitleShowsTheTipOverItsTextAndAnUncutOneNone) {
     const QRect cell = Cell(2);
     MoveTo(cell.center());
     ASSERT_TRUE(tip->isVisible());
-    const QString text = toQString(list->GetCellText(2, kTitle));
+    const QString text = toQString(list->GetItemText(2, kTitle));
     EXPECT_EQ(tip->Text(), text);
     const int textWidth = QFontMetrics(CGfxListView::ListFont()).horizontalAdvance(text);
     const QPoint cellTopLeft = list->viewport()->mapToGlobal(cell.topLeft());
