@@ -419,15 +419,23 @@ double OpenUntilPainted(const std::function<QWidget*()>& open) {
     return painted ? Seconds(took) : -1;
 }
 
-void OpenWindow(benchmark::State& state, const std::function<QWidget*()>& open) {
+// Each iteration's time is what `measure` returns, in seconds; a negative time ends the run
+// with `error`.
+void TimeIterations(benchmark::State& state, const std::function<double()>& measure,
+                    const char* error) {
     for (auto _ : state) {
-        const double seconds = OpenUntilPainted(open);
+        const double seconds = measure();
         if (seconds < 0) {
-            state.SkipWithError("the window did not paint");
+            state.SkipWithError(error);
             break;
         }
         state.SetIterationTime(seconds);
     }
+}
+
+void OpenWindow(benchmark::State& state, const std::function<QWidget*()>& open) {
+    TimeIterations(
+        state, [&] { return OpenUntilPainted(open); }, "the window did not paint");
 }
 
 void ChartOpen(benchmark::State& state) {
@@ -492,14 +500,8 @@ double TimeToFirstPaint(const char* program) {
 }
 
 void StartFirstPaint(benchmark::State& state, const char* program) {
-    for (auto _ : state) {
-        const double seconds = TimeToFirstPaint(program);
-        if (seconds < 0) {
-            state.SkipWithError("no first paint");
-            break;
-        }
-        state.SetIterationTime(seconds);
-    }
+    TimeIterations(
+        state, [&] { return TimeToFirstPaint(program); }, "no first paint");
 }
 
 void KelvoStart(benchmark::State& state) { StartFirstPaint(state, KELVO_PATH); }

@@ -8,6 +8,8 @@
 
 #include <map>
 
+#include "listview/GfxAccessibleLeaf.h"
+
 namespace kelvo::app {
 namespace {
 
@@ -15,22 +17,14 @@ class PaintedButtonsAccessible;
 
 // One painted button. It asks its widget for its current state whenever it is read, and is
 // invalid once the widget no longer paints a button at its index.
-class PaintedButtonAccessible final : public QAccessibleInterface,
-                                      public QAccessibleActionInterface {
+class PaintedButtonAccessible final : public CGfxAccessibleLeaf, public QAccessibleActionInterface {
 public:
     PaintedButtonAccessible(PaintedButtonsAccessible& parent, int index)
         : m_parent(parent), m_index(index) {}
 
     bool isValid() const override;
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override;
     QAccessibleInterface* parent() const override;
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QString text(QAccessible::Text t) const override;
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override;
     QAccessible::Role role() const override;
     QAccessible::State state() const override;
@@ -108,8 +102,6 @@ private:
 bool PaintedButtonAccessible::isValid() const {
     return m_parent.Widget() && m_index < m_parent.ButtonCount();
 }
-
-QWindow* PaintedButtonAccessible::window() const { return m_parent.window(); }
 
 QAccessibleInterface* PaintedButtonAccessible::parent() const { return &m_parent; }
 

@@ -3,7 +3,6 @@
 #include "app/ResultRow.h"
 
 #include <QHeaderView>
-#include <QScrollBar>
 
 #include <algorithm>
 

@@ -45,6 +45,10 @@ void CWatchRounds::Stop() {
     // First the channel: nothing of the round reaches this object from now on.
     if (m_channel) m_channel->Close();
     if (m_round) m_round->Stop();
+    ReleaseWorker();
+}
+
+void CWatchRounds::ReleaseWorker() {
     if (m_worker.joinable()) {
         if (m_joiner) {
             m_joiner->Adopt(std::move(m_worker));
@@ -89,15 +93,7 @@ bool CWatchRounds::Launch(Kind kind, const std::string& itemId) {
 
 void CWatchRounds::Finished(Kind kind, const RoundReport& report) {
     // The worker's last act was to post this: it ends at once, and the joiner joins it.
-    if (m_worker.joinable()) {
-        if (m_joiner) {
-            m_joiner->Adopt(std::move(m_worker));
-        } else {
-            m_worker.join();
-        }
-    }
-    m_channel.reset();
-    m_round.reset();
+    ReleaseWorker();
     if (kind != Kind::OneItem) {
         Plan(report.nextRound > std::chrono::seconds(0) ? report.nextRound : m_settings.interval);
     }

@@ -61,6 +61,8 @@ private:
     // The GUI thread's side of a finished round: the worker goes to the joiner, the next timed
     // round is planned, and roundFinished is raised.
     void Finished(Kind kind, const RoundReport& report);
+    // Hands the worker to the joiner (or joins it) and lets go of its channel and round.
+    void ReleaseWorker();
     // Plans the next timed round `after` from now.
     void Plan(std::chrono::seconds after);
     void OnTimer();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "art/QtText.h"
+#include "listview/GfxAccessibleLeaf.h"
 #include "listview/GfxHeaderCtrl.h"
 #include "listview/GfxListModel.h"
 #include "listview/GfxListView.h"
@@ -23,21 +24,14 @@ class ListAccessible;
 
 // A header cell (row -1) or a cell of the table. It reads the list whenever it is asked, so it
 // stays right while the rows change under it; the table drops its cells at every model change.
-class CellAccessible final : public QAccessibleInterface, public QAccessibleTableCellInterface {
+class CellAccessible final : public CGfxAccessibleLeaf, public QAccessibleTableCellInterface {
 public:
     CellAccessible(ListAccessible& table, int row, int position)
         : m_table(table), m_row(row), m_position(position) {}
 
     bool isValid() const override;
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override;
     QAccessibleInterface* parent() const override;
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QString text(QAccessible::Text t) const override;
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override;
     QAccessible::Role role() const override {
         return m_row < 0 ? QAccessible::ColumnHeader : QAccessible::Cell;
@@ -194,8 +188,6 @@ bool CellAccessible::isValid() const {
     const CGfxListView* list = m_table.List();
     return list && m_row < list->GetItemCount() && m_position < list->GetColumnCount();
 }
-
-QWindow* CellAccessible::window() const { return m_table.window(); }
 
 QAccessibleInterface* CellAccessible::parent() const { return &m_table; }
 

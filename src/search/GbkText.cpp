@@ -8,6 +8,19 @@
 
 namespace kelvo {
 
+bool IsGbkCharacterStart(std::string_view text, std::size_t candidate, std::size_t& boundary) {
+    // Walking from a character start, the position after any byte that is no lead byte is a
+    // character start too (that byte stands alone, or ends a pair). So the walk only needs to
+    // cover the run of lead bytes just before the candidate.
+    const char* base = text.data();
+    std::size_t sync = candidate;
+    while (sync > boundary && IsGbkLeadByte(static_cast<unsigned char>(base[sync - 1]))) --sync;
+    boundary = sync;
+    while (boundary < candidate)
+        boundary += IsGbkLeadByte(static_cast<unsigned char>(base[boundary])) ? 2 : 1;
+    return boundary == candidate;
+}
+
 int GbkFind(std::string_view text, std::string_view needle, int from) {
     if (from < 0 || static_cast<std::size_t>(from) > text.size()) return -1;
     if (needle.empty()) return from;
@@ -18,15 +31,7 @@ int GbkFind(std::string_view text, std::string_view needle, int from) {
         const void* hit = memmem(base + at, text.size() - at, needle.data(), needle.size());
         if (!hit) return -1;
         const std::size_t candidate = static_cast<const char*>(hit) - base;
-        // Walking from a character start, the position after any byte that is no lead byte is a
-        // character start too (that byte stands alone, or ends a pair). So the walk only needs
-        // to cover the run of lead bytes just before the candidate.
-        std::size_t sync = candidate;
-        while (sync > boundary && IsGbkLeadByte(static_cast<unsigned char>(base[sync - 1]))) --sync;
-        boundary = sync;
-        while (boundary < candidate)
-            boundary += IsGbkLeadByte(static_cast<unsigned char>(base[boundary])) ? 2 : 1;
-        if (boundary == candidate) return static_cast<int>(candidate);
+        if (IsGbkCharacterStart(text, candidate, boundary)) return static_cast<int>(candidate);
         at = candidate + 1;  // the candidate was a second byte
     }
     return -1;

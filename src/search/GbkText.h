@@ -13,6 +13,12 @@ namespace kelvo {
 // Bytes 0x81-0xFE start a double-byte character in GBK; every other byte is a character alone.
 inline bool IsGbkLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
 
+// Whether byte `candidate` of `text` starts a character, for searches that go forward through a
+// text: `boundary` is a known character start at or before the candidate, and moves to the
+// character start the walk reached (the candidate, or the start just past it), for the next
+// question.
+bool IsGbkCharacterStart(std::string_view text, std::size_t candidate, std::size_t& boundary);
+
 // The offset of the first occurrence of `needle` that starts at a character start at or after
 // `from` (itself a character start), or -1.
 int GbkFind(std::string_view text, std::string_view needle, int from = 0);

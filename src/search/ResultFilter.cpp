@@ -70,14 +70,9 @@ bool ContainsFolded(std::string_view text, std::string_view folded) {
         const void* hit = std::memchr(base + at, first, last - at + 1);
         if (!hit) return false;
         const std::size_t candidate = static_cast<const char*>(hit) - base;
-        // As GbkFind: walk from the last known character start over the run of lead bytes
-        // before the candidate, to see whether it starts a character.
-        std::size_t sync = candidate;
-        while (sync > boundary && IsGbkLeadByte(static_cast<unsigned char>(base[sync - 1]))) --sync;
-        boundary = sync;
-        while (boundary < candidate)
-            boundary += IsGbkLeadByte(static_cast<unsigned char>(base[boundary])) ? 2 : 1;
-        if (boundary == candidate && ReadsFoldedAt(text, candidate, folded)) return true;
+        if (IsGbkCharacterStart(text, candidate, boundary) &&
+            ReadsFoldedAt(text, candidate, folded))
+            return true;
         at = candidate + 1;
     }
     return false;

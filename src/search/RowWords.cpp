@@ -23,8 +23,10 @@ const std::array<BadgeWords, 7>& Badges() {
     return badges;
 }
 
+const BadgeWords& BadgeWordsOf(Badge badge) { return Badges()[static_cast<std::size_t>(badge)]; }
+
 bool HasBadge(std::string_view codes, Badge badge) {
-    return GbkContains(codes, Badges()[static_cast<std::size_t>(badge)].letter);
+    return GbkContains(codes, BadgeWordsOf(badge).letter);
 }
 
 int RatingHalfStars(std::string_view score) {

@@ -24,6 +24,7 @@ struct BadgeWords {
 
 // Every badge, the mall first.
 const std::array<BadgeWords, 7>& Badges();
+const BadgeWords& BadgeWordsOf(Badge badge);
 
 // Whether the badge letters `codes` (kProtectionCodes) hold `badge`'s letter.
 bool HasBadge(std::string_view codes, Badge badge);

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "TextWidth.h"
-#include "kelvo/Texts.h"
 #include "search/CsvText.h"
+#include "search/RowWords.h"
 #include "text/TextCodec.h"
 
 namespace kelvo::cli {
@@ -85,15 +85,18 @@ struct LegendEntry {
 };
 
 std::vector<LegendEntry> AllLegendEntries() {
+    const auto badge = [](Badge b, std::string_view longText, std::string_view shortText) {
+        return LegendEntry{GbkToUtf8(BadgeWordsOf(b).letter), longText, shortText};
+    };
     return {
         {"*", "seller online", "online"},
-        {GbkToUtf8(text::kMallLetter), "mall shop", "mall"},
-        {GbkToUtf8(text::kBadgeConsumerLetter), "consumer protection", "insured"},
-        {GbkToUtf8(text::kBadgeSevenDaysLetter), "7-day returns", "7-day"},
-        {GbkToUtf8(text::kBadgeRepairLetter), "30-day repair", "repair"},
-        {GbkToUtf8(text::kBadgeGenuineLetter), "genuine goods", "genuine"},
-        {GbkToUtf8(text::kBadgeFakeRefundLetter), "pays 3x for a fake", "3x-fake"},
-        {GbkToUtf8(text::kBadgeInspectionLetter), "third-party inspection", "checked"},
+        badge(Badge::Mall, "mall shop", "mall"),
+        badge(Badge::Consumer, "consumer protection", "insured"),
+        badge(Badge::SevenDays, "7-day returns", "7-day"),
+        badge(Badge::Repair, "30-day repair", "repair"),
+        badge(Badge::Genuine, "genuine goods", "genuine"),
+        badge(Badge::FakeRefund, "pays 3x for a fake", "3x-fake"),
+        badge(Badge::Inspection, "third-party inspection", "checked"),
     };
 }
 
