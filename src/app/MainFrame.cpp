@@ -18,6 +18,7 @@
 #include "ResourceIds.h"
 #include "app/AboutDlg.h"
 #include "app/CaptionBar.h"
+#include "app/WindowColours.h"
 #include "app/ChildFrame.h"
 #include "app/DropNotifier.h"
 #include "app/FloatWnd.h"
@@ -165,8 +166,8 @@ void CMainFrame::BuildShell() {
     m_header = new CHeaderToolbar(m_endpoints);
     m_header->SetBarRect(QRect(0, 0, 0, 60));
     m_header->SetGradient(1);
-    m_header->SetColorA(QColor(81, 128, 210));
-    m_header->SetColorB(QColor(81, 128, 210));
+    m_header->SetColorA(kHeaderBlue);
+    m_header->SetColorB(kHeaderBlue);
     m_topBars->addWidget(m_header);
 
     m_toolbar = new CTrueColorToolBar;

@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include "ResourceIds.h"
+#include "app/WindowColours.h"
 #include "art/KelvoArt.h"
 #include "art/QtText.h"
 #include "kelvo/Texts.h"
@@ -16,7 +17,7 @@ namespace kelvo::app {
 namespace {
 
 constexpr QColor kBackground{224, 223, 227};
-constexpr QColor kCurrentFill{64, 107, 182};
+constexpr QColor kCurrentFill = kTabBlue;
 constexpr QColor kOtherFill{84, 108, 250};
 constexpr QColor kFrame{0, 0, 255};
 constexpr int kCloseSize = 16;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/ChartAxes.h"
+#include "app/WindowColours.h"
 #include "search/PriceSeries.h"
 
 namespace kelvo::app {
@@ -47,12 +48,12 @@ public:
 
     // The program's colours: the last price in the tab bar's blue, the paid price in the list's
     // cash-back green, the band in the header bar's blue (translucent), the lowest price in the
-    // list's pink. The band is the header bar's blue (81, 128, 210) at a quarter over the white
-    // plot, given as the opaque colour it makes.
-    static constexpr QColor kLastColour{64, 107, 182};
-    static constexpr QColor kPaidColour{64, 167, 94};
+    // list's pink. The band is kHeaderBlue at a quarter over the white plot, given as the opaque
+    // colour it makes.
+    static constexpr QColor kLastColour = kTabBlue;
+    static constexpr QColor kPaidColour = kCashBackGreen;
     static constexpr QColor kBandColour{211, 223, 244};
-    static constexpr QColor kLowestColour{255, 0, 128};
+    static constexpr QColor kLowestColour = kShippingPink;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

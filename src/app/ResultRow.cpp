@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "ResourceIds.h"
+#include "app/WindowColours.h"
 #include "kelvo/Texts.h"
 #include "listview/GfxColumnManager.h"
 #include "listview/GfxHeaderCtrl.h"
@@ -21,8 +22,6 @@ constexpr std::uint32_t kSortable = COLDEF_SORTABLE | COLDEF_FIXEDWIDTH;
 
 constexpr int kMinimumTitleWidth = 16;
 
-const QColor kGreen{64, 167, 94};
-const QColor kShippingColour{255, 0, 128};
 const QColor kMarkedRow{181, 213, 137};  // the row of the item the view was opened for
 
 // The picture of each protection badge, in the order they are drawn.
@@ -182,19 +181,19 @@ int AnswerResultQuery(CGfxListView* list, ExInfo& info) {
     if (info.itemData < 25 || (info.itemData > 200 && info.itemData % 2 == 0))
         info.flags |= EXF_BOLD;
     info.flags |= EXF_BKCOLOR;
-    info.bkColor = info.row % 2 == 0 ? kGreen : QColor(255, 255, 255);
+    info.bkColor = info.row % 2 == 0 ? kCashBackGreen : QColor(255, 255, 255);
     switch (info.columnId) {
         case 3:  // the rebate
             info.flags |= EXF_UNDERLINE | EXF_TEXTCOLOR;
-            info.textColor = kGreen;
+            info.textColor = kCashBackGreen;
             break;
         case 4:  // the seller
             info.flags |= EXF_TEXTCOLOR;
-            info.textColor = kGreen;
+            info.textColor = kCashBackGreen;
             break;
         case 8:  // the shipping fee
             info.flags |= EXF_TEXTCOLOR;
-            info.textColor = kShippingColour;
+            info.textColor = kShippingPink;
             break;
         case kPriceColumnId: {  // "￥price\r\n运费:fee" with a shipping fee
             const std::string_view trend = list->GetItemText(info.row, kTrendSubItem);
