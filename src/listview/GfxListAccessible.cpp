@@ -113,12 +113,14 @@ public:
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
         const CGfxListView* list = List();
+        if (!list) return -1;
         for (const auto& [key, cell] : m_cells)
             if (cell == child) return (key.first + 1) * list->GetColumnCount() + key.second;
         return -1;
     }
     QAccessibleInterface* childAt(int x, int y) const override {
         CGfxListView* list = List();
+        if (!list) return nullptr;
         const QPoint inViewport = list->viewport()->mapFromGlobal(QPoint(x, y));
         int position = -1;
         const int row = list->HitTestItem(inViewport, &position);
