@@ -349,7 +349,7 @@ SortStall MeasureSortStall(int runs) {
     const std::string page = LargestPage();
     test_support::RawHttpServer server(test_support::RawReply::Http(200, page));
     CGfxListView list;
-    list.InsertColumn(0, "n", 0, 80, 0);
+    list.InsertColumn(0, "n", 0, 80, ColumnId{0});
     std::vector<std::string> numbers(100000);
     std::mt19937 random(11);
     for (std::string& n : numbers) n = std::to_string(random() % 1000000);

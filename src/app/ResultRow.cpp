@@ -55,8 +55,8 @@ std::string_view TrendText(int trend) { return trend > 0 ? "1" : trend < 0 ? "-1
 void PlacePaidColumn(CGfxListView& list) {
     // The paid price is shown right after the price, whatever its header position (which names
     // the cell it shows).
-    const int paid = ResultColumnPosition(list, kPaidColumnId);
-    const int price = ResultColumnPosition(list, kPriceColumnId);
+    const int paid = ResultColumnPosition(list, kPaidPrice);
+    const int price = ResultColumnPosition(list, kPriceText);
     if (paid < 0 || price < 0) return;
     QHeaderView* header = list.GetHeaderCtrl();
     const int from = header->visualIndex(paid);
@@ -68,26 +68,26 @@ void PlacePaidColumn(CGfxListView& list) {
 
 const std::array<ResultColumn, kCellCount>& ResultColumns() {
     static const std::array<ResultColumn, kCellCount> columns = {{
-        {0, "id", 0, 0, kFixed},
-        {1, text::kColumnRecommend, 0, 100, kFixed},
-        {2, text::kColumnPrice, 2, 80, COLDEF_NUMERIC | kFixed},
-        {3, text::kColumnRebate, 0, 100, kSortable},
-        {7, text::kColumnTitle, 0, 250, kFixed},
-        {4, text::kColumnSeller, 0, 130, kFixed},
-        {5, text::kColumnSales, 2, 100, kFixed},
-        {6, text::kColumnProtection, 0, 150, kFixed},
-        {8, text::kColumnShipping, 0, 0, kSortable},
-        {9, text::kColumnPicture, 0, 0, kFixed},
-        {10, text::kColumnProtectionCodes, 0, 0, kFixed},
-        {11, text::kColumnSalesCount, 0, 0, kSortable},
-        {12, text::kColumnPriceNumber, 0, 0, kSortable},
-        {13, text::kColumnScore, 0, 0, kSortable},
-        {14, "usernumber", 0, 0, kFixed},
-        {15, "returnP", 0, 0, kFixed},
-        {16, "returnN", 0, 0, kFixed},
-        {17, "isonline", 0, 0, kFixed},
-        {18, "issamegoods", 0, 0, kFixed},
-        {kPaidColumnId, text::kColumnPaid, 2, kPaidColumnWidth, COLDEF_DOTNUMERIC | kSortable},
+        {ColumnId{0}, "id", 0, 0, kFixed},
+        {ColumnId{1}, text::kColumnRecommend, 0, 100, kFixed},
+        {ColumnId{2}, text::kColumnPrice, 2, 80, COLDEF_NUMERIC | kFixed},
+        {ColumnId{3}, text::kColumnRebate, 0, 100, kSortable},
+        {ColumnId{7}, text::kColumnTitle, 0, 250, kFixed},
+        {ColumnId{4}, text::kColumnSeller, 0, 130, kFixed},
+        {ColumnId{5}, text::kColumnSales, 2, 100, kFixed},
+        {ColumnId{6}, text::kColumnProtection, 0, 150, kFixed},
+        {ColumnId{8}, text::kColumnShipping, 0, 0, kSortable},
+        {ColumnId{9}, text::kColumnPicture, 0, 0, kFixed},
+        {ColumnId{10}, text::kColumnProtectionCodes, 0, 0, kFixed},
+        {ColumnId{11}, text::kColumnSalesCount, 0, 0, kSortable},
+        {ColumnId{12}, text::kColumnPriceNumber, 0, 0, kSortable},
+        {ColumnId{13}, text::kColumnScore, 0, 0, kSortable},
+        {ColumnId{14}, "usernumber", 0, 0, kFixed},
+        {ColumnId{15}, "returnP", 0, 0, kFixed},
+        {ColumnId{16}, "returnN", 0, 0, kFixed},
+        {ColumnId{17}, "isonline", 0, 0, kFixed},
+        {ColumnId{18}, "issamegoods", 0, 0, kFixed},
+        {ColumnId{19}, text::kColumnPaid, 2, kPaidColumnWidth, COLDEF_DOTNUMERIC | kSortable},
     }};
     return columns;
 }
@@ -113,7 +113,7 @@ std::array<int, 7> ResultColumnWidths(int cx, bool paidShown) {
 void SetUpResultList(CGfxListView& list, std::string_view layoutName) {
     static const ResultRowPresenter presenter;
     CGfxColumnManager* manager = list.CreateColumnManager();
-    std::vector<int> shown;
+    std::vector<ColumnId> shown;
     for (const ResultColumn& c : ResultColumns()) {
         manager->AddColumnDef(c.id, c.caption, std::nullopt, c.align, c.width, c.flags);
         shown.push_back(c.id);
@@ -133,7 +133,7 @@ void SetUpResultList(CGfxListView& list, std::string_view layoutName) {
 
 void FitResultColumns(CGfxListView& list) {
     if (list.GetColumnCount() < 8) return;
-    const int paid = ResultColumnPosition(list, kPaidColumnId);
+    const int paid = ResultColumnPosition(list, kPaidPrice);
     const std::array<int, 7> widths = ResultColumnWidths(list.viewport()->width(), paid >= 0);
     list.setUpdatesEnabled(false);
     for (int position = 1; position <= 7; ++position)
@@ -142,7 +142,18 @@ void FitResultColumns(CGfxListView& list) {
     list.setUpdatesEnabled(true);
 }
 
-int ResultColumnPosition(const CGfxListView& list, int id) {
+ColumnId ResultColumnId(Cell cell) { return ResultColumns()[static_cast<std::size_t>(cell)].id; }
+
+std::optional<Cell> ResultColumnCell(ColumnId id) {
+    const auto& columns = ResultColumns();
+    const auto it = std::find_if(columns.begin(), columns.end(),
+                                 [id](const ResultColumn& c) { return c.id == id; });
+    if (it == columns.end()) return std::nullopt;
+    return static_cast<Cell>(it - columns.begin());
+}
+
+int ResultColumnPosition(const CGfxListView& list, Cell cell) {
+    const ColumnId id = ResultColumnId(cell);
     for (int position = 0; position < list.GetColumnCount(); ++position)
         if (list.GetColumnId(position) == id) return position;
     return -1;
@@ -154,13 +165,11 @@ void ShowResultRows(CGfxListView& list, const std::vector<ItemRecord>& rows,
     for (std::size_t row = 0; row < history.size() && row < rows.size(); ++row)
         tips[row] = PriceTip(history[row]);
     list.DeleteAllItems();
-    list.AppendRows(rows.size(), kResultSubItems,
-                    [&](std::size_t row, int cell) -> std::string_view {
-                        if (cell == kTrendSubItem)
-                            return row < history.size() ? TrendText(history[row].trend) : "";
-                        if (cell == kPriceTipSubItem) return tips[row];
-                        return rows[row].cells[static_cast<std::size_t>(cell)];
-                    });
+    list.AppendRows(rows.size(), kResultCells, [&](std::size_t row, int cell) -> std::string_view {
+        if (cell == kTrendCell) return row < history.size() ? TrendText(history[row].trend) : "";
+        if (cell == kPriceTipCell) return tips[row];
+        return rows[row].cells[static_cast<std::size_t>(cell)];
+    });
 }
 
 ItemRecord ResultRowRecord(const CGfxListView& list, int row) {
@@ -173,8 +182,8 @@ ItemRecord ResultRowRecord(const CGfxListView& list, int row) {
 
 int AnswerResultQuery(CGfxListView* list, ExInfo& info) {
     if (info.code == NTEX_CELLTIP) {
-        if (info.columnId != kPriceColumnId) return 0;
-        info.text = list->GetItemText(info.row, kPriceTipSubItem);
+        if (ResultColumnCell(info.columnId) != kPriceText) return 0;
+        info.text = list->GetItemText(info.row, kPriceTipCell);
         return info.text.empty() ? 0 : 1;
     }
     if (info.code != NTEX_CELLFORMAT) return 0;  // no autopreview drawing, no editors
@@ -182,26 +191,28 @@ int AnswerResultQuery(CGfxListView* list, ExInfo& info) {
         info.flags |= EXF_BOLD;
     info.flags |= EXF_BKCOLOR;
     info.bkColor = info.row % 2 == 0 ? kCashBackGreen : QColor(255, 255, 255);
-    switch (info.columnId) {
-        case 3:  // the rebate
+    const std::optional<Cell> cell = ResultColumnCell(info.columnId);
+    if (!cell) return 1;
+    switch (*cell) {
+        case kRebateText:
             info.flags |= EXF_UNDERLINE | EXF_TEXTCOLOR;
             info.textColor = kCashBackGreen;
             break;
-        case 4:  // the seller
+        case kSellerNick:
             info.flags |= EXF_TEXTCOLOR;
             info.textColor = kCashBackGreen;
             break;
-        case 8:  // the shipping fee
+        case kShippingFee:
             info.flags |= EXF_TEXTCOLOR;
             info.textColor = kShippingPink;
             break;
-        case kPriceColumnId: {  // "￥price\r\n运费:fee" with a shipping fee
-            const std::string_view trend = list->GetItemText(info.row, kTrendSubItem);
+        case kPriceText: {  // "￥price\r\n运费:fee" with a shipping fee
+            const std::string_view trend = list->GetItemText(info.row, kTrendCell);
             info.trendMarker = trend == "1" ? 1 : trend == "-1" ? -1 : 0;
             info.flags |= EXF_TWOLINES;
             break;
         }
-        case kSalesColumnId:  // long sales texts are rewritten to two lines
+        case kSalesText:  // long sales texts are rewritten to two lines
             info.flags |= EXF_TWOLINES;
             break;
         default:

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // ResultRow: how a result row looks in the report list, in one place: the twenty columns (ids,
-// captions, alignment, widths and flags, the shown order and the width rule), the sub-items that
+// captions, alignment, widths and flags, the shown order and the width rule), the hidden cells that
 // carry the price history along with the row, the cell formats and the price cell's tip, and the
 // row's colour and pictures (rating stars, protection badges, the seller's online marker). Every
 // cell is named by its Cell; what a row means in words lives in the core.
@@ -23,7 +23,7 @@ namespace kelvo::app {
 
 // One result column. The column at list position n shows cell n.
 struct ResultColumn {
-    int id;                    // the id stored layouts know the column by
+    ColumnId id;               // the id stored layouts know the column by
     std::string_view caption;  // GBK
     int align;                 // 0 left, 1 right, 2 centre
     int width;
@@ -32,21 +32,22 @@ struct ResultColumn {
 
 // The columns in list position (cell) order.
 const std::array<ResultColumn, kCellCount>& ResultColumns();
+// The id of the column that shows `cell` in Kelvo's own layout.
+ColumnId ResultColumnId(Cell cell);
+// The cell the column with this id shows in Kelvo's own layout (a stored layout may put the
+// column elsewhere; its formats follow its id); none for an id Kelvo does not know.
+std::optional<Cell> ResultColumnCell(ColumnId id);
 
-// The ids of the columns the view finds wherever a stored layout put them.
-inline constexpr int kPriceColumnId = 2;
-inline constexpr int kSalesColumnId = 5;
-inline constexpr int kPaidColumnId = 19;
 inline constexpr int kPaidColumnWidth = 80;
 // The title's column: the row menu opened from the keyboard opens under it.
 inline constexpr int kTitlePosition = kTitle;
 
-// Two sub-items after the row's cells carry what the price history says about the row, so that
+// Two hidden cells after the shown ones carry what the price history says about the row, so that
 // it follows the row through every sort: the trend ("1" dearer, "-1" cheaper than the last time
 // the item was seen) and the price cell's tip (GBK).
-inline constexpr int kTrendSubItem = kCellCount;
-inline constexpr int kPriceTipSubItem = kCellCount + 1;
-inline constexpr int kResultSubItems = kCellCount + 2;
+inline constexpr int kTrendCell = kCellCount;
+inline constexpr int kPriceTipCell = kCellCount + 1;
+inline constexpr int kResultCells = kCellCount + 2;
 
 // The widths of list positions 1 to 7 for a viewport `cx` pixels wide, with or without the paid
 // price's column (kPaidColumnWidth pixels, taken from the rating and price columns above 900
@@ -59,8 +60,9 @@ std::array<int, 7> ResultColumnWidths(int cx, bool paidShown);
 void SetUpResultList(CGfxListView& list, std::string_view layoutName);
 // The width rule applied to the list's viewport as it is now.
 void FitResultColumns(CGfxListView& list);
-// The header position of the column with this id, or -1 when it is not shown.
-int ResultColumnPosition(const CGfxListView& list, int id);
+// The header position of the column Kelvo's own layout shows `cell` in, wherever a stored
+// layout put it; -1 when it is not shown.
+int ResultColumnPosition(const CGfxListView& list, Cell cell);
 
 // Replaces the list's rows with `rows`, each with its history sub-items from `history` (empty,
 // or one entry per row).

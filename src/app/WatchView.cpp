@@ -80,12 +80,14 @@ std::array<std::string, kWatchCells> RowCells(const WatchEntry& e, PriceHistory*
 CWatchView::CWatchView(std::filesystem::path dataDirectory, QWidget* parent)
     : CGfxListView(parent), m_dataDirectory(std::move(dataDirectory)) {
     setAccessibleName(toQString(text::kWatchListTitle));
-    InsertColumn(kTitleCell, text::kColumnTitle, 0, 300, kTitleCell);
-    InsertColumn(kItemIdCell, "id", 0, 0, kItemIdCell);
-    InsertColumn(kPaidCell, text::kColumnPaid, kCenter, kPriceWidth, kPaidCell);
-    InsertColumn(kLowestCell, text::kWatchColumnLowest, kCenter, kPriceWidth, kLowestCell);
-    InsertColumn(kTargetCell, text::kWatchColumnTarget, kCenter, kPriceWidth, kTargetCell);
-    InsertColumn(kCheckedCell, text::kWatchColumnChecked, 0, kCheckedWidth, kCheckedCell);
+    InsertColumn(kTitleCell, text::kColumnTitle, 0, 300, ColumnId{kTitleCell});
+    InsertColumn(kItemIdCell, "id", 0, 0, ColumnId{kItemIdCell});
+    InsertColumn(kPaidCell, text::kColumnPaid, kCenter, kPriceWidth, ColumnId{kPaidCell});
+    InsertColumn(kLowestCell, text::kWatchColumnLowest, kCenter, kPriceWidth,
+                 ColumnId{kLowestCell});
+    InsertColumn(kTargetCell, text::kWatchColumnTarget, kCenter, kPriceWidth,
+                 ColumnId{kTargetCell});
+    InsertColumn(kCheckedCell, text::kWatchColumnChecked, 0, kCheckedWidth, ColumnId{kCheckedCell});
     SetHeaderDragEnabled(false);
     SetRowHeight(24);
     SetEmptyText(text::kWatchListEmpty);

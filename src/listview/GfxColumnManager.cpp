@@ -14,7 +14,7 @@
 
 namespace kelvo {
 
-int CGfxColumnManager::AddColumnDef(int id, std::optional<std::string_view> text,
+int CGfxColumnManager::AddColumnDef(ColumnId id, std::optional<std::string_view> text,
                                     std::optional<std::string_view> textdt, int align, int width,
                                     std::uint32_t flags, int image,
                                     std::optional<std::string_view> descr) {
@@ -31,20 +31,20 @@ int CGfxColumnManager::AddColumnDef(int id, std::optional<std::string_view> text
     return static_cast<int>(m_defs.size()) - 1;
 }
 
-bool CGfxColumnManager::SetDefaultColumns(std::span<const int> ids) {
+bool CGfxColumnManager::SetDefaultColumns(std::span<const ColumnId> ids) {
     m_shown.assign(ids.begin(), ids.end());
     return !m_shown.empty();
 }
 
-bool CGfxColumnManager::SetDefaultColumns(int count, const int* ids) {
+bool CGfxColumnManager::SetDefaultColumns(int count, const ColumnId* ids) {
     if (count < 1 || ids == nullptr) {
         m_shown.clear();
         return false;
     }
-    return SetDefaultColumns(std::span<const int>(ids, static_cast<std::size_t>(count)));
+    return SetDefaultColumns(std::span<const ColumnId>(ids, static_cast<std::size_t>(count)));
 }
 
-int CGfxColumnManager::FindColumnDef(int id) const {
+int CGfxColumnManager::FindColumnDef(ColumnId id) const {
     for (std::size_t i = 0; i < m_defs.size(); ++i)
         if (m_defs[i].id == id) return static_cast<int>(i);
     return -1;
@@ -98,14 +98,14 @@ void CGfxColumnManager::LoadLayout(QSettings& store, std::string_view name) {
         m_shown.reserve(static_cast<std::size_t>(shown));
         for (int i = 0; i < shown; ++i) {
             const int id = ReadInt(store, Indexed("DefColId ", i), -1);
-            if (id >= 0) m_shown.push_back(id);
+            if (id >= 0) m_shown.push_back(ColumnId{id});
         }
         const int stored =
             std::min(ReadInt(store, QStringLiteral("DefNum"), -1), kMaxLayoutColumns);
         for (int i = 0; i < stored; ++i) {
             const int id = ReadInt(store, Indexed("ColDef_id_", i), -1);
             if (id < 0) continue;
-            const int index = FindColumnDef(id);
+            const int index = FindColumnDef(ColumnId{id});
             if (index < 0) continue;  // a stored layout never adds columns
             ColDef& def = m_defs[static_cast<std::size_t>(index)];
             const int align = ReadInt(store, Indexed("ColDef_align_", i), def.align);
@@ -128,7 +128,7 @@ void CGfxColumnManager::LoadLayout(QSettings& store, std::string_view name) {
 void CGfxColumnManager::ApplyToList(CGfxListView& list) const {
     std::vector<CGfxListView::ColumnSpec> columns;
     CGfxListView::ColumnMasks masks;
-    for (int id : m_shown) {
+    for (const ColumnId id : m_shown) {
         const int index = FindColumnDef(id);
         if (index < 0) continue;
         const ColDef& def = m_defs[static_cast<std::size_t>(index)];

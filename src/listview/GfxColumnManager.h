@@ -31,15 +31,15 @@ public:
 
     // Appends a definition; returns its index (0-based, in order of addition). Texts are GBK and
     // may be none.
-    int AddColumnDef(int id, std::optional<std::string_view> text,
+    int AddColumnDef(ColumnId id, std::optional<std::string_view> text,
                      std::optional<std::string_view> textdt, int align, int width,
                      std::uint32_t flags, int image = -1,
                      std::optional<std::string_view> descr = std::nullopt);
     // Replaces the shown list by `ids`. An empty list empties it and returns false.
-    bool SetDefaultColumns(std::span<const int> ids);
-    bool SetDefaultColumns(int count, const int* ids);
+    bool SetDefaultColumns(std::span<const ColumnId> ids);
+    bool SetDefaultColumns(int count, const ColumnId* ids);
     // Index of the first definition with this id, or -1.
-    int FindColumnDef(int id) const;
+    int FindColumnDef(ColumnId id) const;
 
     // Reads the stored layout `name` from Kelvo's settings file, or from `store`.
     void LoadLayout(std::string_view name);
@@ -51,11 +51,11 @@ public:
     int GetColumnDefCount() const { return static_cast<int>(m_defs.size()); }
     const ColDef& GetColumnDef(int index) const { return m_defs[static_cast<std::size_t>(index)]; }
     ColDef& GetColumnDef(int index) { return m_defs[static_cast<std::size_t>(index)]; }
-    const std::vector<int>& GetShownColumns() const { return m_shown; }
+    const std::vector<ColumnId>& GetShownColumns() const { return m_shown; }
 
 private:
     std::vector<ColDef> m_defs;
-    std::vector<int> m_shown;
+    std::vector<ColumnId> m_shown;
 };
 
 }  // namespace kelvo

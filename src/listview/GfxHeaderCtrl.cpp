@@ -37,7 +37,7 @@ int CGfxHeaderCtrl::SetSortImage(int position, bool ascending) {
     const int previous = m_nSortColumn;
     m_nSortColumn = position;
     m_bSortAscending = ascending;
-    const std::uint32_t bit = ColumnBit(position);
+    const std::uint32_t bit = ColumnBit(ColumnIdOf(position));
     if (ascending)
         m_dwDirectionMask |= bit;
     else
@@ -61,11 +61,11 @@ void CGfxHeaderCtrl::UpdateResizeModes() {
 
 void CGfxHeaderCtrl::SetDragEnabled(bool enabled) { setSectionsMovable(enabled); }
 
-int CGfxHeaderCtrl::ColumnIdOf(int logicalIndex) const {
-    if (!model()) return logicalIndex;
+ColumnId CGfxHeaderCtrl::ColumnIdOf(int logicalIndex) const {
     const QVariant id =
-        model()->headerData(logicalIndex, Qt::Horizontal, CGfxListModel::kColumnIdRole);
-    return id.isValid() ? id.toInt() : logicalIndex;
+        model() ? model()->headerData(logicalIndex, Qt::Horizontal, CGfxListModel::kColumnIdRole)
+                : QVariant();
+    return ColumnId{id.isValid() ? id.toInt() : logicalIndex};
 }
 
 bool CGfxHeaderCtrl::IsFixedWidth(int logicalIndex) const {

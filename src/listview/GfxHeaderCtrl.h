@@ -5,14 +5,16 @@
 // cursor near their dividers. Columns that may be resized cannot be made narrower than 16 pixels
 // by dragging, except the first.
 //
-// Masks: the direction mask is indexed by header position (bit set: the last sort by that column
-// was ascending, so the next one is descending); the no-arrow and fixed-width masks by column id.
-// Applying a column manager only adds bits to them.
+// Masks, indexed by column id (ColumnBit): direction (bit set: the last sort by that column was
+// ascending, so the next one is descending), no-arrow and fixed-width. Applying a column manager
+// only adds bits to them.
 #pragma once
 
 #include <QHeaderView>
 
 #include <cstdint>
+
+#include "listview/GfxListDefs.h"
 
 namespace kelvo {
 
@@ -24,7 +26,7 @@ public:
 
     explicit CGfxHeaderCtrl(QWidget* parent = nullptr);
 
-    // Records the sort column and direction, sets (ascending) or clears the position's direction
+    // Records the sort column and direction, sets (ascending) or clears the column's direction
     // bit, has the header draw the section itself, repaints. Returns the previous sort column.
     int SetSortImage(int position, bool ascending);
     int GetSortColumn() const { return m_nSortColumn; }
@@ -45,8 +47,8 @@ public:
     bool IsResizeAllowedAt(int x) const;
     bool IsResizeAllowed() const { return m_bResizeAllowed; }
 
-    // The column id of a section (its sub-item number).
-    int ColumnIdOf(int logicalIndex) const;
+    // The column id of a section (a section is a header position).
+    ColumnId ColumnIdOf(int logicalIndex) const;
     bool IsFixedWidth(int logicalIndex) const;
 
 protected:

@@ -37,9 +37,15 @@ inline constexpr std::uint32_t COLDEF_NOSORTARROW = 0x080;  // the header draws 
 inline constexpr std::uint32_t COLDEF_FIXEDWIDTH = 0x100;   // the user cannot resize the column
 inline constexpr std::uint32_t COLDEF_HEADERIMAGE = 0x200;  // header text becomes "<image>_"
 
+// A column's id: the number a stored layout and the column masks know the column by. It is not
+// the column's place in the header: the column at header position n shows a row's cell n,
+// whatever its id (positions and cells are one number, ids are another).
+enum class ColumnId : int {};
+inline constexpr ColumnId kNoColumnId{-1};
+
 // One column the list knows. Texts are GBK; "none" (nullopt) and the empty text are distinct.
 struct ColDef {
-    int id = 0;     // the column's sub-item number; id mod 32 is its bit in every column mask
+    ColumnId id{};  // id mod 32 is the column's bit in every column mask
     int align = 0;  // 0 left, 1 right, 2 centre
     int width = 0;  // pixels when applied; 0 keeps the column invisible
     int image = -1;
@@ -63,7 +69,7 @@ inline Qt::Alignment ColumnAlignment(int format) {
 }
 
 // Bit of a column id in the per-column masks.
-inline constexpr std::uint32_t ColumnBit(int id) {
+inline constexpr std::uint32_t ColumnBit(ColumnId id) {
     return std::uint32_t{1} << (static_cast<std::uint32_t>(id) & 31u);
 }
 
@@ -112,7 +118,7 @@ struct ExInfo {
     int code = -1;
     int ctrlId = -1;  // the list's control-id override, or its own id
     int row = 0;
-    int columnId = 0;  // -1 for the row queries NTEX_ROWEND and NTEX_AUTOPREVIEW
+    ColumnId columnId{};  // kNoColumnId for the row queries NTEX_ROWEND and NTEX_AUTOPREVIEW
     std::uint32_t itemData = 0;
     std::uint32_t flags = 0;  // EXF_* answer flags
     QColor textColor;

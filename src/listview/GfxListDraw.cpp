@@ -163,8 +163,8 @@ const QImage& CGfxListView::Picture(int id, qreal ratio) const {
     return *it;
 }
 
-std::string_view CGfxCellCanvas::Text(int subItem) const {
-    return m_list.GetItemText(m_row, subItem);
+std::string_view CGfxCellCanvas::Text(int cell) const {
+    return m_list.GetItemText(m_row, cell);
 }
 
 int CGfxCellCanvas::PictureWidth(int id) const {

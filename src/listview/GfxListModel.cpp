@@ -100,7 +100,7 @@ QVariant CGfxListModel::headerData(int section, Qt::Orientation orientation, int
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(ColumnAlignment(c.format) | Qt::AlignVCenter);
         case kColumnIdRole:
-            return c.id;
+            return static_cast<int>(c.id);
         case kColumnFormatRole:
             return c.format;
         default:

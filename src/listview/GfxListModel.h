@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // CGfxListModel: the rows of a report list, flat, as the list control keeps them: per row a 32-bit
 // item data word, a state word (cut, drop-highlighted, overlay and state-image indexes; selection
-// and focus live in the view's selection model) and the texts of its cells by sub-item number.
+// and focus live in the view's selection model) and the texts of its cells.
 // Column c of the model shows cell c, so a cell is read by its header position; the column's id
 // matters only to the masks and the owner's queries.
 //
@@ -28,6 +28,8 @@
 #include <string_view>
 #include <vector>
 
+#include "listview/GfxListDefs.h"
+
 namespace kelvo {
 
 class CGfxListModel : public QAbstractTableModel {
@@ -41,7 +43,7 @@ public:
     struct Column {
         std::string heading;  // GBK
         int format = 0;       // alignment 0 left, 1 right, 2 centre; 0x8000 drawn by the header
-        int id = 0;           // sub-item number
+        ColumnId id{};
     };
 
     explicit CGfxListModel(QObject* parent = nullptr);

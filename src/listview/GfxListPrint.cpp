@@ -121,7 +121,7 @@ void CGfxListView::OnPrint(QPainter& painter, int page) {
             const QRect cell(left, y, right - left, lh);
             const QRect text = cell.adjusted(inset, 0, -inset, 0);
             const std::string_view cellText = GetItemText(row, position);
-            const int id = GetColumnId(position);
+            const ColumnId id = GetColumnId(position);
             painter.setPen(QPen(Qt::black, 0));
             if ((m_dwStyle & GLS_IMAGECELLS) && (m_masks.image & ColumnBit(id))) {
                 // The image at its own size on white, enlarged by the largest whole factor that

@@ -247,8 +247,8 @@ void CGfxListView::EnsureRowVisible(int row) {
 
 int CGfxListView::GetKeptItemCount() const { return m_pModel->KeptRowCount(); }
 
-std::string_view CGfxListView::GetKeptItemText(int keptRow, int subItem) const {
-    return m_pModel->KeptCell(keptRow, subItem);
+std::string_view CGfxListView::GetKeptItemText(int keptRow, int cell) const {
+    return m_pModel->KeptCell(keptRow, cell);
 }
 
 void CGfxListView::SetRowFilter(std::function<bool(int keptRow)> accepts) {
@@ -285,11 +285,11 @@ void CGfxListView::KeepRowStates(const std::function<void()>& changeColumns) {
 }
 
 int CGfxListView::InsertColumn(int position, std::string_view heading, int format, int width,
-                               int subItem) {
+                               ColumnId id) {
     CGfxListModel::Column column;
     column.heading = std::string(heading);
     column.format = format;
-    column.id = subItem;
+    column.id = id;
     // (The header sets the new section's resize mode itself as its count changes.)
     KeepRowStates([&] {
         position = m_pModel->InsertColumn(position, std::move(column));
@@ -316,8 +316,8 @@ void CGfxListView::SetColumnWidth(int position, int width) {
     m_pHeader->resizeSection(position, std::max(0, width));
 }
 
-int CGfxListView::GetColumnId(int position) const {
-    if (position < 0 || position >= GetColumnCount()) return -1;
+ColumnId CGfxListView::GetColumnId(int position) const {
+    if (position < 0 || position >= GetColumnCount()) return kNoColumnId;
     return m_pModel->Columns()[static_cast<std::size_t>(position)].id;
 }
 
@@ -603,7 +603,7 @@ bool CGfxListView::OpenTextEditor(int row, int position, bool byClick) {
 }
 
 bool CGfxListView::OpenComboEditor(int row, int position, bool editable, bool byClick) {
-    if (row < 0 || row >= GetItemCount() || GetColumnId(position) < 0) return false;
+    if (row < 0 || row >= GetItemCount() || GetColumnId(position) == kNoColumnId) return false;
     ExInfo info = CellQuery(NTEX_COMBOITEMS, row, position);
     info.text = std::string(GetItemText(row, position));
     if (!SendExInfo(info)) return false;  // no items, no drop-down
@@ -887,15 +887,15 @@ void CGfxListView::scrollContentsBy(int dx, int dy) {
 void CGfxListView::OnColumnClick(int position) {
     if (!(m_dwStyle & GLS_SORTONCLICK)) return;
     const WaitCursor wait;
-    const int id = GetColumnId(position);
+    const ColumnId id = GetColumnId(position);
     if (m_pColumnManager) {
         const int def = m_pColumnManager->FindColumnDef(id);
         if (def >= 0 && !(m_pColumnManager->GetColumnDef(def).flags & COLDEF_SORTABLE)) return;
     }
-    const bool ascending = !(m_pHeader->GetDirectionMask() & ColumnBit(position));
+    const std::uint32_t bit = ColumnBit(id);
+    const bool ascending = !(m_pHeader->GetDirectionMask() & bit);
     m_pHeader->SetSortImage(position, ascending);
 
-    const std::uint32_t bit = ColumnBit(id);
     const bool dotNumeric = (m_masks.dotNumeric & bit) != 0;
     if (const auto keys = HeaderSortKeys(position, ascending)) {
         SortRowsByKeys(*keys, ascending);

@@ -60,10 +60,10 @@ public:
         std::string heading;  // GBK
         int format = 0;       // alignment (0 left, 1 right, 2 centre) | kHeaderOwnerDraw
         int width = 0;
-        int id = 0;  // sub-item number
+        ColumnId id{};
     };
-    // Per-column flag masks, bit (id mod 32). The first six belong to the list and are replaced
-    // when a manager is applied; the last three belong to the header and only gain bits.
+    // Per-column flag masks, bit (id mod 32): ColumnBit. The first six belong to the list and are
+    // replaced when a manager is applied; the last three belong to the header and only gain bits.
     struct ColumnMasks {
         std::uint32_t combo = 0, comboEdit = 0, edit = 0, numeric = 0, dotNumeric = 0, image = 0;
         std::uint32_t sortDirection = 0, noSortArrow = 0, fixedWidth = 0;
@@ -92,7 +92,7 @@ public:
     // Appends `count` rows of `cellCount` cells at once (one model change, however many rows).
     void AppendRows(std::size_t count, int cellCount,
                     const std::function<std::string_view(std::size_t row, int cell)>& text);
-    // A row's cell `cell` (sub-item): the column at header position `cell` shows it, whatever
+    // A row's cell `cell`: the column at header position `cell` shows it, whatever
     // that column's id. Texts are valid until the row changes.
     bool SetItemText(int row, int cell, std::string_view text);
     std::string_view GetItemText(int row, int cell) const;
@@ -121,15 +121,15 @@ public:
     // of the rows that stay shown, and drops the rest; rows appended later are asked too.
     void SetRowFilter(std::function<bool(int keptRow)> accepts);
     int GetKeptItemCount() const;
-    std::string_view GetKeptItemText(int keptRow, int subItem) const;
+    std::string_view GetKeptItemText(int keptRow, int cell) const;
 
     // --- Columns ----------------------------------------------------------------------------
-    int InsertColumn(int position, std::string_view heading, int format, int width, int subItem);
+    int InsertColumn(int position, std::string_view heading, int format, int width, ColumnId id);
     bool DeleteColumn(int position);
     int GetColumnCount() const;
     int GetColumnWidth(int position) const;
     void SetColumnWidth(int position, int width);
-    int GetColumnId(int position) const;  // the sub-item number, -1 when there is no such column
+    ColumnId GetColumnId(int position) const;  // kNoColumnId when there is no such column
     // Replaces all columns and the list's masks; adds the header's masks. (Column manager.)
     void ApplyColumns(std::vector<ColumnSpec> columns, const ColumnMasks& masks);
     const ColumnMasks& GetColumnMasks() const { return m_masks; }

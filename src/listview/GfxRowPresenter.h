@@ -31,12 +31,12 @@ public:
           m_under(under) {}
 
     int Row() const { return m_row; }
-    // The header position, which is the number of the sub-item the cell shows.
+    // The header position, which is the number of the cell it shows.
     int Position() const { return m_position; }
     // The cell's rectangle in the viewport: its full column width and the row's height.
     const QRect& Rect() const { return m_cell; }
-    // Another sub-item of the same row, as GBK text.
-    std::string_view Text(int subItem) const;
+    // Another cell of the same row, as GBK text.
+    std::string_view Text(int cell) const;
 
     // The width of one of the program's pictures (an art id), in device-independent pixels.
     int PictureWidth(int id) const;

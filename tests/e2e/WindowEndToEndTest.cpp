@@ -354,7 +354,7 @@ TEST_F(WindowTest, PaidPriceColumnFollowsThePriceAndSorts) {
     ASSERT_EQ(view->GetItemCount(), 44);
     ASSERT_EQ(view->GetColumnCount(), 20);
     // Header position 19 shows the paid price cell, drawn right after the price and shipping.
-    EXPECT_EQ(view->GetColumnId(kPaidPrice), 19);
+    EXPECT_EQ(view->GetColumnId(kPaidPrice), ResultColumnId(kPaidPrice));
     const CGfxHeaderCtrl* header = view->GetHeaderCtrl();
     EXPECT_EQ(header->visualIndex(kPaidPrice), header->visualIndex(2) + 1);
     EXPECT_EQ(header->model()->headerData(kPaidPrice, Qt::Horizontal).toString(), Utf8("到手价"));
@@ -455,7 +455,8 @@ TEST_F(WindowTest, AStoredLayoutWithoutThePaidColumnHidesIt) {
               QStringLiteral("Local AppWizard-Generated Applications"), QStringLiteral("Kelvo"))
         .remove(QStringLiteral("GfxLists"));
     ASSERT_EQ(view->GetColumnCount(), 19);
-    for (int position = 0; position < 19; ++position) EXPECT_NE(view->GetColumnId(position), 19);
+    for (int position = 0; position < 19; ++position)
+        EXPECT_NE(view->GetColumnId(position), ResultColumnId(kPaidPrice));
     // The score and price columns have the paid column's width back: the columns still fill the
     // viewport.
     EXPECT_EQ(view->GetColumnWidth(4), view->viewport()->width() - 860);
@@ -724,7 +725,7 @@ TEST(WindowHistoryTest, ASecondSearchMarksChangedPrices) {
         ExInfo format;
         format.code = NTEX_CELLFORMAT;
         format.row = e.row;
-        format.columnId = 2;
+        format.columnId = ResultColumnId(kPriceText);
         ASSERT_NE(view->SendExInfo(format), 0);
         EXPECT_EQ(format.trendMarker, e.trend);
 
@@ -759,7 +760,7 @@ TEST(WindowHistoryTest, ASecondSearchMarksChangedPrices) {
         ExInfo format;
         format.code = NTEX_CELLFORMAT;
         format.row = row;
-        format.columnId = 2;
+        format.columnId = ResultColumnId(kPriceText);
         view->SendExInfo(format);
         unchanged += format.trendMarker == 0;
     }

@@ -119,8 +119,9 @@ TEST_F(ListBehaviourTest, ClicksMoveTheFocusCellAndAskForEditorsOnlyOnEditableCe
     EXPECT_EQ(edits.count(), 0);
     // Make the title column editable: a click on the focused row's cell asks for the editor, the
     // first click on another row only focuses it.
-    list->GetColumnManager()->GetColumnDef(list->GetColumnManager()->FindColumnDef(7)).flags |=
-        COLDEF_EDIT;
+    list->GetColumnManager()
+        ->GetColumnDef(list->GetColumnManager()->FindColumnDef(ColumnId{7}))
+        .flags |= COLDEF_EDIT;
     list->ApplyColumnManager();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, CellCentre(3, 4));
     ASSERT_EQ(edits.count(), 1);
@@ -160,8 +161,9 @@ TEST_F(ListBehaviourTest, EnterSendsTheDoubleClickNoticeOrOpensTheEditor) {
     Key(Qt::Key_Enter);
     ASSERT_EQ(notices.count(), 2);
     EXPECT_EQ(notices[1][0].toInt(), 1234);
-    list->GetColumnManager()->GetColumnDef(list->GetColumnManager()->FindColumnDef(7)).flags |=
-        COLDEF_COMBO;
+    list->GetColumnManager()
+        ->GetColumnDef(list->GetColumnManager()->FindColumnDef(ColumnId{7}))
+        .flags |= COLDEF_COMBO;
     list->ApplyColumnManager();
     Key(Qt::Key_Return);
     ASSERT_EQ(edits.count(), 1);
@@ -221,8 +223,8 @@ protected:
 
 TEST(ListOwner, WithoutACallbackTheListAsksItsSubclass) {
     QueryingList list;
-    list.InsertColumn(0, "a", 0, 100, 0);
-    list.InsertColumn(1, "b", 0, 100, 1);
+    list.InsertColumn(0, "a", 0, 100, ColumnId{0});
+    list.InsertColumn(1, "b", 0, 100, ColumnId{1});
     list.InsertItem(0, "x");
     list.SetItemText(0, 1, "y");
     list.resize(300, 200);
@@ -237,7 +239,7 @@ TEST(ListOwner, WithoutACallbackTheListAsksItsSubclass) {
 
 TEST(ListOwner, StatesAndScrollBars) {
     CGfxListView list;
-    list.InsertColumn(0, "a", 0, 2000, 0);
+    list.InsertColumn(0, "a", 0, 2000, ColumnId{0});
     list.resize(300, 200);
     list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));

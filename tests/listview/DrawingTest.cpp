@@ -349,9 +349,9 @@ TEST(ListImageCells, ACellOfAnImageColumnShowsTheImageOfItsNumber) {
     CGfxListView list;
     list.resize(400, 200);
     CGfxColumnManager* manager = list.CreateColumnManager();
-    manager->AddColumnDef(0, "name", std::nullopt, 0, 100, 0);
-    manager->AddColumnDef(1, "image", std::nullopt, 0, 100, COLDEF_IMAGE);
-    manager->SetDefaultColumns(std::vector<int>{0, 1});
+    manager->AddColumnDef(ColumnId{0}, "name", std::nullopt, 0, 100, 0);
+    manager->AddColumnDef(ColumnId{1}, "image", std::nullopt, 0, 100, COLDEF_IMAGE);
+    manager->SetDefaultColumns(std::vector<ColumnId>{ColumnId{0}, ColumnId{1}});
     list.ApplyColumnManager();
     list.SetRowHeight(30);
     QImage red(10, 12, QImage::Format_RGB32), blue(10, 12, QImage::Format_RGB32);

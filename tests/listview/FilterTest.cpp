@@ -51,8 +51,8 @@ auto EvenRows(const CGfxListView& list) {
 class ListFilterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        list.InsertColumn(0, "name", 0, 50, 0);
-        list.InsertColumn(1, "number", 0, 50, 1);
+        list.InsertColumn(0, "name", 0, 50, ColumnId{0});
+        list.InsertColumn(1, "number", 0, 50, ColumnId{1});
         AddRows(list, 0, 8);
     }
     CGfxListView list;
@@ -109,8 +109,8 @@ TEST_F(ListFilterTest, SelectionAndFocusStayWithTheRowsThatStayShown) {
 
 TEST_F(ListFilterTest, AppendedRowsAreFilteredAndPrintingSeesTheShownRows) {
     CGfxListView all;
-    all.InsertColumn(0, "name", 0, 50, 0);
-    all.InsertColumn(1, "number", 0, 50, 1);
+    all.InsertColumn(0, "name", 0, 50, ColumnId{0});
+    all.InsertColumn(1, "number", 0, 50, ColumnId{1});
     for (int i = 0; i < 400; i += 2) AddRows(all, i, 1);  // the even rows alone
     list.DeleteAllItems();
     list.SetRowFilter(EvenRows(list));

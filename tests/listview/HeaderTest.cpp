@@ -24,11 +24,12 @@ protected:
         list = std::make_unique<CGfxListView>();
         list->resize(1000, 300);
         CGfxColumnManager* manager = list->CreateColumnManager();
-        manager->AddColumnDef(0, "first", std::nullopt, 0, 100, 0);
-        manager->AddColumnDef(1, "free", std::nullopt, 0, 100, 0);
-        manager->AddColumnDef(2, "fixed", std::nullopt, 0, 100, COLDEF_FIXEDWIDTH);
-        manager->AddColumnDef(3, "last", std::nullopt, 0, 100, 0);
-        manager->SetDefaultColumns(std::vector<int>{0, 1, 2, 3});
+        manager->AddColumnDef(ColumnId{0}, "first", std::nullopt, 0, 100, 0);
+        manager->AddColumnDef(ColumnId{1}, "free", std::nullopt, 0, 100, 0);
+        manager->AddColumnDef(ColumnId{2}, "fixed", std::nullopt, 0, 100, COLDEF_FIXEDWIDTH);
+        manager->AddColumnDef(ColumnId{3}, "last", std::nullopt, 0, 100, 0);
+        manager->SetDefaultColumns(
+            std::vector<ColumnId>{ColumnId{0}, ColumnId{1}, ColumnId{2}, ColumnId{3}});
         list->ApplyColumnManager();
         list->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
@@ -104,7 +105,7 @@ TEST_F(ListHeaderTest, FixedColumnsRefuseDragsAndDoubleClicks) {
 TEST_F(ListHeaderTest, ColumnsInsertedAndDeletedLaterKeepTheRuleOfTheirColumn) {
     // A free column inserted before the fixed one moves it to position 3; deleting the first one
     // moves it back to 2. The fixed rule follows the column, never the position.
-    list->InsertColumn(0, "new", 0, 50, 9);
+    list->InsertColumn(0, "new", 0, 50, ColumnId{9});
     const QHeaderView::ResizeMode inserted[] = {QHeaderView::Interactive, QHeaderView::Interactive,
                                                 QHeaderView::Interactive, QHeaderView::Fixed,
                                                 QHeaderView::Interactive};

@@ -22,14 +22,20 @@ namespace {
 
 using test_support::Gbk;
 
+std::vector<ColumnId> Ids(std::initializer_list<int> ids) {
+    std::vector<ColumnId> out;
+    for (int id : ids) out.push_back(ColumnId{id});
+    return out;
+}
+
 class ListLayoutTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Store().clear();
-        manager.AddColumnDef(0, "zero", std::nullopt, 0, 10, 0);
-        manager.AddColumnDef(7, "seven", "dt7", 2, 70, COLDEF_SORTABLE, 3, "about seven");
-        manager.AddColumnDef(3, std::nullopt, std::nullopt, 1, 30, COLDEF_FIXEDWIDTH);
-        manager.SetDefaultColumns(std::vector<int>{0, 7, 3});
+        manager.AddColumnDef(ColumnId{0}, "zero", std::nullopt, 0, 10, 0);
+        manager.AddColumnDef(ColumnId{7}, "seven", "dt7", 2, 70, COLDEF_SORTABLE, 3, "about seven");
+        manager.AddColumnDef(ColumnId{3}, std::nullopt, std::nullopt, 1, 30, COLDEF_FIXEDWIDTH);
+        manager.SetDefaultColumns(std::vector<ColumnId>{ColumnId{0}, ColumnId{7}, ColumnId{3}});
     }
     void TearDown() override { Store().clear(); }
 
@@ -46,20 +52,20 @@ protected:
         Store().sync();
         manager.LoadLayout("TheMainList");
     }
-    const ColDef& Def(int id) { return manager.GetColumnDef(manager.FindColumnDef(id)); }
+    const ColDef& Def(int id) { return manager.GetColumnDef(manager.FindColumnDef(ColumnId{id})); }
 
     CGfxColumnManager manager;
 };
 
 TEST_F(ListLayoutTest, NoStoredLayoutKeepsTheCallersColumns) {
     Load();
-    EXPECT_EQ(manager.GetShownColumns(), (std::vector<int>{0, 7, 3}));
+    EXPECT_EQ(manager.GetShownColumns(), Ids({0, 7, 3}));
     EXPECT_EQ(Def(7).text, "seven");
     EXPECT_FALSE(Def(3).text.has_value()) << "none stays none";
     Put("NumDef", 0);
     Put("DefColId 0", 3);
     Load();
-    EXPECT_EQ(manager.GetShownColumns(), (std::vector<int>{0, 7, 3}));
+    EXPECT_EQ(manager.GetShownColumns(), Ids({0, 7, 3}));
 }
 
 TEST_F(ListLayoutTest, StoredLayoutReplacesOrderAndDefinitionsById) {
@@ -80,7 +86,7 @@ TEST_F(ListLayoutTest, StoredLayoutReplacesOrderAndDefinitionsById) {
     Put("ColDef_width_1", 5);
     Put("ColDef_id_2", 3);  // no width stored: keeps 30; no text stored: empty text
     Load();
-    EXPECT_EQ(manager.GetShownColumns(), (std::vector<int>{3, 0}));
+    EXPECT_EQ(manager.GetShownColumns(), Ids({3, 0}));
     EXPECT_EQ(manager.GetColumnDefCount(), 3) << "a stored layout never adds columns";
     const ColDef& seven = Def(7);
     EXPECT_EQ(seven.align, 1);
@@ -107,13 +113,13 @@ TEST_F(ListLayoutTest, OrderWithoutDefinitionsAndUnknownShownIds) {
     Put("DefColId 1", 42);  // no definition: kept, but gives no column
     Put("DefColId 2", 0);
     Load();
-    EXPECT_EQ(manager.GetShownColumns(), (std::vector<int>{7, 42, 0}));
+    EXPECT_EQ(manager.GetShownColumns(), Ids({7, 42, 0}));
     EXPECT_EQ(Def(7).text, "seven") << "DefNum missing: only the order changes";
     CGfxListView list;
     manager.ApplyToList(list);
     ASSERT_EQ(list.GetColumnCount(), 2);
-    EXPECT_EQ(list.GetColumnId(0), 7);
-    EXPECT_EQ(list.GetColumnId(1), 0);
+    EXPECT_EQ(list.GetColumnId(0), ColumnId{7});
+    EXPECT_EQ(list.GetColumnId(1), ColumnId{0});
 }
 
 TEST_F(ListLayoutTest, DamagedValuesReadAsDefaults) {
@@ -128,7 +134,7 @@ TEST_F(ListLayoutTest, DamagedValuesReadAsDefaults) {
     Put("ColDef_dwdata_0", QStringLiteral("4294967295"));
     Put("ColDef_text_0", QStringList{QStringLiteral("a"), QStringLiteral("b")});
     Load();
-    EXPECT_EQ(manager.GetShownColumns(), (std::vector<int>{7}));
+    EXPECT_EQ(manager.GetShownColumns(), Ids({7}));
     EXPECT_EQ(Def(7).align, 2);
     EXPECT_EQ(Def(7).width, 70);
     EXPECT_EQ(Def(7).image, 3);
@@ -137,10 +143,10 @@ TEST_F(ListLayoutTest, DamagedValuesReadAsDefaults) {
 
     Put("NumDef", QStringLiteral("many"));
     Load();
-    EXPECT_EQ(manager.GetShownColumns(), (std::vector<int>{7})) << "a malformed count is 0";
+    EXPECT_EQ(manager.GetShownColumns(), Ids({7})) << "a malformed count is 0";
     Put("NumDef", 1.5);
     Load();
-    EXPECT_EQ(manager.GetShownColumns(), (std::vector<int>{7}));
+    EXPECT_EQ(manager.GetShownColumns(), Ids({7}));
 }
 
 TEST_F(ListLayoutTest, HugeCountsAreBounded) {
@@ -168,7 +174,7 @@ TEST_F(ListLayoutTest, ACorruptFileFallsBackToTheDefaults) {
     }
     Store().sync();
     manager.LoadLayout("TheMainList");
-    EXPECT_EQ(manager.GetShownColumns(), (std::vector<int>{0, 7, 3}));
+    EXPECT_EQ(manager.GetShownColumns(), Ids({0, 7, 3}));
     EXPECT_EQ(Def(7).width, 70);
 }
 
@@ -177,18 +183,20 @@ TEST_F(ListLayoutTest, ApplyingBuildsColumnsAndMasks) {
     manager.ApplyToList(list);
     ASSERT_EQ(list.GetColumnCount(), 3);
     EXPECT_EQ(list.GetColumnWidth(1), 70);
-    EXPECT_EQ(list.GetColumnId(1), 7);
-    EXPECT_EQ(list.GetHeaderCtrl()->GetDirectionMask(), ColumnBit(7));
-    EXPECT_EQ(list.GetHeaderCtrl()->GetFixedWidthMask(), ColumnBit(3));
+    EXPECT_EQ(list.GetColumnId(1), ColumnId{7});
+    EXPECT_EQ(list.GetHeaderCtrl()->GetDirectionMask(), ColumnBit(ColumnId{7}));
+    EXPECT_EQ(list.GetHeaderCtrl()->GetFixedWidthMask(), ColumnBit(ColumnId{3}));
     // Applying again gives the same columns; the header's masks keep the bits they had.
-    manager.GetColumnDef(manager.FindColumnDef(3)).flags = COLDEF_NOSORTARROW | COLDEF_EDIT;
-    manager.GetColumnDef(manager.FindColumnDef(7)).flags = COLDEF_HEADERIMAGE;
+    manager.GetColumnDef(manager.FindColumnDef(ColumnId{3})).flags =
+        COLDEF_NOSORTARROW | COLDEF_EDIT;
+    manager.GetColumnDef(manager.FindColumnDef(ColumnId{7})).flags = COLDEF_HEADERIMAGE;
     manager.ApplyToList(list);
     ASSERT_EQ(list.GetColumnCount(), 3);
-    EXPECT_EQ(list.GetHeaderCtrl()->GetFixedWidthMask(), ColumnBit(3));
-    EXPECT_EQ(list.GetHeaderCtrl()->GetDirectionMask(), ColumnBit(7));
-    EXPECT_EQ(list.GetHeaderCtrl()->GetNoArrowMask(), ColumnBit(3));
-    EXPECT_EQ(list.GetColumnMasks().edit, ColumnBit(3)) << "the list's own masks are replaced";
+    EXPECT_EQ(list.GetHeaderCtrl()->GetFixedWidthMask(), ColumnBit(ColumnId{3}));
+    EXPECT_EQ(list.GetHeaderCtrl()->GetDirectionMask(), ColumnBit(ColumnId{7}));
+    EXPECT_EQ(list.GetHeaderCtrl()->GetNoArrowMask(), ColumnBit(ColumnId{3}));
+    EXPECT_EQ(list.GetColumnMasks().edit, ColumnBit(ColumnId{3}))
+        << "the list's own masks are replaced";
     EXPECT_EQ(list.GetColumnMasks().numeric, 0u);
     EXPECT_EQ(list.GetHeaderCtrl()->model()->headerData(1, Qt::Horizontal).toString(),
               QStringLiteral("3_"));
@@ -210,8 +218,8 @@ TEST_F(ListLayoutTest, TheResultListReadsTheMainList) {
     CGfxListView list;
     test_support::SetUpResultColumns(list, "TheMainList");
     ASSERT_EQ(list.GetColumnCount(), 2);
-    EXPECT_EQ(list.GetColumnId(0), 4);
-    EXPECT_EQ(list.GetColumnId(1), 7);
+    EXPECT_EQ(list.GetColumnId(0), ColumnId{4});
+    EXPECT_EQ(list.GetColumnId(1), ColumnId{7});
     EXPECT_EQ(list.GetHeaderCtrl()->model()->headerData(1, Qt::Horizontal).toString(),
               QStringLiteral("标题"));
 }

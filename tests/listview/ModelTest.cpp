@@ -24,7 +24,7 @@ TEST(ListModel, PassesTheModelCheckerThroughEveryChange) {
     CGfxListView list;  // the model as the view uses it, with a selection model attached
     CGfxListModel& model = *list.GetListModel();
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    for (int i = 0; i < 4; ++i) list.InsertColumn(i, "c" + std::to_string(i), 0, 50, i);
+    for (int i = 0; i < 4; ++i) list.InsertColumn(i, "c" + std::to_string(i), 0, 50, ColumnId{i});
     list.InsertItem(0, "b");
     list.InsertItem(0, "a");
     list.InsertItem(99, "z");  // past the end: appended
@@ -67,7 +67,7 @@ TEST(ListModel, CellsByNumberGrowAndKeepTheirBytes) {
 TEST(ListModel, OrdersMustBePermutationsAndCarryPersistentIndexes) {
     CGfxListModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    model.InsertColumn(0, {"h", 0, 0});
+    model.InsertColumn(0, {"h", 0, ColumnId{0}});
     for (const char* t : {"a", "b", "c"}) model.InsertRow(model.RowCount(), t, 0);
     // Not permutations: nothing changes.
     EXPECT_FALSE(model.ApplyOrder({2, 2, 0}).has_value());

@@ -96,18 +96,19 @@ protected:
         list = std::make_unique<CGfxListView>();
         list->resize(900, 400);
         CGfxColumnManager* manager = list->CreateColumnManager();
-        manager->AddColumnDef(kText, "text", std::nullopt, 0, 120, COLDEF_SORTABLE);
-        manager->AddColumnDef(kNumeric, "num", std::nullopt, 0, 120,
+        manager->AddColumnDef(ColumnId{kText}, "text", std::nullopt, 0, 120, COLDEF_SORTABLE);
+        manager->AddColumnDef(ColumnId{kNumeric}, "num", std::nullopt, 0, 120,
                               COLDEF_SORTABLE | COLDEF_NUMERIC);
-        manager->AddColumnDef(kDotNumeric, "dot", std::nullopt, 0, 120,
+        manager->AddColumnDef(ColumnId{kDotNumeric}, "dot", std::nullopt, 0, 120,
                               COLDEF_SORTABLE | COLDEF_DOTNUMERIC | COLDEF_NUMERIC);
-        manager->AddColumnDef(kNotSortable, "fixed", std::nullopt, 0, 120, 0);
-        manager->AddColumnDef(kNoArrow, "noarrow", std::nullopt, 0, 120,
+        manager->AddColumnDef(ColumnId{kNotSortable}, "fixed", std::nullopt, 0, 120, 0);
+        manager->AddColumnDef(ColumnId{kNoArrow}, "noarrow", std::nullopt, 0, 120,
                               COLDEF_SORTABLE | COLDEF_NOSORTARROW);
         manager->SetDefaultColumns(
-            std::vector<int>{kText, kNumeric, kDotNumeric, kNotSortable, kNoArrow});
+            std::vector<ColumnId>{ColumnId{kText}, ColumnId{kNumeric}, ColumnId{kDotNumeric},
+                                  ColumnId{kNotSortable}, ColumnId{kNoArrow}});
         list->ApplyColumnManager();
-        list->InsertColumn(kUndefined, "undefined", 0, 120, kUndefined);  // no definition
+        list->InsertColumn(kUndefined, "undefined", 0, 120, ColumnId{kUndefined});  // no definition
         list->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
     }
@@ -211,6 +212,31 @@ TEST_F(ListHeaderSortTest, EmptyAndOneRowListsStillFlipTheDirection) {
     Click(kNumeric);
     Click(kNumeric);
     EXPECT_EQ(Column(kText), (Texts{"only"}));
+}
+
+// The direction a column sorts in next is the column's own, kept by its id: here the column
+// with id 0 stands at header position 1, beside the column with id 7.
+TEST(ListHeaderSortDirection, FollowsTheColumnNotItsPosition) {
+    CGfxListView list;
+    list.resize(600, 300);
+    CGfxColumnManager* manager = list.CreateColumnManager();
+    manager->AddColumnDef(ColumnId{7}, "seven", std::nullopt, 0, 120, 0);
+    manager->AddColumnDef(ColumnId{0}, "zero", std::nullopt, 0, 120, COLDEF_SORTABLE);
+    manager->SetDefaultColumns(std::vector<ColumnId>{ColumnId{7}, ColumnId{0}});
+    list.ApplyColumnManager();
+    const std::vector<std::string> texts = {"b", "c", "a"};
+    list.AppendRows(texts.size(), 2, [&](std::size_t r, int cell) -> std::string_view {
+        return cell ? std::string_view(texts[r]) : std::string_view();
+    });
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    CGfxHeaderCtrl* header = list.GetHeaderCtrl();
+    for (const bool ascending : {false, true}) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(1) + 20, header->height() / 2));
+        EXPECT_EQ(header->IsSortAscending(), ascending);
+        EXPECT_EQ(list.GetItemText(0, 1), ascending ? "a" : "c");
+    }
 }
 
 TEST_F(ListHeaderSortTest, SelectionAndFocusFollowTheirRows) {
