@@ -13,7 +13,8 @@ class CGfxListView;
 
 namespace kelvo::app {
 
-// The predicate for CGfxListView::SetRowFilter; null (every row shown) for an empty filter.
-std::function<bool(int keptRow)> ListRowFilter(const CGfxListView& list, ResultFilter filter);
+// The predicate for CGfxListView::SetRowFilter; null (every row shown) for an empty filter. The
+// list keeps its rows' paid prices parsed from now on (its number cell).
+std::function<bool(int keptRow)> ListRowFilter(CGfxListView& list, ResultFilter filter);
 
 }  // namespace kelvo::app

@@ -191,9 +191,10 @@ void CGfxListModel::SetRowFilter(RowFilter accepts) {
     std::vector<int> shown;
     if (accepts) {
         // Sorted rows lie all over the heap: the block of a row a little ahead is fetched while
-        // this one is asked about.
+        // this one is asked about, its first lines, where the cell ends and the first cells lie
+        // (a filter reads a title near the start rather than one cell that a sort reads).
         for (std::size_t kept = 0; kept < m_rows.size(); ++kept) {
-            PrefetchRow(kept + 8);
+            PrefetchRow(kept + 8, 3);
             if (accepts(static_cast<int>(kept))) shown.push_back(static_cast<int>(kept));
         }
     }
@@ -219,6 +220,23 @@ std::string_view CGfxListModel::KeptCell(int keptRow, int cell) const {
     return m_rows[static_cast<std::size_t>(keptRow)].text.Cell(cell);
 }
 
+void CGfxListModel::SetNumberCell(int cell, NumberParser parse) {
+    if (cell == m_numberCell && parse == m_parseNumber) return;
+    m_numberCell = cell;
+    m_parseNumber = parse;
+    for (Row& r : m_rows) r.number = kNotParsed;
+}
+
+std::optional<std::int64_t> CGfxListModel::ParseNumber(const Row& row) const {
+    if (!m_parseNumber) return std::nullopt;
+    const std::optional<std::int64_t> number = m_parseNumber(row.text.Cell(m_numberCell));
+    if (!number)
+        row.number = kNoNumber;
+    else if (*number != kNotParsed && *number != kNoNumber)  // the marks themselves: not kept
+        row.number = *number;
+    return number;
+}
+
 int CGfxListModel::KeptRowOf(int row) const {
     if (row < 0 || row >= RowCount()) return -1;
     return static_cast<int>(Kept(row));
@@ -240,6 +258,7 @@ bool CGfxListModel::SetCell(int row, int cell, std::string_view text) {
     for (int c = 0; c < count; ++c)
         cells[static_cast<std::size_t>(c)] = c == cell ? text : r.text.Cell(c);
     r.text = RowText::Build(cells);
+    r.number = kNotParsed;
     if (cell < columnCount()) emit dataChanged(index(row, cell), index(row, cell));
     return true;
 }

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -91,6 +92,25 @@ public:
     int KeptRowOf(int row) const;
     int ShownRowOf(int keptRow) const;
 
+    // --- A number per row ---
+    // One cell read as a number by the owner's parser (the result view's paid price in cents,
+    // which its filter compares at every keystroke): each row's text is parsed once, when its
+    // number is first asked for, and the number moves with the row through sorts and filters
+    // until a cell of the row changes.
+    using NumberParser = std::optional<std::int64_t> (*)(std::string_view text);
+    // Reads `cell` with `parse` from now on; every number kept so far is forgotten when either
+    // differs from before. A null parser reads no numbers.
+    void SetNumberCell(int cell, NumberParser parse);
+    // The number of a kept row (none when there is no such row or parser, or the parser finds
+    // none in the row's text).
+    std::optional<std::int64_t> KeptNumber(int keptRow) const {
+        if (keptRow < 0 || keptRow >= KeptRowCount()) return std::nullopt;
+        // Inline: a filter asks for it for every row at each keystroke, and the number is kept.
+        const Row& r = m_rows[static_cast<std::size_t>(keptRow)];
+        if (r.number == kNoNumber) return std::nullopt;
+        return r.number != kNotParsed ? r.number : ParseNumber(r);
+    }
+
     // --- Columns ---
     const std::vector<Column>& Columns() const { return m_columns; }
     int InsertColumn(int position, Column column);
@@ -128,18 +148,30 @@ private:
         std::unique_ptr<char[]> m_block;  // uint32 count, uint32 end[count], the bytes
     };
 
+    // What a row keeps of its number cell: the parser's number, or one of these two marks.
+    static constexpr std::int64_t kNotParsed = std::numeric_limits<std::int64_t>::min();
+    static constexpr std::int64_t kNoNumber = kNotParsed + 1;
+
     struct Row {
         RowText text;
         std::uint32_t itemData = 0;
         std::uint32_t state = 0;
+        // The number cell as parsed (kept beside the texts, so that asking for it reads no
+        // block); filled in by the first KeptNumber.
+        mutable std::int64_t number = kNotParsed;
     };
 
+    // Parses a row's number cell and keeps what the parser says with the row.
+    std::optional<std::int64_t> ParseNumber(const Row& row) const;
     // The current row of each new row, checked; empty when `order` is not a permutation.
     std::vector<int> NewRowOf(const std::vector<int>& order) const;
-    // Asks the processor for the start of row `row`'s block ahead of reading it: rows lie all
-    // over the heap once they have been sorted, and sorts read one cell of every row.
-    void PrefetchRow(std::size_t row) const {
-        if (row < m_rows.size()) __builtin_prefetch(m_rows[row].text.Block());
+    // Asks the processor for the first `lines` cache lines of row `row`'s block ahead of reading
+    // it: rows lie all over the heap once they have been sorted, and sorts and filters read
+    // every row. (Prefetching past a short block's end is harmless: it never faults.)
+    void PrefetchRow(std::size_t row, int lines = 1) const {
+        if (row >= m_rows.size()) return;
+        const char* block = m_rows[row].text.Block();
+        for (int line = 0; line < lines; ++line) __builtin_prefetch(block + 64 * line);
     }
     // Moves the kept rows into `order` and the shown rows with them; returns the new shown row of
     // each current shown row, with which the persistent indexes have moved.
@@ -151,6 +183,8 @@ private:
     }
 
     std::vector<Row> m_rows;  // every kept row, in the current order
+    int m_numberCell = 0;
+    NumberParser m_parseNumber = nullptr;
     RowFilter m_filter;
     bool m_filtered = false;   // the shown rows are m_shown (else every kept row)
     std::vector<int> m_shown;  // the kept row of each shown row, ascending

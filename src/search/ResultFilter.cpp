@@ -111,19 +111,19 @@ bool ResultFilter::Matches(const RowCells& row) const {
         if (!fee.empty() && ParseCents(fee) != 0) return false;
     }
     if (m_choice.rebate && CashBackCents(row[kRebateText]).value_or(0) <= 0) return false;
-    // The text before the price: it is the part that hides most rows as it is typed, and the
-    // title and seller lie at the start of a list row, the paid price at its end.
-    if (!m_folded.empty() && !ContainsFolded(row[kTitle], m_folded) &&
-        !ContainsFolded(row[kSellerNick], m_folded))
-        return false;
+    // The price before the text: the list keeps each row's paid price parsed beside the row, so
+    // the rows out of range are refused without reading their texts at all.
     if (m_choice.minPaidCents || m_choice.maxPaidCents) {
-        const std::optional<std::int64_t> paid = ParseCents(row[kPaidPrice]);
+        const std::optional<std::int64_t> paid = row.PaidCents();
         if (!paid) return false;
         if (m_choice.minPaidCents && *paid < *m_choice.minPaidCents) return false;
         if (m_choice.maxPaidCents && *paid > *m_choice.maxPaidCents) return false;
     }
-    return true;
+    return m_folded.empty() || ContainsFolded(row[kTitle], m_folded) ||
+           ContainsFolded(row[kSellerNick], m_folded);
 }
+
+std::optional<std::int64_t> RowCells::PaidCents() const { return ParseCents((*this)[kPaidPrice]); }
 
 void KeepMatchingRows(const ResultFilter& filter, std::vector<ItemRecord>& rows,
                       std::vector<RowHistory>& history) {

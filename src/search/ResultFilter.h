@@ -39,6 +39,9 @@ struct FilterChoice {
 class RowCells {
 public:
     virtual std::string_view operator[](Cell cell) const = 0;
+    // The paid price cell in cents as ParseCents reads it; a storage that keeps it parsed with
+    // the row answers without reading the text.
+    virtual std::optional<std::int64_t> PaidCents() const;
 
 protected:
     ~RowCells() = default;

@@ -6,7 +6,10 @@
 #include <QAbstractItemModelTester>
 #include <QImage>
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "listview/GfxListDefs.h"
 #include "listview/GfxListModel.h"
@@ -128,6 +131,55 @@ TEST_F(ListFilterTest, AppendedRowsAreFilteredAndPrintingSeesTheShownRows) {
     EXPECT_EQ(list.GetPrintPageCount(), pages);
     EXPECT_GT(pages, 1);
     list.OnEndPrinting();
+}
+
+// The number of a row's cell: parsed once per row text, following the row through sorts and
+// filters, parsed again when a cell of the row changes; rows without one have none.
+int g_parses = 0;
+std::optional<std::int64_t> CountedNumber(std::string_view text) {
+    ++g_parses;
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    return std::stoll(std::string(text));
+}
+
+TEST_F(ListFilterTest, NumbersAreParsedOncePerRowAndForgottenWhenTheRowChanges) {
+    CGfxListModel& model = *list.GetListModel();
+    const auto number = [&](const char* name) -> std::optional<std::int64_t> {
+        for (int kept = 0; kept < list.GetKeptItemCount(); ++kept)
+            if (list.GetKeptItemText(kept, 0) == name) return model.KeptNumber(kept);
+        ADD_FAILURE() << name;
+        return std::nullopt;
+    };
+    EXPECT_EQ(model.KeptNumber(0), std::nullopt);  // no parser yet
+    g_parses = 0;
+    model.SetNumberCell(1, CountedNumber);
+    list.SetItemText(3, 1, "none");
+    EXPECT_EQ(number("r5"), 5);
+    EXPECT_EQ(number("r3"), std::nullopt);
+    list.SortRowsByNumber(1, false, false);  // the numbers move with their rows
+    list.SetRowFilter([&](int kept) { return model.KeptNumber(kept).value_or(1) % 2 == 0; });
+    EXPECT_EQ(Shown(list), "r6 r4 r2 r0 ");
+    EXPECT_EQ(number("r5"), 5);
+    EXPECT_EQ(number("r3"), std::nullopt);
+    EXPECT_EQ(g_parses, 8);  // each row once, the row without a number too
+
+    list.SetItemText(0, 1, "7");  // r6, shown first, changes its number
+    EXPECT_EQ(number("r6"), 7);
+    list.SetItemText(0, 1, "");
+    EXPECT_EQ(number("r6"), std::nullopt);
+    list.SetItemText(0, 0, "r6");  // another cell of the row: asked again, the same answer
+    EXPECT_EQ(number("r6"), std::nullopt);
+    EXPECT_EQ(g_parses, 11);
+
+    model.SetNumberCell(1, CountedNumber);  // the same reading keeps every number
+    EXPECT_EQ(number("r5"), 5);
+    EXPECT_EQ(g_parses, 11);
+    model.SetNumberCell(0, CountedNumber);  // another cell: read again ("r5" is no number)
+    EXPECT_EQ(number("r5"), std::nullopt);
+    model.SetNumberCell(1, nullptr);
+    EXPECT_EQ(number("r5"), std::nullopt);
+    EXPECT_EQ(g_parses, 12);
 }
 
 }  // namespace
