@@ -8,8 +8,8 @@
 //      over a QStandardItemModel showing the same texts with the default delegate; both
 //      1200x800, device pixel ratio 1, the result view's column widths, 37-pixel rows, the same
 //      top row, medians of 31 after one untimed paint.
-//  (c) memory: heap bytes the list's model holds for the rows beside the GBK bytes of their 19
-//      cells.
+//  (c) memory: bytes the list's model holds for the rows (on the heap and in the blocks malloc
+//      maps on their own, as the row array) beside the GBK bytes of their 19 cells.
 //  (d) scale: the header click's sort of 1,000,000 rows per row beside the same sort of the
 //      100,000 rows per row (a sort that costs n log n per row grows by about 1.2 between them),
 //      interleaved in random order, medians of 7.
@@ -239,13 +239,18 @@ double MemoryRatio(const std::vector<ResultRow>& rows) {
     std::size_t textBytes = 0;
     for (const ResultRow& row : rows)
         for (const std::string& cell : row) textBytes += cell.size();
-    const std::size_t before = mallinfo2().uordblks;
+    // In use on the heap and in the blocks malloc maps on their own (the row array is one).
+    const auto inUse = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    };
+    const std::size_t before = inUse();
     auto* model = new CGfxListModel;
     model->AppendRows(rows.size(), test_support::kResultColumns,
                       [&](std::size_t r, int c) -> std::string_view {
                           return rows[r][static_cast<std::size_t>(c)];
                       });
-    const std::size_t after = mallinfo2().uordblks;
+    const std::size_t after = inUse();
     delete model;
     const double ratio = static_cast<double>(after - before) / static_cast<double>(textBytes);
     std::printf("memory: model %.1f MB for %.1f MB of text (%d rows)\n", (after - before) / 1e6,
