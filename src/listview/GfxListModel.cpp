@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <thread>
 
 #include "art/QtText.h"
 #include "listview/GfxListDefs.h"
@@ -187,16 +188,34 @@ std::string_view CGfxListModel::Cell(int row, int cell) const {
     return m_rows[Kept(row)].text.Cell(cell);
 }
 
+std::vector<int> CGfxListModel::AcceptedRows(const RowFilter& accepts, std::size_t begin,
+                                             std::size_t end) const {
+    std::vector<int> accepted;
+    // Sorted rows lie all over the heap: the block of a row a little ahead is fetched while this
+    // one is asked about, its first lines, where the cell ends and the first cells lie (a filter
+    // reads a title near the start rather than one cell that a sort reads).
+    for (std::size_t kept = begin; kept < end; ++kept) {
+        PrefetchRow(kept + 8, 3);
+        if (accepts(static_cast<int>(kept))) accepted.push_back(static_cast<int>(kept));
+    }
+    return accepted;
+}
+
 void CGfxListModel::SetRowFilter(RowFilter accepts) {
+    // Every keystroke in a filter asks about every row, and asking waits on memory more than on
+    // the processor: a long list is asked about in two halves at once. Below this many rows a
+    // thread costs more than it saves.
+    constexpr std::size_t kRowsForTwoThreads = 20000;
     std::vector<int> shown;
-    if (accepts) {
-        // Sorted rows lie all over the heap: the block of a row a little ahead is fetched while
-        // this one is asked about, its first lines, where the cell ends and the first cells lie
-        // (a filter reads a title near the start rather than one cell that a sort reads).
-        for (std::size_t kept = 0; kept < m_rows.size(); ++kept) {
-            PrefetchRow(kept + 8, 3);
-            if (accepts(static_cast<int>(kept))) shown.push_back(static_cast<int>(kept));
-        }
+    if (accepts && m_rows.size() >= kRowsForTwoThreads && std::thread::hardware_concurrency() > 1) {
+        const std::size_t half = m_rows.size() / 2;
+        std::vector<int> second;
+        std::thread other([&] { second = AcceptedRows(accepts, half, m_rows.size()); });
+        shown = AcceptedRows(accepts, 0, half);
+        other.join();
+        shown.insert(shown.end(), second.begin(), second.end());
+    } else if (accepts) {
+        shown = AcceptedRows(accepts, 0, m_rows.size());
     }
     if (!accepts && !m_filter) return;  // every row shown already
     // The shown rows go and the new ones come as a removal and an insertion of whole ranges,

@@ -80,7 +80,8 @@ public:
 
     // --- Filter ---
     // Whether the kept row `keptRow` is shown; asked with the row's texts in place, so it may read
-    // them through KeptCell. Null shows every row.
+    // them through KeptCell and KeptNumber. It only reads: a long list is asked about by two
+    // threads at once, each about its own rows. Null shows every row.
     using RowFilter = std::function<bool(int keptRow)>;
     // Asks `accepts` about every kept row and shows those it accepts: the shown rows are removed
     // and the accepted ones inserted (a view keeps its selection itself). A changed cell is not
@@ -96,7 +97,8 @@ public:
     // One cell read as a number by the owner's parser (the result view's paid price in cents,
     // which its filter compares at every keystroke): each row's text is parsed once, when its
     // number is first asked for, and the number moves with the row through sorts and filters
-    // until a cell of the row changes.
+    // until a cell of the row changes. A filter may ask from two threads at once (about different
+    // rows), so the parser must keep no state of its own.
     using NumberParser = std::optional<std::int64_t> (*)(std::string_view text);
     // Reads `cell` with `parse` from now on; every number kept so far is forgotten when either
     // differs from before. A null parser reads no numbers.
@@ -161,6 +163,9 @@ private:
         mutable std::int64_t number = kNotParsed;
     };
 
+    // The kept rows in [begin, end) that `accepts` accepts, ascending.
+    std::vector<int> AcceptedRows(const RowFilter& accepts, std::size_t begin,
+                                  std::size_t end) const;
     // Parses a row's number cell and keeps what the parser says with the row.
     std::optional<std::int64_t> ParseNumber(const Row& row) const;
     // The current row of each new row, checked; empty when `order` is not a permutation.

@@ -117,8 +117,9 @@ public:
     // every row index above (selection, focus, painting, printing) is a shown row. Sorts order
     // all kept rows, so a filter and a sort go together in any order. The predicate gets a kept
     // row (its place among all rows in the current order) and may read it with GetKeptItemText;
-    // null shows every row. Setting it asks about every row at once, keeps the selection and focus
-    // of the rows that stay shown, and drops the rest; rows appended later are asked too.
+    // it must only read, as a long list is asked about by two threads at once (each about its
+    // own rows); null shows every row. Setting it asks about every row at once, keeps the selection
+    // and focus of the rows that stay shown, and drops the rest; rows appended later are asked too.
     void SetRowFilter(std::function<bool(int keptRow)> accepts);
     int GetKeptItemCount() const;
     std::string_view GetKeptItemText(int keptRow, int cell) const;

@@ -6,6 +6,7 @@
 #include <QAbstractItemModelTester>
 #include <QImage>
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -135,7 +136,7 @@ TEST_F(ListFilterTest, AppendedRowsAreFilteredAndPrintingSeesTheShownRows) {
 
 // The number of a row's cell: parsed once per row text, following the row through sorts and
 // filters, parsed again when a cell of the row changes; rows without one have none.
-int g_parses = 0;
+std::atomic<int> g_parses = 0;  // a long list's rows are asked about on two threads
 std::optional<std::int64_t> CountedNumber(std::string_view text) {
     ++g_parses;
     if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
@@ -180,6 +181,25 @@ TEST_F(ListFilterTest, NumbersAreParsedOncePerRowAndForgottenWhenTheRowChanges) 
     model.SetNumberCell(1, nullptr);
     EXPECT_EQ(number("r5"), std::nullopt);
     EXPECT_EQ(g_parses, 12);
+}
+
+// A long list is asked about in two halves at once: the shown rows come out in their order all
+// the same, each asked about once, with their numbers parsed on either thread.
+TEST(ListFilterLong, ShowsTheAcceptedRowsInOrder) {
+    CGfxListView list;
+    list.InsertColumn(0, "name", 0, 50, ColumnId{0});
+    list.InsertColumn(1, "number", 0, 50, ColumnId{1});
+    constexpr int kRows = 50001;
+    AddRows(list, 0, kRows);
+    list.SortRowsByNumber(1, false, false);  // kept row k holds number kRows - 1 - k
+    CGfxListModel& model = *list.GetListModel();
+    model.SetNumberCell(1, CountedNumber);
+    g_parses = 0;
+    list.SetRowFilter([&](int kept) { return model.KeptNumber(kept).value_or(1) % 3 == 0; });
+    ASSERT_EQ(list.GetItemCount(), (kRows + 2) / 3);
+    for (int row = 0; row < list.GetItemCount(); ++row)
+        ASSERT_EQ(list.GetItemText(row, 1), std::to_string(kRows - 1 - 3 * row - 2)) << row;
+    EXPECT_EQ(g_parses, kRows);
 }
 
 }  // namespace
