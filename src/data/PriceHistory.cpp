@@ -17,6 +17,7 @@
 #include <cstring>
 #include <map>
 #include <thread>
+#include <utility>
 
 #include "base/Files.h"
 #include "data/SqliteStatement.h"
@@ -129,28 +130,29 @@ bool ReadAt(int fd, unsigned char* into, std::size_t size, off_t offset) {
     return true;
 }
 
-// What the log's index (the -shm file) remembers from the last connection: how many frames of the
-// log were committed and how many of them are in the database already. SQLite builds the index
-// anew from the log when the first connection opens, so it can only be read before.
-struct LogIndex {
-    bool inUse = false;  // a connection has the store open: it has replayed the log already
-    bool known = false;  // the index is whole and belongs to the log's current generation
-    std::uint32_t committed = 0;
-    std::uint32_t backfilled = 0;
-    unsigned char salts[8] = {};
-};
+}  // namespace
 
-LogIndex ReadLogIndex(const std::string& name) {
+std::string HistoryDay(std::time_t when) {
+    std::tm local{};
+    localtime_r(&when, &local);
+    char day[16];
+    std::strftime(day, sizeof day, "%Y-%m-%d", &local);
+    return day;
+}
+
+PriceHistory::PriceHistory(std::filesystem::path file) : m_file(std::move(file)) {}
+
+PriceHistory::LogIndex PriceHistory::ReadLogIndex(const std::string& name, bool probe) {
     LogIndex index;
     const base::UniqueFd fd(::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (fd.Get() < 0) return index;
     // Every connection holds a shared lock on byte 128 of the index while it is open.
-    struct flock probe {};
-    probe.l_type = F_WRLCK;
-    probe.l_whence = SEEK_SET;
-    probe.l_start = 128;
-    probe.l_len = 1;
-    if (::fcntl(fd.Get(), F_OFD_GETLK, &probe) != 0 || probe.l_type != F_UNLCK) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 128;
+    lock.l_len = 1;
+    if (probe && (::fcntl(fd.Get(), F_OFD_GETLK, &lock) != 0 || lock.l_type != F_UNLCK)) {
         index.inUse = true;
         return index;
     }
@@ -174,15 +176,23 @@ LogIndex ReadLogIndex(const std::string& name) {
 // word. A killed writer's unfinished transaction leaves frames that end without a commit: those
 // were never recorded and are no loss. Nothing is checked while another connection has the store
 // open (it replayed the log when it opened it).
-bool LogLostCommits(const std::filesystem::path& file) {
+// The index left by the last connection, when it is whole and belongs to the log, knows exactly
+// what was committed, also when the log was cut short: then SQLite's own replay, which reads the
+// whole log as the store opens, is all it takes to tell (LostInReplay), and the log is not read
+// twice. Without such an index, the log is read here, as SQLite will read it.
+PriceHistory::LogFound PriceHistory::CheckLogBeforeOpen(const std::filesystem::path& file,
+                                                        LogIndex& index) {
     const base::UniqueFd log(::open(StoreLogName(file).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
-    if (log.Get() < 0 || ::fstat(log.Get(), &st) != 0 || st.st_size == 0) return false;
-    const LogIndex index = ReadLogIndex(StoreIndexName(file));
-    if (index.inUse) return false;
+    if (log.Get() < 0 || ::fstat(log.Get(), &st) != 0 || st.st_size == 0) return LogFound::Whole;
+    index = ReadLogIndex(StoreIndexName(file), true);
+    if (index.inUse) return LogFound::Whole;
 
     unsigned char header[32];
-    if (!ReadAt(log.Get(), header, sizeof header, 0)) return true;  // shorter than its header
+    if (!ReadAt(log.Get(), header, sizeof header, 0))
+        return LogFound::Lost;  // shorter than its header
+    if (index.known && std::memcmp(index.salts, header + 16, 8) == 0)
+        return LogFound::CompareReplay;
     const std::uint32_t magic = BigEndian32(header);
     const std::uint32_t pageSize = BigEndian32(header + 8);
     const bool bigEndian = magic == 0x377f0683;
@@ -191,7 +201,8 @@ bool LogLostCommits(const std::filesystem::path& file) {
     if ((magic != 0x377f0682 && !bigEndian) || BigEndian32(header + 4) != 3007000 ||
         pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0 ||
         sum[0] != BigEndian32(header + 24) || sum[1] != BigEndian32(header + 28))
-        return st.st_size > 32;  // SQLite ignores the whole log, and there were frames in it
+        // SQLite ignores the whole log, and there were frames in it.
+        return st.st_size > 32 ? LogFound::Lost : LogFound::Whole;
 
     // Frame n (from 1): 24 bytes of header (page, database size after a commit or 0, the salts,
     // the running checksum), then the page.
@@ -232,24 +243,21 @@ bool LogLostCommits(const std::filesystem::path& file) {
         }
         if (commit) lastCommit = n;
     }
-    // The index, when it belongs to this log, knows exactly what was committed, also when the
-    // log was cut short; frames that are in the database already are no loss.
-    if (index.known && std::memcmp(index.salts, header + 16, 8) == 0)
-        return index.committed > std::max(replayed, index.backfilled);
-    return lastCommit > replayed;
+    return lastCommit > replayed ? LogFound::Lost : LogFound::Whole;
 }
 
-}  // namespace
-
-std::string HistoryDay(std::time_t when) {
-    std::tm local{};
-    localtime_r(&when, &local);
-    char day[16];
-    std::strftime(day, sizeof day, "%Y-%m-%d", &local);
-    return day;
+bool PriceHistory::LostInReplay(const std::filesystem::path& file, const LogIndex& before) {
+    // SQLite wrote the index anew as it replayed the log. Its header changes only while a writer
+    // commits: one caught in the middle is read again.
+    LogIndex after;
+    for (int attempt = 0; attempt < 3 && !after.known; ++attempt)
+        after = ReadLogIndex(StoreIndexName(file), false);
+    // An index of another generation: the log was not replayed at all.
+    const std::uint32_t replayed =
+        after.known && std::memcmp(after.salts, before.salts, 8) == 0 ? after.committed : 0;
+    // Frames that are in the database already are no loss.
+    return before.committed > std::max(replayed, before.backfilled);
 }
-
-PriceHistory::PriceHistory(std::filesystem::path file) : m_file(std::move(file)) {}
 
 PriceHistory::~PriceHistory() { Close(); }
 
@@ -308,8 +316,7 @@ bool PriceHistory::Open(bool create) {
         const int fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) ::close(fd);
     }
-    const bool logDamaged = LogLostCommits(m_path);
-    if (logDamaged) KeepDamagedLog();
+    m_logFound = CheckLogBeforeOpen(m_path, m_logIndex);
     // One thread at a time uses the connection (m_mutex): SQLite's own locking is not needed.
     // CheckNames() found no link, and none planted since is followed: SQLite refuses a link at
     // the database's name (the directory is resolved already) and opens its log and index
@@ -337,10 +344,6 @@ bool PriceHistory::Open(bool create) {
     int persist = 1;
     sqlite3_file_control(m_db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
     sqlite3_wal_autocheckpoint(m_db, 0);
-    // What survived of a damaged log goes into the database, and the log starts over, so that
-    // its remains are not taken for a new loss the next time.
-    if (logDamaged)
-        sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     return true;
 }
 
@@ -400,6 +403,15 @@ PriceHistory::Outcome PriceHistory::Prepare() {
         const int rc = read.Prepared() == SQLITE_OK ? read.Step() : read.Prepared();
         if (rc != SQLITE_ROW) return IsCorruption(rc) ? Outcome::Corrupt : Outcome::Failed;
         version = read.Int(0);
+    }
+    // SQLite has replayed the log by now (reading the database began with it). What
+    // survived of a damaged log goes into the database, and the log starts over, so that its
+    // remains are not taken for a new loss the next time.
+    const LogFound found = std::exchange(m_logFound, LogFound::Whole);
+    if (found == LogFound::Lost ||
+        (found == LogFound::CompareReplay && LostInReplay(m_path, m_logIndex))) {
+        KeepDamagedLog();
+        sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     }
     if (version == kSchemaVersion) return Outcome::Done;
     if (version > kSchemaVersion) {
