@@ -606,25 +606,34 @@ std::optional<std::vector<PriceRecord>> PriceHistory::Records(std::string_view i
     m_missing = false;
     const bool done = WithDatabase(false, [&] {
         records.clear();
-        SqliteStatement select(
-            m_db,
-            "SELECT day, lowest_cents, highest_cents, last_cents, shipping_cents,"
-            " rebate_cents, sales FROM price_history WHERE item_id = ?1"
-            " ORDER BY day");
-        int rc = select.Prepared();
-        if (rc == SQLITE_OK) {
-            select.Bind(1, itemId);
-            while ((rc = select.Step()) == SQLITE_ROW) {
-                PriceRecord& r = records.emplace_back();
-                r.day = select.Text(0);
-                r.lowestCents = select.Int(1);
-                r.highestCents = select.Int(2);
-                r.lastCents = select.Int(3);
-                r.shippingCents = select.OptionalInt(4);
-                r.rebateCents = select.OptionalInt(5);
-                r.sales = select.OptionalInt(6);
+        // An item watched for years has its records on hundreds of pages in a row: those are
+        // read through a map of the file, which spares a read and a copy of each page. (A search
+        // touches a few pages here and there, where the map costs more than it spares; see
+        // Prepare.)
+        sqlite3_exec(m_db, "PRAGMA mmap_size=1099511627776", nullptr, nullptr, nullptr);
+        int rc = SQLITE_OK;
+        {
+            SqliteStatement select(
+                m_db,
+                "SELECT day, lowest_cents, highest_cents, last_cents, shipping_cents,"
+                " rebate_cents, sales FROM price_history WHERE item_id = ?1"
+                " ORDER BY day");
+            rc = select.Prepared();
+            if (rc == SQLITE_OK) {
+                select.Bind(1, itemId);
+                while ((rc = select.Step()) == SQLITE_ROW) {
+                    PriceRecord& r = records.emplace_back();
+                    r.day = select.Text(0);
+                    r.lowestCents = select.Int(1);
+                    r.highestCents = select.Int(2);
+                    r.lastCents = select.Int(3);
+                    r.shippingCents = select.OptionalInt(4);
+                    r.rebateCents = select.OptionalInt(5);
+                    r.sales = select.OptionalInt(6);
+                }
             }
         }
+        sqlite3_exec(m_db, "PRAGMA mmap_size=0", nullptr, nullptr, nullptr);
         if (rc == SQLITE_DONE) return Outcome::Done;
         return IsCorruption(rc) ? Outcome::Corrupt : Outcome::Failed;
     });
