@@ -33,11 +33,11 @@ constexpr std::chrono::milliseconds kBusyLimit{5000};
 // How often a writer waiting for another thread of this process asks whether to give up.
 constexpr std::chrono::milliseconds kStopPoll{20};
 
-// How large the write-ahead log may grow before its pages go into the database. Whoever opens
-// the store first reads the whole log (about a millisecond a megabyte), and each checkpoint
-// costs a few disk flushes: a search of 44 rows adds about 130 KB to the log of a store of
-// 100,000 records, so this checkpoints about every fourth search.
-constexpr std::uintmax_t kLogLimit = 512u << 10;
+// How many pages the write-ahead log may hold before they go into the database (about 512 KiB of
+// 1 KiB pages). Whoever opens the store first reads the whole log (about a millisecond a
+// megabyte), and each checkpoint costs a few disk flushes: a search of 44 rows adds about 110
+// pages to the log of a store of 1,000,000 records, so this checkpoints about every fifth search.
+constexpr int kLogFrameLimit = 500;
 
 // The layout of the store; a file that says it is newer is left alone.
 constexpr int kSchemaVersion = 1;
@@ -295,6 +295,11 @@ void PriceHistory::Close() {
     m_ready = false;
 }
 
+int PriceHistory::OnCommit(void* self, sqlite3*, const char*, int logFrames) {
+    static_cast<PriceHistory*>(self)->m_logFrames = logFrames;
+    return SQLITE_OK;
+}
+
 int PriceHistory::OnBusy(void* self, int attempt) {
     auto* history = static_cast<PriceHistory*>(self);
     const std::int64_t now = NowMilliseconds();
@@ -336,25 +341,35 @@ bool PriceHistory::Open(bool create) {
     }
     sqlite3_busy_handler(m_db, &PriceHistory::OnBusy, this);
     // The write-ahead log stays when the store closes, and its pages go into the database only
-    // when it has grown past kLogLimit (TrimLog). A kelvo-cli search opens, records and closes
+    // when it has grown past kLogFrameLimit (TrimLog). A kelvo-cli search opens, records and closes
     // the store: with a log made anew and checkpointed on every close, that costs four disk
     // flushes, as long as the whole search. What was committed is in the log either way, so a
     // killed process still loses nothing.
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     int persist = 1;
     sqlite3_file_control(m_db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
-    sqlite3_wal_autocheckpoint(m_db, 0);
+    sqlite3_wal_hook(m_db, &PriceHistory::OnCommit, this);
     return true;
 }
 
 void PriceHistory::TrimLog() {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(StoreLogName(m_path), error);
-    if (error || size <= kLogLimit) return;
+    if (m_logFrames <= kLogFrameLimit) return;
     // Never waited for: another connection that reads or writes may keep the log from
     // emptying, and the next search tries again.
     m_noWaiting = true;
-    sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    // The log starts over at once, in its own file: the next writer then neither grows the file
+    // anew block by block nor waits for the disk while it writes the new log's header (that
+    // flush falls here, on the search that checkpoints anyway). Only the index in shared memory
+    // would remember that every page is in the database, and the next process to open the
+    // store builds the index anew from the log: a log that was only checkpointed, not started
+    // over, would be replayed and checkpointed again. One page written (the layout's version,
+    // unchanged) starts it over; the older pages behind it belong to an earlier generation of
+    // the log and are not replayed.
+    if (sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_RESTART, nullptr, nullptr) ==
+        SQLITE_OK) {
+        const std::string restart = "PRAGMA user_version=" + std::to_string(kSchemaVersion);
+        sqlite3_exec(m_db, restart.c_str(), nullptr, nullptr, nullptr);
+    }
     m_noWaiting = false;
 }
 

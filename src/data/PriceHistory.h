@@ -163,7 +163,8 @@ private:
     // is not created: `step` does not run, m_missing is set, and the result is true.
     bool WithDatabase(bool create, const std::function<Outcome()>& step);
 
-    // Moves the write-ahead log into the database and empties it once it has grown too large.
+    // Moves the write-ahead log into the database and starts it over once it has grown too
+    // large.
     void TrimLog();
 
     // Runs `body` (an SQLite result code) in an immediate transaction and commits, or rolls back.
@@ -174,6 +175,8 @@ private:
                   std::vector<PriceMemory>* memories);
 
     static int OnBusy(void* self, int attempt);
+    // After each commit: how many frames the log holds now.
+    static int OnCommit(void* self, sqlite3* db, const char* name, int logFrames);
 
     std::filesystem::path m_file;
     std::filesystem::path m_path;  // m_file in the resolved data directory (CheckNames)
@@ -185,6 +188,7 @@ private:
     std::uint64_t m_device = 0;  // the opened file's identity, to tell whether it was replaced
     std::uint64_t m_inode = 0;
     bool m_missing = false;
+    int m_logFrames = 0;  // in the log after this connection's last commit
     // While a call waits for another writer: when the wait began, and whether to give up.
     std::int64_t m_busySince = 0;
     const std::function<bool()>* m_stopRequested = nullptr;
