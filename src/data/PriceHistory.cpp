@@ -293,6 +293,7 @@ void PriceHistory::Close() {
     if (m_db) sqlite3_close_v2(m_db);
     m_db = nullptr;
     m_ready = false;
+    m_logFrames = 0;  // the next connection learns the log's length from its own commits
 }
 
 int PriceHistory::OnCommit(void* self, sqlite3*, const char*, int logFrames) {
