@@ -17,6 +17,7 @@
 #include <cstring>
 #include <map>
 #include <thread>
+#include <utility>
 
 #include "base/Files.h"
 #include "data/SqliteStatement.h"
@@ -32,11 +33,11 @@ constexpr std::chrono::milliseconds kBusyLimit{5000};
 // How often a writer waiting for another thread of this process asks whether to give up.
 constexpr std::chrono::milliseconds kStopPoll{20};
 
-// How large the write-ahead log may grow before its pages go into the database. Whoever opens
-// the store first reads the whole log (about a millisecond a megabyte), and each checkpoint
-// costs a few disk flushes: a search of 44 rows adds about 130 KB to the log of a store of
-// 100,000 records, so this checkpoints about every fourth search.
-constexpr std::uintmax_t kLogLimit = 512u << 10;
+// How many pages the write-ahead log may hold before they go into the database (about 512 KiB of
+// 1 KiB pages). Whoever opens the store first reads the whole log (about a millisecond a
+// megabyte), and each checkpoint costs a few disk flushes: a search of 44 rows adds about 110
+// pages to the log of a store of 1,000,000 records, so this checkpoints about every fifth search.
+constexpr int kLogFrameLimit = 500;
 
 // The layout of the store; a file that says it is newer is left alone.
 constexpr int kSchemaVersion = 1;
@@ -129,28 +130,29 @@ bool ReadAt(int fd, unsigned char* into, std::size_t size, off_t offset) {
     return true;
 }
 
-// What the log's index (the -shm file) remembers from the last connection: how many frames of the
-// log were committed and how many of them are in the database already. SQLite builds the index
-// anew from the log when the first connection opens, so it can only be read before.
-struct LogIndex {
-    bool inUse = false;  // a connection has the store open: it has replayed the log already
-    bool known = false;  // the index is whole and belongs to the log's current generation
-    std::uint32_t committed = 0;
-    std::uint32_t backfilled = 0;
-    unsigned char salts[8] = {};
-};
+}  // namespace
 
-LogIndex ReadLogIndex(const std::string& name) {
+std::string HistoryDay(std::time_t when) {
+    std::tm local{};
+    localtime_r(&when, &local);
+    char day[16];
+    std::strftime(day, sizeof day, "%Y-%m-%d", &local);
+    return day;
+}
+
+PriceHistory::PriceHistory(std::filesystem::path file) : m_file(std::move(file)) {}
+
+PriceHistory::LogIndex PriceHistory::ReadLogIndex(const std::string& name, bool probe) {
     LogIndex index;
     const base::UniqueFd fd(::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (fd.Get() < 0) return index;
     // Every connection holds a shared lock on byte 128 of the index while it is open.
-    struct flock probe {};
-    probe.l_type = F_WRLCK;
-    probe.l_whence = SEEK_SET;
-    probe.l_start = 128;
-    probe.l_len = 1;
-    if (::fcntl(fd.Get(), F_OFD_GETLK, &probe) != 0 || probe.l_type != F_UNLCK) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 128;
+    lock.l_len = 1;
+    if (probe && (::fcntl(fd.Get(), F_OFD_GETLK, &lock) != 0 || lock.l_type != F_UNLCK)) {
         index.inUse = true;
         return index;
     }
@@ -174,15 +176,23 @@ LogIndex ReadLogIndex(const std::string& name) {
 // word. A killed writer's unfinished transaction leaves frames that end without a commit: those
 // were never recorded and are no loss. Nothing is checked while another connection has the store
 // open (it replayed the log when it opened it).
-bool LogLostCommits(const std::filesystem::path& file) {
+// The index left by the last connection, when it is whole and belongs to the log, knows exactly
+// what was committed, also when the log was cut short: then SQLite's own replay, which reads the
+// whole log as the store opens, is all it takes to tell (LostInReplay), and the log is not read
+// twice. Without such an index, the log is read here, as SQLite will read it.
+PriceHistory::LogFound PriceHistory::CheckLogBeforeOpen(const std::filesystem::path& file,
+                                                        LogIndex& index) {
     const base::UniqueFd log(::open(StoreLogName(file).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
-    if (log.Get() < 0 || ::fstat(log.Get(), &st) != 0 || st.st_size == 0) return false;
-    const LogIndex index = ReadLogIndex(StoreIndexName(file));
-    if (index.inUse) return false;
+    if (log.Get() < 0 || ::fstat(log.Get(), &st) != 0 || st.st_size == 0) return LogFound::Whole;
+    index = ReadLogIndex(StoreIndexName(file), true);
+    if (index.inUse) return LogFound::Whole;
 
     unsigned char header[32];
-    if (!ReadAt(log.Get(), header, sizeof header, 0)) return true;  // shorter than its header
+    if (!ReadAt(log.Get(), header, sizeof header, 0))
+        return LogFound::Lost;  // shorter than its header
+    if (index.known && std::memcmp(index.salts, header + 16, 8) == 0)
+        return LogFound::CompareReplay;
     const std::uint32_t magic = BigEndian32(header);
     const std::uint32_t pageSize = BigEndian32(header + 8);
     const bool bigEndian = magic == 0x377f0683;
@@ -191,7 +201,8 @@ bool LogLostCommits(const std::filesystem::path& file) {
     if ((magic != 0x377f0682 && !bigEndian) || BigEndian32(header + 4) != 3007000 ||
         pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0 ||
         sum[0] != BigEndian32(header + 24) || sum[1] != BigEndian32(header + 28))
-        return st.st_size > 32;  // SQLite ignores the whole log, and there were frames in it
+        // SQLite ignores the whole log, and there were frames in it.
+        return st.st_size > 32 ? LogFound::Lost : LogFound::Whole;
 
     // Frame n (from 1): 24 bytes of header (page, database size after a commit or 0, the salts,
     // the running checksum), then the page.
@@ -232,24 +243,21 @@ bool LogLostCommits(const std::filesystem::path& file) {
         }
         if (commit) lastCommit = n;
     }
-    // The index, when it belongs to this log, knows exactly what was committed, also when the
-    // log was cut short; frames that are in the database already are no loss.
-    if (index.known && std::memcmp(index.salts, header + 16, 8) == 0)
-        return index.committed > std::max(replayed, index.backfilled);
-    return lastCommit > replayed;
+    return lastCommit > replayed ? LogFound::Lost : LogFound::Whole;
 }
 
-}  // namespace
-
-std::string HistoryDay(std::time_t when) {
-    std::tm local{};
-    localtime_r(&when, &local);
-    char day[16];
-    std::strftime(day, sizeof day, "%Y-%m-%d", &local);
-    return day;
+bool PriceHistory::LostInReplay(const std::filesystem::path& file, const LogIndex& before) {
+    // SQLite wrote the index anew as it replayed the log. Its header changes only while a writer
+    // commits: one caught in the middle is read again.
+    LogIndex after;
+    for (int attempt = 0; attempt < 3 && !after.known; ++attempt)
+        after = ReadLogIndex(StoreIndexName(file), false);
+    // An index of another generation: the log was not replayed at all.
+    const std::uint32_t replayed =
+        after.known && std::memcmp(after.salts, before.salts, 8) == 0 ? after.committed : 0;
+    // Frames that are in the database already are no loss.
+    return before.committed > std::max(replayed, before.backfilled);
 }
-
-PriceHistory::PriceHistory(std::filesystem::path file) : m_file(std::move(file)) {}
 
 PriceHistory::~PriceHistory() { Close(); }
 
@@ -285,6 +293,12 @@ void PriceHistory::Close() {
     if (m_db) sqlite3_close_v2(m_db);
     m_db = nullptr;
     m_ready = false;
+    m_logFrames = 0;  // the next connection learns the log's length from its own commits
+}
+
+int PriceHistory::OnCommit(void* self, sqlite3*, const char*, int logFrames) {
+    static_cast<PriceHistory*>(self)->m_logFrames = logFrames;
+    return SQLITE_OK;
 }
 
 int PriceHistory::OnBusy(void* self, int attempt) {
@@ -308,8 +322,7 @@ bool PriceHistory::Open(bool create) {
         const int fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) ::close(fd);
     }
-    const bool logDamaged = LogLostCommits(m_path);
-    if (logDamaged) KeepDamagedLog();
+    m_logFound = CheckLogBeforeOpen(m_path, m_logIndex);
     // One thread at a time uses the connection (m_mutex): SQLite's own locking is not needed.
     // CheckNames() found no link, and none planted since is followed: SQLite refuses a link at
     // the database's name (the directory is resolved already) and opens its log and index
@@ -329,29 +342,35 @@ bool PriceHistory::Open(bool create) {
     }
     sqlite3_busy_handler(m_db, &PriceHistory::OnBusy, this);
     // The write-ahead log stays when the store closes, and its pages go into the database only
-    // when it has grown past kLogLimit (TrimLog). A kelvo-cli search opens, records and closes
+    // when it has grown past kLogFrameLimit (TrimLog). A kelvo-cli search opens, records and closes
     // the store: with a log made anew and checkpointed on every close, that costs four disk
     // flushes, as long as the whole search. What was committed is in the log either way, so a
     // killed process still loses nothing.
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     int persist = 1;
     sqlite3_file_control(m_db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
-    sqlite3_wal_autocheckpoint(m_db, 0);
-    // What survived of a damaged log goes into the database, and the log starts over, so that
-    // its remains are not taken for a new loss the next time.
-    if (logDamaged)
-        sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_wal_hook(m_db, &PriceHistory::OnCommit, this);
     return true;
 }
 
 void PriceHistory::TrimLog() {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(StoreLogName(m_path), error);
-    if (error || size <= kLogLimit) return;
+    if (m_logFrames <= kLogFrameLimit) return;
     // Never waited for: another connection that reads or writes may keep the log from
     // emptying, and the next search tries again.
     m_noWaiting = true;
-    sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    // The log starts over at once, in its own file: the next writer then neither grows the file
+    // anew block by block nor waits for the disk while it writes the new log's header (that
+    // flush falls here, on the search that checkpoints anyway). Only the index in shared memory
+    // would remember that every page is in the database, and the next process to open the
+    // store builds the index anew from the log: a log that was only checkpointed, not started
+    // over, would be replayed and checkpointed again. One page written (the layout's version,
+    // unchanged) starts it over; the older pages behind it belong to an earlier generation of
+    // the log and are not replayed.
+    if (sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_RESTART, nullptr, nullptr) ==
+        SQLITE_OK) {
+        const std::string restart = "PRAGMA user_version=" + std::to_string(kSchemaVersion);
+        sqlite3_exec(m_db, restart.c_str(), nullptr, nullptr, nullptr);
+    }
     m_noWaiting = false;
 }
 
@@ -400,6 +419,15 @@ PriceHistory::Outcome PriceHistory::Prepare() {
         const int rc = read.Prepared() == SQLITE_OK ? read.Step() : read.Prepared();
         if (rc != SQLITE_ROW) return IsCorruption(rc) ? Outcome::Corrupt : Outcome::Failed;
         version = read.Int(0);
+    }
+    // SQLite has replayed the log by now (reading the database began with it). What
+    // survived of a damaged log goes into the database, and the log starts over, so that its
+    // remains are not taken for a new loss the next time.
+    const LogFound found = std::exchange(m_logFound, LogFound::Whole);
+    if (found == LogFound::Lost ||
+        (found == LogFound::CompareReplay && LostInReplay(m_path, m_logIndex))) {
+        KeepDamagedLog();
+        sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     }
     if (version == kSchemaVersion) return Outcome::Done;
     if (version > kSchemaVersion) {
@@ -594,25 +622,34 @@ std::optional<std::vector<PriceRecord>> PriceHistory::Records(std::string_view i
     m_missing = false;
     const bool done = WithDatabase(false, [&] {
         records.clear();
-        SqliteStatement select(
-            m_db,
-            "SELECT day, lowest_cents, highest_cents, last_cents, shipping_cents,"
-            " rebate_cents, sales FROM price_history WHERE item_id = ?1"
-            " ORDER BY day");
-        int rc = select.Prepared();
-        if (rc == SQLITE_OK) {
-            select.Bind(1, itemId);
-            while ((rc = select.Step()) == SQLITE_ROW) {
-                PriceRecord& r = records.emplace_back();
-                r.day = select.Text(0);
-                r.lowestCents = select.Int(1);
-                r.highestCents = select.Int(2);
-                r.lastCents = select.Int(3);
-                r.shippingCents = select.OptionalInt(4);
-                r.rebateCents = select.OptionalInt(5);
-                r.sales = select.OptionalInt(6);
+        // An item watched for years has its records on hundreds of pages in a row: those are
+        // read through a map of the file, which spares a read and a copy of each page. (A search
+        // touches a few pages here and there, where the map costs more than it spares; see
+        // Prepare.)
+        sqlite3_exec(m_db, "PRAGMA mmap_size=1099511627776", nullptr, nullptr, nullptr);
+        int rc = SQLITE_OK;
+        {
+            SqliteStatement select(
+                m_db,
+                "SELECT day, lowest_cents, highest_cents, last_cents, shipping_cents,"
+                " rebate_cents, sales FROM price_history WHERE item_id = ?1"
+                " ORDER BY day");
+            rc = select.Prepared();
+            if (rc == SQLITE_OK) {
+                select.Bind(1, itemId);
+                while ((rc = select.Step()) == SQLITE_ROW) {
+                    PriceRecord& r = records.emplace_back();
+                    r.day = select.Text(0);
+                    r.lowestCents = select.Int(1);
+                    r.highestCents = select.Int(2);
+                    r.lastCents = select.Int(3);
+                    r.shippingCents = select.OptionalInt(4);
+                    r.rebateCents = select.OptionalInt(5);
+                    r.sales = select.OptionalInt(6);
+                }
             }
         }
+        sqlite3_exec(m_db, "PRAGMA mmap_size=0", nullptr, nullptr, nullptr);
         if (rc == SQLITE_DONE) return Outcome::Done;
         return IsCorruption(rc) ? Outcome::Corrupt : Outcome::Failed;
     });

@@ -121,6 +121,27 @@ private:
     enum class Outcome { Done, Failed, Corrupt };
     using Names = StoreNames;
 
+    // What the log's index (the -shm file) says: how many frames of the log were committed and
+    // how many of them are in the database already.
+    struct LogIndex {
+        bool inUse = false;  // a connection has the store open: it has replayed the log already
+        bool known = false;  // the index is whole
+        std::uint32_t committed = 0;
+        std::uint32_t backfilled = 0;
+        unsigned char salts[8] = {};  // the log generation it belongs to
+    };
+    // The write-ahead log as found before SQLite opens the store: whole, known to have lost
+    // committed searches, or to be judged by what SQLite replays of it (LostInReplay).
+    enum class LogFound { Whole, Lost, CompareReplay };
+
+    // The index of `name`; with `probe`, only whether a connection has it open when one has.
+    static LogIndex ReadLogIndex(const std::string& name, bool probe);
+    // The log of the store `file` before it is opened; `index` is what the index said.
+    static LogFound CheckLogBeforeOpen(const std::filesystem::path& file, LogIndex& index);
+    // Whether SQLite, having replayed the log of `file`, kept fewer committed frames than the
+    // index said before (`before`) and the database does not hold them either.
+    static bool LostInReplay(const std::filesystem::path& file, const LogIndex& before);
+
     // CheckStoreNames of the store into m_path.
     Names CheckNames();
     // Keeps a copy of a damaged log beside the store and says on stderr what was lost.
@@ -142,7 +163,8 @@ private:
     // is not created: `step` does not run, m_missing is set, and the result is true.
     bool WithDatabase(bool create, const std::function<Outcome()>& step);
 
-    // Moves the write-ahead log into the database and empties it once it has grown too large.
+    // Moves the write-ahead log into the database and starts it over once it has grown too
+    // large.
     void TrimLog();
 
     // Runs `body` (an SQLite result code) in an immediate transaction and commits, or rolls back.
@@ -153,15 +175,20 @@ private:
                   std::vector<PriceMemory>* memories);
 
     static int OnBusy(void* self, int attempt);
+    // After each commit: how many frames the log holds now.
+    static int OnCommit(void* self, sqlite3* db, const char* name, int logFrames);
 
     std::filesystem::path m_file;
     std::filesystem::path m_path;  // m_file in the resolved data directory (CheckNames)
     std::timed_mutex m_mutex;
     sqlite3* m_db = nullptr;
-    bool m_ready = false;        // Prepare() is done on m_db
+    bool m_ready = false;                   // Prepare() is done on m_db
+    LogFound m_logFound = LogFound::Whole;  // the log as Open found it, for Prepare
+    LogIndex m_logIndex;
     std::uint64_t m_device = 0;  // the opened file's identity, to tell whether it was replaced
     std::uint64_t m_inode = 0;
     bool m_missing = false;
+    int m_logFrames = 0;  // in the log after this connection's last commit
     // While a call waits for another writer: when the wait began, and whether to give up.
     std::int64_t m_busySince = 0;
     const std::function<bool()>* m_stopRequested = nullptr;

@@ -44,19 +44,23 @@ std::optional<std::int64_t> ParseCents(std::string_view text) {
     return negative ? -cents : cents;
 }
 
-std::string FormatCents(std::int64_t cents) {
+std::string_view FormatCents(std::int64_t cents, char (&buffer)[kCentsTextSize]) {
     // The magnitude as unsigned, so that even the smallest 64-bit value has one.
     std::uint64_t magnitude = static_cast<std::uint64_t>(cents);
     if (cents < 0) magnitude = ~magnitude + 1;
     // Written by hand: a history of years prints four of these a line.
-    char text[32];
-    char* p = text;
+    char* p = buffer;
     if (cents < 0) *p++ = '-';
-    p = std::to_chars(p, text + sizeof text, magnitude / 100).ptr;
+    p = std::to_chars(p, buffer + kCentsTextSize, magnitude / 100).ptr;
     *p++ = '.';
     *p++ = static_cast<char>('0' + magnitude % 100 / 10);
     *p++ = static_cast<char>('0' + magnitude % 10);
-    return std::string(text, p);
+    return std::string_view(buffer, static_cast<std::size_t>(p - buffer));
+}
+
+std::string FormatCents(std::int64_t cents) {
+    char buffer[kCentsTextSize];
+    return std::string(FormatCents(cents, buffer));
 }
 
 std::optional<std::int64_t> CashBackCents(std::string_view rebateText) {

@@ -4,6 +4,7 @@
 // cents, never in floating point, so that "19.90" + "10.00" - "2.50" is 27.40 and nothing else.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,6 +22,10 @@ std::optional<std::int64_t> ParseCents(std::string_view text);
 
 // Cents as the list shows money: "-" when negative, then yuan and exactly two decimals.
 std::string FormatCents(std::int64_t cents);
+// Room for any text of FormatCents.
+inline constexpr std::size_t kCentsTextSize = 32;
+// FormatCents into `buffer`: the text written there. For writers of thousands of amounts.
+std::string_view FormatCents(std::int64_t cents, char (&buffer)[kCentsTextSize]);
 
 // The cash-back in a rebate text: the amount itself, or the amount after the shop rebate's
 // prefix. An empty text is no cash-back (0); a text that holds no amount gives nothing.

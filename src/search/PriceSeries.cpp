@@ -3,6 +3,7 @@
 #include "search/PriceSeries.h"
 
 #include <chrono>
+#include <utility>
 
 #include "search/PaidPrice.h"
 
@@ -27,29 +28,30 @@ std::optional<std::int32_t> DayNumber(std::string_view day) {
     return static_cast<std::int32_t>(std::chrono::sys_days(date).time_since_epoch().count());
 }
 
-PriceSeries BuildPriceSeries(const std::vector<PriceRecord>& records) {
+PriceSeries BuildPriceSeries(std::vector<PriceRecord> records) {
     PriceSeries series;
     series.points.reserve(records.size());
-    for (const PriceRecord& record : records) {
+    for (PriceRecord& record : records) {
         const std::optional<std::int32_t> dayNumber = DayNumber(record.day);
         if (!dayNumber) continue;
-        PricePoint& point = series.points.emplace_back();
-        point.record = record;
-        point.paidCents = PaidCents(record.lastCents, record.shippingCents, record.rebateCents);
-        point.dayNumber = *dayNumber;
         // Oldest first: a later day with the same lowest price takes its place.
         if (series.lowestDay.empty() || record.lowestCents <= series.lowestCents) {
             series.lowestCents = record.lowestCents;
             series.lowestDay = record.day;
         }
+        PricePoint& point = series.points.emplace_back();
+        point.paidCents = PaidCents(record.lastCents, record.shippingCents, record.rebateCents);
+        point.dayNumber = *dayNumber;
+        point.record = std::move(record);
     }
     return series;
 }
 
 std::optional<PriceSeries> LoadPriceSeries(PriceHistory& history, std::string_view itemId) {
-    const std::optional<std::vector<PriceRecord>> records = history.Records(itemId);
+    std::optional<std::vector<PriceRecord>> records = history.Records(itemId);
     if (!records) return std::nullopt;
-    return BuildPriceSeries(*records);
+    // An item watched for years has thousands of records: they move into the series.
+    return BuildPriceSeries(std::move(*records));
 }
 
 }  // namespace kelvo

@@ -37,7 +37,7 @@ std::optional<std::int32_t> DayNumber(std::string_view day);
 
 // The series of an item's records (oldest day first, as PriceHistory::Records gives them). A
 // record whose day is no date has no place on the axis and is left out.
-PriceSeries BuildPriceSeries(const std::vector<PriceRecord>& records);
+PriceSeries BuildPriceSeries(std::vector<PriceRecord> records);
 
 // The series of `itemId` in `history`: empty points when the store holds nothing of it, nothing
 // when the store cannot be read.

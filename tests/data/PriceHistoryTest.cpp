@@ -254,17 +254,20 @@ TEST_F(PriceHistoryTest, AWriterKilledInTheMiddleLosesNothingItCommitted) {
         ASSERT_TRUE(line) << "the writer stopped early";
         committed = std::atoi(line->c_str() + std::string_view("committed ").size());
     }
-    // Search 3 emptied the log on its way out (it holds megabytes). The kill comes as soon as
-    // search 4 writes pages into it: in the middle of its transaction.
+    // Search 3 started the log over on its way out (it holds megabytes). The kill comes as soon
+    // as search 4 writes pages into it: in the middle of its transaction.
     const std::string log = m_file.string() + "-wal";
-    auto logSize = [&] {
-        std::error_code error;
-        const std::uintmax_t size = std::filesystem::file_size(log, error);
-        return error ? 0 : size;
+    auto logWritten = [&] {
+        struct stat st {};
+        return ::stat(log.c_str(), &st) == 0 ? std::chrono::seconds(st.st_mtim.tv_sec) +
+                                                   std::chrono::nanoseconds(st.st_mtim.tv_nsec)
+                                             : std::chrono::nanoseconds(0);
     };
+    const auto restarted = logWritten();
     const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (logSize() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-    ASSERT_GT(logSize(), 0u) << "search 4 never wrote";
+    while (logWritten() == restarted && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_NE(logWritten(), restarted) << "search 4 never wrote";
     ASSERT_EQ(::kill(writer.Pid(), SIGKILL), 0);
     writer.Finish(30s);
 

@@ -5,6 +5,7 @@
 // --clear, forgetting everything. Reading works whatever KELVO_HISTORY says.
 // An item the history holds nothing of is an error (exit 1, the reason on stderr), and so is a
 // history that cannot be read.
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -25,12 +26,18 @@ namespace kelvo::cli {
 
 namespace {
 
-std::string Money(const std::optional<std::int64_t>& cents) {
-    return cents ? FormatCents(*cents) : std::string();
+// A table cell of money or a count that may be absent: "-" then. The text lives in `buffer`:
+// an item watched for years has thousands of lines.
+std::string_view MoneyCell(const std::optional<std::int64_t>& cents,
+                           char (&buffer)[kCentsTextSize]) {
+    return cents ? FormatCents(*cents, buffer) : std::string_view("-");
 }
 
-std::string Count(const std::optional<std::int64_t>& count) {
-    return count ? std::to_string(*count) : std::string();
+std::string_view CountCell(const std::optional<std::int64_t>& count,
+                           char (&buffer)[kCentsTextSize]) {
+    if (!count) return "-";
+    const char* end = std::to_chars(buffer, buffer + kCentsTextSize, *count).ptr;
+    return std::string_view(buffer, static_cast<std::size_t>(end - buffer));
 }
 
 // A JSON value: the text as a JSON string, or null when empty.
@@ -71,13 +78,15 @@ void PrintTable(const PriceSeries& series) {
     out.reserve(90 * (series.points.size() + 2));
     // The paid price comes last, so that the columns before it stay where they were.
     AppendLine(out, {"day", "lowest", "highest", "last", "shipping", "rebate", "sales", "paid"});
-    auto dash = [](const std::string& s) { return s.empty() ? std::string("-") : s; };
     for (const PricePoint& p : series.points) {
         const PriceRecord& r = p.record;
-        AppendLine(out,
-                   {r.day, FormatCents(r.lowestCents), FormatCents(r.highestCents),
-                    FormatCents(r.lastCents), dash(Money(r.shippingCents)),
-                    dash(Money(r.rebateCents)), dash(Count(r.sales)), FormatCents(p.paidCents)});
+        char lowest[kCentsTextSize], highest[kCentsTextSize], last[kCentsTextSize],
+            shipping[kCentsTextSize], rebate[kCentsTextSize], sales[kCentsTextSize],
+            paid[kCentsTextSize];
+        AppendLine(out, {r.day, FormatCents(r.lowestCents, lowest),
+                         FormatCents(r.highestCents, highest), FormatCents(r.lastCents, last),
+                         MoneyCell(r.shippingCents, shipping), MoneyCell(r.rebateCents, rebate),
+                         CountCell(r.sales, sales), FormatCents(p.paidCents, paid)});
     }
     out += "lowest ever: " + FormatCents(series.lowestCents) + " on " + series.lowestDay + '\n';
     std::fwrite(out.data(), 1, out.size(), stdout);
