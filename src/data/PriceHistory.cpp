@@ -402,12 +402,8 @@ PriceHistory::Outcome PriceHistory::Prepare() {
     // a third more than the reads, in page faults and in unmapping it at close.
     for (const char* sql :
          {"PRAGMA page_size=1024", "PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"}) {
-        int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
-        // Another connection creating the store at the same moment: turning the log on takes
-        // the store whole, and SQLite answers "busy" there without asking the busy handler.
-        // Wait as the handler does.
-        for (int attempt = 0; rc == SQLITE_BUSY && OnBusy(this, attempt); ++attempt)
-            rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+        const int rc = ExecWaitingWhileBusy(
+            m_db, sql, [this](int attempt) { return OnBusy(this, attempt) != 0; });
         if (rc != SQLITE_OK) {
             net::Trace("price history: %s: %s", sql, sqlite3_errmsg(m_db));
             return IsCorruption(rc) ? Outcome::Corrupt : Outcome::Failed;

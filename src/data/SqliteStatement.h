@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SqliteStatement: one prepared SQLite statement with its bindings and column readers, shared by
-// the price history's store and the web service's store.
+// Kelvo's stores; and ExecWaitingWhileBusy, for the statements that set a store up.
 #pragma once
 
 #include <sqlite3.h>
@@ -12,6 +12,18 @@
 #include <string_view>
 
 namespace kelvo {
+
+// Runs `sql` on `db`. Turning the log on (PRAGMA journal_mode=WAL) takes the store whole, and
+// while another connection creates the same store SQLite answers "busy" there at once, without
+// asking the connection's busy handler: `wait(attempt)` then waits as that handler would and says
+// whether to try again.
+template <typename Wait>
+int ExecWaitingWhileBusy(sqlite3* db, const char* sql, Wait wait) {
+    int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    for (int attempt = 0; rc == SQLITE_BUSY && wait(attempt); ++attempt)
+        rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    return rc;
+}
 
 // One prepared statement, finalized when it goes.
 class SqliteStatement {

@@ -123,13 +123,12 @@ WatchList::Open WatchList::OpenStore(bool create) {
     sqlite3_file_control(m_db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
     for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
                             "PRAGMA wal_autocheckpoint=256"}) {
-        int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
-        // Another process creating the list at the same moment: turning the log on takes the
-        // store whole, and SQLite answers "busy" there without waiting the busy timeout.
-        for (int waited = 0; rc == SQLITE_BUSY && waited < 5000; waited += 10) {
+        // Waited for as long as the busy timeout waits for any other lock.
+        const int rc = ExecWaitingWhileBusy(m_db, sql, [](int attempt) {
+            if (attempt >= 500) return false;
             sqlite3_sleep(10);
-            rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
-        }
+            return true;
+        });
         if (rc != SQLITE_OK) {
             Fail(sql);
             Close();

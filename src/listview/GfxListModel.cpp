@@ -207,7 +207,8 @@ void CGfxListModel::SetRowFilter(RowFilter accepts) {
     // thread costs more than it saves.
     constexpr std::size_t kRowsForTwoThreads = 20000;
     std::vector<int> shown;
-    if (accepts && m_rows.size() >= kRowsForTwoThreads && std::thread::hardware_concurrency() > 1) {
+    static const bool twoCores = std::thread::hardware_concurrency() > 1;
+    if (accepts && m_rows.size() >= kRowsForTwoThreads && twoCores) {
         const std::size_t half = m_rows.size() / 2;
         std::vector<int> second;
         std::thread other([&] { second = AcceptedRows(accepts, half, m_rows.size()); });

@@ -25,6 +25,16 @@ namespace {
 
 using test_support::Gbk;
 
+// A click on the header section at `position`, sent to the list's window as the window system
+// sends a user's click.
+void ClickHeader(CGfxListView& list, int position) {
+    const CGfxHeaderCtrl* header = list.GetHeaderCtrl();
+    const QPoint at = header->viewport()->mapTo(
+        list.window(),
+        QPoint(header->sectionViewportPosition(position) + 20, header->height() / 2));
+    QTest::mouseClick(list.window()->windowHandle(), Qt::LeftButton, {}, at);
+}
+
 TEST(ListSortKeys, LeadingIntegers) {
     const std::pair<std::string, std::int32_t> cases[] = {{"42", 42},
                                                           {"  42abc", 42},
@@ -119,12 +129,7 @@ protected:
                        : std::string_view();
         });
     }
-    void Click(int position) {
-        CGfxHeaderCtrl* header = list->GetHeaderCtrl();
-        QTest::mouseClick(
-            header->viewport(), Qt::LeftButton, {},
-            QPoint(header->sectionViewportPosition(position) + 20, header->height() / 2));
-    }
+    void Click(int position) { ClickHeader(*list, position); }
     std::vector<std::string> Column(int position) {
         std::vector<std::string> texts;
         for (int r = 0; r < list->GetItemCount(); ++r)
@@ -230,11 +235,9 @@ TEST(ListHeaderSortDirection, FollowsTheColumnNotItsPosition) {
     });
     list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
-    CGfxHeaderCtrl* header = list.GetHeaderCtrl();
     for (const bool ascending : {false, true}) {
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                          QPoint(header->sectionViewportPosition(1) + 20, header->height() / 2));
-        EXPECT_EQ(header->IsSortAscending(), ascending);
+        ClickHeader(list, 1);
+        EXPECT_EQ(list.GetHeaderCtrl()->IsSortAscending(), ascending);
         EXPECT_EQ(list.GetItemText(0, 1), ascending ? "a" : "c");
     }
 }
