@@ -58,22 +58,35 @@ void CDropNotifier::Show(const QString& summary, const QString& body, const QStr
     call << Latin1(kNotifyingAppName) << uint(0) << Latin1(kDesktopEntryId) << summary << body
          << actions << hints << int(-1);
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    ++m_unanswered;
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, watcher, summary, body, link, withAction] {
                 watcher->deleteLater();
+                --m_unanswered;
                 const QDBusPendingReply<uint> reply = *watcher;
                 if (reply.isError()) {
                     NotShown(summary, body, reply.error().message());
-                    return;
+                } else if (withAction && m_openedEarly.remove(reply.value())) {
+                    OpenWebLink(link);
+                } else if (withAction) {
+                    m_links.insert(reply.value(), link);
                 }
-                if (withAction) m_links.insert(reply.value(), link);
+                // An early action whose notice turned out not to be Kelvo's, or to have no
+                // "打开", has nothing left to wait for.
+                if (m_unanswered == 0) m_openedEarly.clear();
             });
 }
 
 void CDropNotifier::OnActionInvoked(uint id, const QString& actionKey) {
     if (actionKey != OpenActionKey()) return;
-    const QString link = m_links.take(id);
-    if (IsWebLink(link)) OpenWebLink(link);
+    if (const auto link = m_links.constFind(id); link != m_links.cend()) {
+        OpenWebLink(*link);
+        m_links.erase(link);
+    } else if (m_unanswered > 0) {
+        // The service's signal may be handed over before its reply to the Notify call that
+        // named this id; the reply decides.
+        m_openedEarly.insert(id);
+    }
 }
 
 void CDropNotifier::OnNotificationClosed(uint id, uint) { m_links.remove(id); }

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include "app/TrayIcon.h"
@@ -45,6 +46,8 @@ private:
     QDBusConnection m_bus;
     QPointer<CTrayIcon> m_tray;
     QHash<uint, QString> m_links;  // the notifications shown with "打开", by their id
+    int m_unanswered = 0;          // Notify calls whose reply has not come back yet
+    QSet<uint> m_openedEarly;      // "打开" chosen on ids no reply has named yet
 };
 
 }  // namespace kelvo::app

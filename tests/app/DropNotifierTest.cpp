@@ -102,6 +102,26 @@ TEST(DropNotifier, NotifyCallAndItsOpenActionForWebLinksOnly) {
     SetUrlOpener({});
 }
 
+// The service's ActionInvoked may come in before its reply to the Notify call that named the id:
+// the choice still opens a web link, once, and nothing else.
+TEST(DropNotifier, AnActionBeforeTheNotifyReplyStillOpensWebLinksOnly) {
+    if (!HasService()) GTEST_SKIP() << "run under fake_notifications.py (ctest)";
+    QStringList opened;
+    SetUrlOpener([&](const QString& url) { opened.append(url); });
+    CDropNotifier notifier;
+    const QString web = QStringLiteral("https://item.test/item.htm?id=12345678");
+    for (const QString& link : {QStringLiteral("file:///etc/passwd"), web}) {
+        const qsizetype before = Calls().size();
+        CallService(QStringLiteral("InvokeActionOnNextBeforeReply"), {QStringLiteral("open")});
+        notifier.Show(U8("降价提醒"), U8("连衣裙"), link);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Calls().size() == before + 1; }, 30000));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 30000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(opened, QStringList{web});
+    SetUrlOpener({});
+}
+
 // Without a notification service (and without a tray, as offscreen) a notice is one line on
 // stderr, and nothing else happens.
 TEST(DropNotifierWithoutAService, ANoticeIsALineOnStderr) {

@@ -5,7 +5,9 @@
 # own, records every Notify call, and when the command has ended writes the calls as JSON to OUT
 # and exits with the command's status. A test that runs inside the command may ask the service
 # for the calls so far (Calls, as JSON) and have it raise ActionInvoked for one of them
-# (InvokeAction), as a desktop does when the user chooses a notification's action.
+# (InvokeAction), as a desktop does when the user chooses a notification's action, or have it
+# raise ActionInvoked for the next notification before its Notify call is answered
+# (InvokeActionOnNextBeforeReply), as a message order the bus allows.
 #
 #   dbus-run-session --config-file=CONF -- fake_notifications.py OUT -- COMMAND [ARGS...]
 import json
@@ -24,6 +26,7 @@ class Notifications(dbus.service.Object):
     def __init__(self, bus):
         super().__init__(bus, "/org/freedesktop/Notifications")
         self.calls = []
+        self.early_action = None
 
     @dbus.service.method(INTERFACE, in_signature="susssasa{sv}i", out_signature="u")
     def Notify(self, app_name, replaces_id, app_icon, summary, body, actions, hints, timeout):
@@ -37,6 +40,9 @@ class Notifications(dbus.service.Object):
             "hints": {str(k): str(v) for k, v in hints.items()},
             "timeout": int(timeout),
         })
+        if self.early_action is not None:
+            self.ActionInvoked(len(self.calls), self.early_action)
+            self.early_action = None
         return len(self.calls)
 
     @dbus.service.signal(INTERFACE, signature="us")
@@ -50,6 +56,10 @@ class Notifications(dbus.service.Object):
     @dbus.service.method(INTERFACE, in_signature="us", out_signature="")
     def InvokeAction(self, notification_id, action_key):
         self.ActionInvoked(notification_id, action_key)
+
+    @dbus.service.method(INTERFACE, in_signature="s", out_signature="")
+    def InvokeActionOnNextBeforeReply(self, action_key):
+        self.early_action = action_key
 
     @dbus.service.method(INTERFACE, in_signature="", out_signature="as")
     def GetCapabilities(self):
