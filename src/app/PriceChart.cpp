@@ -132,7 +132,10 @@ void CPriceChart::Layout() {
     // bar as thick as the line from the column's lowest to its highest price, reaching to the
     // previous column's last price. That is how the line's pixels come out at that density, and
     // the raster engine fills bars in no time, where stroking thousands of short segments takes
-    // it tens of milliseconds. Days further apart are joined by segments.
+    // it tens of milliseconds. Each bar is its own fillRect: a solid rectangle under a plain
+    // scale goes straight to the pixels, a row a memset, where drawRects turns every bar into a
+    // path for the rasterizer (twice the time of the whole open). Days further apart are joined
+    // by segments.
     const qreal ratio = m_laidOutRatio;
     const auto xOf = [this](std::int32_t day) { return XOf(day); };
     const auto shape = [&](const std::vector<ColumnSpan>& columns) {
@@ -161,7 +164,7 @@ void CPriceChart::Layout() {
 
     // The band one column of device pixels at a time, from the columns' highest to their
     // lowest price, straight between days further apart. Opaque, so that the rectangles fill
-    // fast; its translucent colour over the white plot.
+    // fast (filled as the lines' bars are); its translucent colour over the white plot.
     const std::vector<ColumnSpan> highest =
         Columns(points, ratio, xOf, [](const PricePoint& p) { return p.record.highestCents; });
     const std::vector<ColumnSpan> lowest =
@@ -239,9 +242,7 @@ void CPriceChart::PaintSeries(QPainter& painter) const {
         painter.fillRect(QRectF(high.x() - 4, high.y(), 8, std::max<qreal>(low.y() - high.y(), 1)),
                          kBandColour);
     } else {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(kBandColour);
-        painter.drawRects(m_band.data(), static_cast<int>(m_band.size()));
+        for (const QRectF& column : m_band) painter.fillRect(column, kBandColour);
     }
     painter.setRenderHint(QPainter::Antialiasing);
     // The lowest price ever: a dashed line across the chart and a ring on its day.
@@ -258,9 +259,7 @@ void CPriceChart::PaintSeries(QPainter& painter) const {
         painter.setPen(QPen(colour, kLineWidth, Qt::SolidLine, Qt::FlatCap));
         painter.drawLines(line->segments.data(), static_cast<int>(line->segments.size()));
         painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colour);
-        painter.drawRects(line->bars.data(), static_cast<int>(line->bars.size()));
+        for (const QRectF& bar : line->bars) painter.fillRect(bar, colour);
     }
     painter.setRenderHint(QPainter::Antialiasing);
     // Sparse days get a dot each on both lines, so that a single day shows as points.
