@@ -17,7 +17,9 @@ namespace kelvo {
 bool InitNetwork() {
     static std::once_flag once;
     static bool ok = false;
-    std::call_once(once, [] { ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+    std::call_once(once, [] {
+        ok = net::LoadCurl() && net::Curl().global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    });
     return ok;
 }
 
@@ -43,7 +45,8 @@ FetchFailure FailureOf(CURLcode code) {
 }
 
 bool AppendHeader(CurlListPtr& list, const char* line) {
-    curl_slist* grown = curl_slist_append(list.get(), line);
+    if (!InitNetwork()) return false;
+    curl_slist* grown = Curl().slist_append(list.get(), line);
     if (!grown) return false;
     list.release();
     list.reset(grown);
@@ -52,57 +55,59 @@ bool AppendHeader(CurlListPtr& list, const char* line) {
 
 CurlEasyPtr NewEasy(const char* protocols) {
     if (!InitNetwork()) return nullptr;
-    CurlEasyPtr easy(curl_easy_init());
+    CurlEasyPtr easy(Curl().easy_init());
     if (!easy) return nullptr;
     CURL* e = easy.get();
-    bool ok = curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-              curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, protocols) == CURLE_OK &&
-              curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, protocols) == CURLE_OK &&
-              curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L) == CURLE_OK &&
-              curl_easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 0L) == CURLE_OK &&
-              curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK;
+    bool ok = Curl().easy_setopt(e, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+              Curl().easy_setopt(e, CURLOPT_PROTOCOLS_STR, protocols) == CURLE_OK &&
+              Curl().easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, protocols) == CURLE_OK &&
+              Curl().easy_setopt(e, CURLOPT_PATH_AS_IS, 1L) == CURLE_OK &&
+              Curl().easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 0L) == CURLE_OK &&
+              Curl().easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK;
 #if LIBCURL_VERSION_NUM >= 0x075700
     // Do not wait for a name lookup that is still running when a transfer is abandoned.
-    ok = ok && curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L) == CURLE_OK;
+    ok = ok && Curl().easy_setopt(e, CURLOPT_QUICK_EXIT, 1L) == CURLE_OK;
 #endif
     return ok ? std::move(easy) : nullptr;
 }
 
+CurlMultiPtr NewMulti() { return CurlMultiPtr(InitNetwork() ? Curl().multi_init() : nullptr); }
+
 bool SetTransfer(CURL* e, const TransferSettings& settings) {
-    bool ok = curl_easy_setopt(e, CURLOPT_URL, settings.url) == CURLE_OK &&
-              curl_easy_setopt(e, CURLOPT_USERAGENT, settings.userAgent) == CURLE_OK &&
-              curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, settings.maxRedirects > 0 ? 1L : 0L) ==
+    bool ok = Curl().easy_setopt(e, CURLOPT_URL, settings.url) == CURLE_OK &&
+              Curl().easy_setopt(e, CURLOPT_USERAGENT, settings.userAgent) == CURLE_OK &&
+              Curl().easy_setopt(e, CURLOPT_FOLLOWLOCATION, settings.maxRedirects > 0 ? 1L : 0L) ==
                   CURLE_OK &&
-              curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
-                               static_cast<long>(settings.connectTimeout.count())) == CURLE_OK &&
-              curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, settings.onBody) == CURLE_OK &&
-              curl_easy_setopt(e, CURLOPT_WRITEDATA, settings.bodyData) == CURLE_OK;
+              Curl().easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
+                                 static_cast<long>(settings.connectTimeout.count())) == CURLE_OK &&
+              Curl().easy_setopt(e, CURLOPT_WRITEFUNCTION, settings.onBody) == CURLE_OK &&
+              Curl().easy_setopt(e, CURLOPT_WRITEDATA, settings.bodyData) == CURLE_OK;
     if (ok && settings.maxRedirects > 0)
-        ok = curl_easy_setopt(e, CURLOPT_MAXREDIRS, settings.maxRedirects) == CURLE_OK;
+        ok = Curl().easy_setopt(e, CURLOPT_MAXREDIRS, settings.maxRedirects) == CURLE_OK;
     if (ok && settings.timeout) {
         const long timeout = static_cast<long>(std::max<long long>(settings.timeout->count(), 1));
-        ok = curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, timeout) == CURLE_OK;
+        ok = Curl().easy_setopt(e, CURLOPT_TIMEOUT_MS, timeout) == CURLE_OK;
     }
-    if (ok && settings.proxy) ok = curl_easy_setopt(e, CURLOPT_PROXY, settings.proxy) == CURLE_OK;
+    if (ok && settings.proxy) ok = Curl().easy_setopt(e, CURLOPT_PROXY, settings.proxy) == CURLE_OK;
     return ok;
 }
 
 CURLcode RunTransfer(CURLM* multi, CURL* easy, std::chrono::milliseconds stallTimeout,
                      const std::function<bool()>& stopRequested) {
     using Clock = std::chrono::steady_clock;
-    if (curl_multi_add_handle(multi, easy) != CURLM_OK) return CURLE_FAILED_INIT;
+    if (Curl().multi_add_handle(multi, easy) != CURLM_OK) return CURLE_FAILED_INIT;
     CURLcode result = CURLE_OK;
     curl_off_t lastMoved = -1;
     Clock::time_point lastActivity = Clock::now();
     for (;;) {
         int running = 0;
-        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+        if (Curl().multi_perform(multi, &running) != CURLM_OK) {
             result = CURLE_FAILED_INIT;
             break;
         }
         bool done = false;
         int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+        while (CURLMsg* message = Curl().multi_info_read(multi, &queued)) {
             if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
                 result = message->data.result;
                 done = true;
@@ -119,10 +124,10 @@ CURLcode RunTransfer(CURLM* multi, CURL* easy, std::chrono::milliseconds stallTi
         }
         long requestBytes = 0, headerBytes = 0;
         curl_off_t down = 0, up = 0;
-        curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &requestBytes);
-        curl_easy_getinfo(easy, CURLINFO_HEADER_SIZE, &headerBytes);
-        curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &down);
-        curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &up);
+        Curl().easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &requestBytes);
+        Curl().easy_getinfo(easy, CURLINFO_HEADER_SIZE, &headerBytes);
+        Curl().easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &down);
+        Curl().easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &up);
         Clock::time_point now = Clock::now();
         curl_off_t moved = requestBytes + headerBytes + down + up;
         if (requestBytes == 0 || moved != lastMoved) {
@@ -132,9 +137,9 @@ CURLcode RunTransfer(CURLM* multi, CURL* easy, std::chrono::milliseconds stallTi
             result = CURLE_OPERATION_TIMEDOUT;
             break;
         }
-        curl_multi_poll(multi, nullptr, 0, 200, nullptr);
+        Curl().multi_poll(multi, nullptr, 0, 200, nullptr);
     }
-    curl_multi_remove_handle(multi, easy);
+    Curl().multi_remove_handle(multi, easy);
     return result;
 }
 

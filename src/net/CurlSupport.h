@@ -4,8 +4,6 @@
 // layers use HttpSession and DownloadController.
 #pragma once
 
-#include <curl/curl.h>
-
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -13,23 +11,24 @@
 #include <string>
 #include <string_view>
 
+#include "net/CurlLibrary.h"
 #include "net/FetchFailure.h"
 #include "net/Trace.h"  // the trace the modules of net/ write
 
 namespace kelvo::net {
 
 struct CurlEasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+    void operator()(CURL* easy) const { Curl().easy_cleanup(easy); }
 };
 using CurlEasyPtr = std::unique_ptr<CURL, CurlEasyDeleter>;
 
 struct CurlListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { Curl().slist_free_all(list); }
 };
 using CurlListPtr = std::unique_ptr<curl_slist, CurlListDeleter>;
 
 struct CurlMultiDeleter {
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+    void operator()(CURLM* multi) const { Curl().multi_cleanup(multi); }
 };
 using CurlMultiPtr = std::unique_ptr<CURLM, CurlMultiDeleter>;
 
@@ -40,20 +39,24 @@ using CurlMultiPtr = std::unique_ptr<CURLM, CurlMultiDeleter>;
 //   the handle rules;
 // - stop: `stopRequested` is asked after every step, and at least every 200 ms; when it answers
 //   true the transfer ends with CURLE_ABORTED_BY_CALLBACK. Another thread wakes the wait at once
-//   with curl_multi_wakeup(multi).
+//   with Curl().multi_wakeup(multi).
 CURLcode RunTransfer(CURLM* multi, CURL* easy, std::chrono::milliseconds stallTimeout,
                      const std::function<bool()>& stopRequested = {});
 
 // The failure kind of a transfer that ended with `code` (not CURLE_OK).
 FetchFailure FailureOf(CURLcode code);
 
-// Appends one header line; false when memory runs out (the list is then left as it was).
+// Appends one header line; false when memory runs out or libcurl cannot be loaded (the list is
+// then left as it was).
 bool AppendHeader(CurlListPtr& list, const char* line);
 
 // A new easy handle with the settings every Kelvo transfer has: no signals (threaded code), the
 // given protocols only (also for redirects), the path exactly as given (no dot-segment removal),
 // no content decoding, resolver threads not waited for at clean-up. Null on failure.
 CurlEasyPtr NewEasy(const char* protocols);
+
+// A new multi handle for one transfer; null when libcurl cannot be loaded or set up.
+CurlMultiPtr NewMulti();
 
 // What every transfer of HttpSession, DownloadController and DownloadToFile sets on its handle.
 struct TransferSettings {

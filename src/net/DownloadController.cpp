@@ -220,7 +220,7 @@ private:
         CURLcode rc = PerformWithRetry();
         if (Stopped()) return Outcome::Silent;
         long connectCode = 0;
-        curl_easy_getinfo(m_easy.get(), CURLINFO_HTTP_CONNECTCODE, &connectCode);
+        net::Curl().easy_getinfo(m_easy.get(), CURLINFO_HTTP_CONNECTCODE, &connectCode);
         if (connectCode == 407 && m_phase == Phase::Head) m_proxyRoundNeeded = true;  // https
 
         if (m_proxyRoundNeeded) {
@@ -234,8 +234,8 @@ private:
             });
             if (Stopped()) return Outcome::Silent;
             CURL* e = m_easy.get();
-            if (curl_easy_setopt(e, CURLOPT_PROXYUSERNAME, userName.c_str()) != CURLE_OK ||
-                curl_easy_setopt(e, CURLOPT_PROXYPASSWORD, password.c_str()) != CURLE_OK) {
+            if (net::Curl().easy_setopt(e, CURLOPT_PROXYUSERNAME, userName.c_str()) != CURLE_OK ||
+                net::Curl().easy_setopt(e, CURLOPT_PROXYPASSWORD, password.c_str()) != CURLE_OK) {
                 return Fail(FetchFailure::Local);
             }
             rc = PerformWithRetry();
@@ -243,8 +243,8 @@ private:
         }
 
         if (m_failed || m_phase == Phase::Head || m_phase == Phase::Discard) {
-            net::Trace("download failed: %s: %s, status %ld", m_url.c_str(), curl_easy_strerror(rc),
-                       m_status);
+            net::Trace("download failed: %s: %s, status %ld", m_url.c_str(),
+                       net::Curl().easy_strerror(rc), m_status);
             if (m_status != 0 && m_status != 200) return Fail(FetchFailure::HttpStatus);
             return Fail(rc == CURLE_OK ? FetchFailure::Empty : net::FailureOf(rc));
         }
@@ -258,7 +258,7 @@ private:
         // a write error, because the transfer was ended on purpose).
         bool complete = rc == CURLE_OK || (m_cutShort && rc == CURLE_WRITE_ERROR);
         if (!complete) {
-            net::Trace("download failed: %s: %s", m_url.c_str(), curl_easy_strerror(rc));
+            net::Trace("download failed: %s: %s", m_url.c_str(), net::Curl().easy_strerror(rc));
             return Fail(net::FailureOf(rc));
         }
         if (m_fileLength == 0) return Fail(FetchFailure::Empty);
@@ -281,19 +281,21 @@ private:
         settings.bodyData = this;
         bool ok =
             net::SetTransfer(e, settings) &&
-            curl_easy_setopt(e, CURLOPT_BUFFERSIZE, static_cast<long>(kPieceSize)) == CURLE_OK &&
+            net::Curl().easy_setopt(e, CURLOPT_BUFFERSIZE, static_cast<long>(kPieceSize)) ==
+                CURLE_OK &&
             // Nothing is fetched twice over one connection: it is closed when the transfer ends,
             // instead of lingering (half closed by the server) for as long as the window is open.
-            curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L) == CURLE_OK &&
-            curl_easy_setopt(e, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC)) == CURLE_OK &&
+            net::Curl().easy_setopt(e, CURLOPT_FORBID_REUSE, 1L) == CURLE_OK &&
+            net::Curl().easy_setopt(e, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC)) ==
+                CURLE_OK &&
             // A page that comes compressed although nothing was asked for is decoded; the request
             // still announces no encoding.
-            curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "") == CURLE_OK &&
-            curl_easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 1L) == CURLE_OK &&
+            net::Curl().easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "") == CURLE_OK &&
+            net::Curl().easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 1L) == CURLE_OK &&
             net::AppendHeader(m_headersOut, "Accept-Encoding:") &&
-            curl_easy_setopt(e, CURLOPT_HTTPHEADER, m_headersOut.get()) == CURLE_OK &&
-            curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &HeaderThunk) == CURLE_OK &&
-            curl_easy_setopt(e, CURLOPT_HEADERDATA, this) == CURLE_OK;
+            net::Curl().easy_setopt(e, CURLOPT_HTTPHEADER, m_headersOut.get()) == CURLE_OK &&
+            net::Curl().easy_setopt(e, CURLOPT_HEADERFUNCTION, &HeaderThunk) == CURLE_OK &&
+            net::Curl().easy_setopt(e, CURLOPT_HEADERDATA, this) == CURLE_OK;
         return ok;
     }
 
@@ -303,8 +305,8 @@ private:
         for (int attempt = 0;; ++attempt) {
             const auto left = base::TimeLeft(m_deadlineAt);
             if (left.count() <= 0) return CURLE_OPERATION_TIMEDOUT;
-            if (curl_easy_setopt(m_easy.get(), CURLOPT_TIMEOUT_MS,
-                                 static_cast<long>(left.count())) != CURLE_OK)
+            if (net::Curl().easy_setopt(m_easy.get(), CURLOPT_TIMEOUT_MS,
+                                        static_cast<long>(left.count())) != CURLE_OK)
                 return CURLE_FAILED_INIT;
             m_phase = Phase::Head;
             m_status = 0;
@@ -314,7 +316,7 @@ private:
                                            m_options.stallTimeout, [this] { return Stopped(); });
             if (Stopped()) return rc;
             long requestBytes = 0;
-            curl_easy_getinfo(m_easy.get(), CURLINFO_REQUEST_SIZE, &requestBytes);
+            net::Curl().easy_getinfo(m_easy.get(), CURLINFO_REQUEST_SIZE, &requestBytes);
             bool notConnected = (rc == CURLE_COULDNT_CONNECT || rc == CURLE_OPERATION_TIMEDOUT) &&
                                 requestBytes == 0 && m_status == 0;
             if (!notConnected || attempt >= m_options.connectRetries) return rc;
@@ -331,7 +333,7 @@ private:
                 deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) return true;
             int wait = static_cast<int>(std::min<long long>(left.count(), 200));
-            curl_multi_poll(m_worker.multi.get(), nullptr, 0, wait, nullptr);
+            net::Curl().multi_poll(m_worker.multi.get(), nullptr, 0, wait, nullptr);
         }
         return false;
     }
@@ -468,8 +470,8 @@ private:
     bool AcceptRedirect() {
         long redirects = 0;
         char* finalUrl = nullptr;
-        curl_easy_getinfo(m_easy.get(), CURLINFO_REDIRECT_COUNT, &redirects);
-        curl_easy_getinfo(m_easy.get(), CURLINFO_EFFECTIVE_URL, &finalUrl);
+        net::Curl().easy_getinfo(m_easy.get(), CURLINFO_REDIRECT_COUNT, &redirects);
+        net::Curl().easy_getinfo(m_easy.get(), CURLINFO_EFFECTIVE_URL, &finalUrl);
         if (redirects == 0 || !finalUrl) return true;
         const std::string where(finalUrl);
         const long accepted = Deliver(DownloadMessage::CheckTime, [&] {
@@ -598,7 +600,7 @@ void DownloadController::StartDownload(std::string_view url, DownloadPriority pr
     InitNetwork();  // before the first worker exists
     try {
         auto worker = std::make_shared<Worker>();
-        worker->multi.reset(curl_multi_init());
+        worker->multi = net::NewMulti();
         if (!worker->multi) return;
         auto param = std::make_shared<DownloadThreadParam>(DownloadThreadParam{
             this, m_channel, std::string(url), m_options, priority, WantsProgress(), worker});
@@ -617,7 +619,7 @@ void DownloadController::StopAllDownloads() {
     for (auto& worker : m_threadList.threads) {
         worker->stop.store(true);
         std::lock_guard lock(worker->multiLock);
-        if (worker->multi) curl_multi_wakeup(worker->multi.get());
+        if (worker->multi) net::Curl().multi_wakeup(worker->multi.get());
     }
     JoinWorkers(false);
 }

@@ -48,7 +48,7 @@ bool DownloadToFile(std::string_view url, const std::filesystem::path& path,
     try {
         const std::string wire = net::EscapeUrlForWire(url);
         net::CurlEasyPtr easy = net::NewEasy("http,https");
-        net::CurlMultiPtr multi(curl_multi_init());
+        net::CurlMultiPtr multi = net::NewMulti();
         if (easy && multi) {
             CURL* e = easy.get();
             net::TransferSettings settings;
@@ -64,13 +64,13 @@ bool DownloadToFile(std::string_view url, const std::filesystem::path& path,
                 const CURLcode rc =
                     net::RunTransfer(multi.get(), e, options.stallTimeout, options.stopRequested);
                 long status = 0;
-                curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+                net::Curl().easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
                 // A body shorter than its announced length ends in a transfer error.
                 ok = rc == CURLE_OK && status >= 200 && status <= 300 && !spool.failed &&
                      spool.written > 0;
                 if (!ok)
                     net::Trace("DownloadToFile %s: %s, status %ld, %zu bytes", wire.c_str(),
-                               curl_easy_strerror(rc), status, spool.written);
+                               net::Curl().easy_strerror(rc), status, spool.written);
             }
         }
     } catch (...) {

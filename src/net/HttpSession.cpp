@@ -91,23 +91,24 @@ std::string Send(const Request& request, std::string_view body, std::string_view
         settings.proxy = options.proxy ? options.proxy->c_str() : nullptr;
         settings.onBody = &OnData;
         settings.bodyData = &reply;
-        bool ok =
-            net::SetTransfer(e, settings) &&
-            curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK &&
-            curl_easy_setopt(e, CURLOPT_POSTFIELDS, body.empty() ? "" : body.data()) == CURLE_OK &&
-            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
-                             static_cast<curl_off_t>(body.size())) == CURLE_OK &&
-            curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, request.method) == CURLE_OK;
+        bool ok = net::SetTransfer(e, settings) &&
+                  net::Curl().easy_setopt(e, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK &&
+                  net::Curl().easy_setopt(e, CURLOPT_POSTFIELDS, body.empty() ? "" : body.data()) ==
+                      CURLE_OK &&
+                  net::Curl().easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
+                                          static_cast<curl_off_t>(body.size())) == CURLE_OK &&
+                  net::Curl().easy_setopt(e, CURLOPT_CUSTOMREQUEST, request.method) == CURLE_OK;
         if (!ok) return {};
 
-        net::CurlMultiPtr multi(curl_multi_init());
+        net::CurlMultiPtr multi = net::NewMulti();
         if (!multi) return {};
         CURLcode rc = net::RunTransfer(multi.get(), e, options.stallTimeout, options.stopRequested);
         long status = 0;
-        curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+        net::Curl().easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
         if (rc != CURLE_OK || status != 200 || reply.overflow) {
             net::Trace("HttpSession: %s %s: %s, status %ld%s", request.method, url.c_str(),
-                       curl_easy_strerror(rc), status, reply.overflow ? ", reply too long" : "");
+                       net::Curl().easy_strerror(rc), status,
+                       reply.overflow ? ", reply too long" : "");
             failure = reply.overflow   ? FetchFailure::TooLarge
                       : rc != CURLE_OK ? net::FailureOf(rc)
                                        : FetchFailure::HttpStatus;

@@ -3,7 +3,8 @@
 // refuses what is not a regular file of a download's size with a clear error and reads "-" from
 // standard input, a page or a history without rows is an error, a full disk is noticed, the row
 // table never hands page text's control characters to the terminal, the JSON's own numbers are
-// numbers, and the settings file and the trace speak plainly.
+// numbers, only the commands that go on the network load libcurl, and the settings file and the
+// trace speak plainly.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "search/PaidPrice.h"
 #include "search/PriceSeries.h"
@@ -299,6 +301,33 @@ TEST(HistoryCommandTest, PrintsThePriceSeriesTheChartDraws) {
     ASSERT_EQ(table.exitCode, 0) << table.err;
     EXPECT_NE(table.out.find("2.50      -         206.50\n"), std::string::npos) << table.out;
     EXPECT_TRUE(table.out.ends_with("lowest ever: 189.00 on 2026-03-06\n")) << table.out;
+}
+
+// ---- Start-up ----
+
+// libcurl and the TLS libraries it brings cost a process milliseconds to load: only a command
+// that goes on the network loads it (the loader's own trace says what it loads).
+TEST(StartUpTest, OnlyACommandThatGoesOnTheNetworkLoadsLibcurl) {
+    test_support::TempDir temp;
+    const std::vector<std::string> env = {"KELVO_DATA_DIR=" + temp.Path().string(),
+                                          "KELVO_SEARCH_HOST=127.0.0.1:1", "LD_DEBUG=files"};
+    const struct {
+        std::vector<std::string> args;
+        bool loads;
+    } cases[] = {
+        {{"history", "12345678"}, false},
+        {{"keyword", "连衣裙 女"}, false},
+        {{"search", "dress"}, true},  // refused at once by the closed port
+    };
+    for (const auto& c : cases) {
+        const ProcessResult r = Cli(c.args, env);
+        std::istringstream lines(r.err);
+        bool loaded = false;
+        for (std::string line; std::getline(lines, line);)
+            loaded = loaded || (line.find("file=libcurl") != std::string::npos &&
+                                line.find("dynamically loaded by") != std::string::npos);
+        EXPECT_EQ(loaded, c.loads) << c.args[0] << "\n" << r.err.substr(0, 2000);
+    }
 }
 
 // ---- Settings and trace ----
