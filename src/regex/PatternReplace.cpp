@@ -110,6 +110,52 @@ struct Piece {
     std::size_t length;
 };
 
+// Hands the pieces of one match's expansion, in order, to `add(data, length)`.
+template <typename Add>
+void Expand(const std::vector<TemplateItem>& items, std::string_view text,
+            std::string_view replacement, const MatchRecord& m, Add&& add) {
+    auto addRange = [&](int from, int to) {
+        if (from >= 0 && to > from) add(text.data() + from, static_cast<std::size_t>(to - from));
+    };
+    for (const TemplateItem& item : items) {
+        switch (item.kind) {
+            case TemplateItem::Kind::Text:
+                add(replacement.data() + item.from, static_cast<std::size_t>(item.length));
+                break;
+            case TemplateItem::Kind::Group:
+                addRange(m.GroupStart(item.group), m.GroupEnd(item.group));
+                break;
+            case TemplateItem::Kind::Before:
+                addRange(0, m.MatchStart());
+                break;
+            case TemplateItem::Kind::After:
+                addRange(m.MatchEnd(), static_cast<int>(text.size()));
+                break;
+            case TemplateItem::Kind::LastGroup: {
+                int g = m.MaxGroupNumber();
+                while (g > 0 && m.GroupStart(g) < 0) --g;
+                addRange(m.GroupStart(g), m.GroupEnd(g));
+                break;
+            }
+            case TemplateItem::Kind::WholeText:
+                add(text.data(), text.size());
+                break;
+        }
+    }
+}
+
+// Where the result says what was replaced: its length, the count, and where the last expansion
+// stands in it (-1 without one).
+void RecordOutcome(MatchRecord* record, std::size_t length, int replaced, std::size_t lastBegin,
+                   std::size_t lastEnd) {
+    if (!record) return;
+    std::vector<int>& v = record->Values();
+    v.push_back(static_cast<int>(length));
+    v.push_back(replaced);
+    v.push_back(replaced ? static_cast<int>(lastBegin) : -1);
+    v.push_back(replaced ? static_cast<int>(lastEnd) : -1);
+}
+
 }  // namespace
 
 std::optional<std::string> PatternMatcher::Replace(std::string_view text,
@@ -123,71 +169,74 @@ std::optional<std::string> PatternMatcher::Replace(std::string_view text,
     SearchContext own;
     SearchContext& c = context ? *context : own;
     PrepareSearch(c, text, start);
+    MatchRecord ownRecord;  // reused by every search: no allocation per match
+    MatchRecord& m = record ? *record : ownRecord;
+    int replaced = 0;
+    auto wanted = [&] { return count < 0 || replaced < count; };
 
-    // Pieces are collected in search order. Left to right that is text order: gap, expansion,
-    // gap, ..., rest. Right to left each match adds its expansion and then the gap after it, and
-    // the text before the leftmost match comes first when the result is assembled.
+    if (!rtl) {
+        // Left to right the result is written as the search goes: gap, expansion, gap, ...,
+        // rest. A text of thousands of line breaks costs no list of pieces; a result that would
+        // grow past the bound stops being written at once.
+        std::string result;
+        result.reserve(std::min(text.size(), kMaxReplaceOutput));
+        bool tooLong = false;
+        auto add = [&](const char* data, std::size_t length) {
+            if (tooLong || length > kMaxReplaceOutput - result.size()) {
+                tooLong = true;
+                return;
+            }
+            result.append(data, length);
+        };
+        int previous = 0;  // the end of the last match
+        std::size_t lastBegin = 0, lastEnd = 0;
+        while (wanted() && !tooLong) {
+            NextMatch(c, m);
+            if (m.BoundReached()) return std::nullopt;  // not the text asked for: part unsearched
+            if (!m.IsMatched()) break;
+            if (m.MatchStart() > previous)
+                add(text.data() + previous, static_cast<std::size_t>(m.MatchStart() - previous));
+            lastBegin = result.size();
+            Expand(items, text, replacement, m, add);
+            lastEnd = result.size();
+            ++replaced;
+            previous = m.MatchEnd();
+        }
+        if (static_cast<std::size_t>(previous) < text.size())
+            add(text.data() + previous, text.size() - static_cast<std::size_t>(previous));
+        if (tooLong) return std::nullopt;
+        RecordOutcome(record, result.size(), replaced, lastBegin, lastEnd);
+        return result;
+    }
+
+    // Right to left each match adds its expansion and then the gap after it, as pieces; they are
+    // put in text order once the search is done, the text before the leftmost match first.
     std::vector<Piece> pieces;
     std::vector<std::size_t> expansionStarts;  // where each match's expansion begins in pieces
-    std::vector<std::size_t> expansionEnds;    // and where it ends
+    std::size_t lastExpansionEnd = 0;          // where the last one ends
     std::size_t total = 0;
-    int previous = rtl ? static_cast<int>(text.size()) : 0;  // the edge of the last gap
-
     auto add = [&](const char* data, std::size_t length) {
         if (length == 0) return;
         pieces.push_back({data, length});
         total += length;
     };
     auto addRange = [&](int from, int to) {
-        if (from >= 0 && to > from) add(text.data() + from, to - from);
+        if (from >= 0 && to > from) add(text.data() + from, static_cast<std::size_t>(to - from));
     };
-
-    MatchRecord ownRecord;  // reused by every search: no allocation per match
-    MatchRecord& m = record ? *record : ownRecord;
-    while ((count < 0 || static_cast<int>(expansionStarts.size()) < count) &&
-           total <= kMaxReplaceOutput) {
+    int previous = static_cast<int>(text.size());  // the start of the last match
+    while (wanted() && total <= kMaxReplaceOutput) {
         NextMatch(c, m);
-        if (m.BoundReached()) return std::nullopt;  // not the text asked for: part of it unsearched
+        if (m.BoundReached()) return std::nullopt;
         if (!m.IsMatched()) break;
-        const int matchStart = m.MatchStart();
-        const int matchEnd = m.MatchEnd();
-        if (!rtl) addRange(previous, matchStart);
         expansionStarts.push_back(pieces.size());
-        for (const TemplateItem& item : items) {
-            switch (item.kind) {
-                case TemplateItem::Kind::Text:
-                    add(replacement.data() + item.from, item.length);
-                    break;
-                case TemplateItem::Kind::Group:
-                    addRange(m.GroupStart(item.group), m.GroupEnd(item.group));
-                    break;
-                case TemplateItem::Kind::Before:
-                    addRange(0, matchStart);
-                    break;
-                case TemplateItem::Kind::After:
-                    addRange(matchEnd, static_cast<int>(text.size()));
-                    break;
-                case TemplateItem::Kind::LastGroup: {
-                    int g = m.MaxGroupNumber();
-                    while (g > 0 && m.GroupStart(g) < 0) --g;
-                    addRange(m.GroupStart(g), m.GroupEnd(g));
-                    break;
-                }
-                case TemplateItem::Kind::WholeText:
-                    add(text.data(), text.size());
-                    break;
-            }
-        }
-        expansionEnds.push_back(pieces.size());
-        if (rtl) addRange(matchEnd, previous);
-        previous = rtl ? matchStart : matchEnd;
+        Expand(items, text, replacement, m, add);
+        lastExpansionEnd = pieces.size();
+        ++replaced;
+        addRange(m.MatchEnd(), previous);
+        previous = m.MatchStart();
     }
     const std::size_t collected = pieces.size();
-    if (rtl) {
-        addRange(0, previous);
-    } else {
-        addRange(previous, static_cast<int>(text.size()));
-    }
+    addRange(0, previous);
     if (total > kMaxReplaceOutput) return std::nullopt;
 
     auto lengthOf = [&](std::size_t from, std::size_t to) {
@@ -195,32 +244,20 @@ std::optional<std::string> PatternMatcher::Replace(std::string_view text,
         for (std::size_t i = from; i < to; ++i) n += pieces[i].length;
         return n;
     };
-    const int replaced = static_cast<int>(expansionStarts.size());
     std::string result;
     result.reserve(total);
     std::size_t lastBegin = 0;  // where the last expansion stands in the result
-    if (!rtl) {
-        for (const Piece& piece : pieces) result.append(piece.data, piece.length);
-        if (replaced) lastBegin = lengthOf(0, expansionStarts.back());
-    } else {
-        for (std::size_t i = collected; i < pieces.size(); ++i)
-            result.append(pieces[i].data, pieces[i].length);
-        for (int i = replaced - 1; i >= 0; --i) {
-            if (i == replaced - 1) lastBegin = result.size();
-            const std::size_t end = i + 1 < replaced ? expansionStarts[i + 1] : collected;
-            for (std::size_t j = expansionStarts[i]; j < end; ++j)
-                result.append(pieces[j].data, pieces[j].length);
-        }
+    for (std::size_t i = collected; i < pieces.size(); ++i)
+        result.append(pieces[i].data, pieces[i].length);
+    for (int i = replaced - 1; i >= 0; --i) {
+        if (i == replaced - 1) lastBegin = result.size();
+        const std::size_t end = i + 1 < replaced ? expansionStarts[i + 1] : collected;
+        for (std::size_t j = expansionStarts[i]; j < end; ++j)
+            result.append(pieces[j].data, pieces[j].length);
     }
-    if (record) {
-        const std::size_t lastEnd =
-            replaced ? lastBegin + lengthOf(expansionStarts.back(), expansionEnds.back()) : 0;
-        std::vector<int>& v = record->Values();
-        v.push_back(static_cast<int>(result.size()));
-        v.push_back(replaced);
-        v.push_back(replaced ? static_cast<int>(lastBegin) : -1);
-        v.push_back(replaced ? static_cast<int>(lastEnd) : -1);
-    }
+    const std::size_t lastEnd =
+        replaced ? lastBegin + lengthOf(expansionStarts.back(), lastExpansionEnd) : 0;
+    RecordOutcome(record, result.size(), replaced, lastBegin, lastEnd);
     return result;
 }
 

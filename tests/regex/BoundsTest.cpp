@@ -126,9 +126,11 @@ TEST(BoundsTest, DeepNestingIsCutAtTheBound) {
 
 TEST(BoundsTest, HugeReplacementGivesNoText) {
     const std::string text(10000, 'a');
-    // An empty pattern with "$_" grows with the square of the text.
-    EXPECT_FALSE(PatternMatcher("", 0).Replace(text, "$_").has_value());
-    EXPECT_EQ(PatternMatcher("", 0).Replace("ab", "$_"), "abaabbab");
+    // An empty pattern with "$_" grows with the square of the text, in either direction.
+    for (const unsigned options : {unsigned(NoOptions), unsigned(RightToLeft)}) {
+        EXPECT_FALSE(PatternMatcher("", options).Replace(text, "$_").has_value()) << options;
+        EXPECT_EQ(PatternMatcher("", options).Replace("ab", "$_"), "abaabbab") << options;
+    }
 }
 
 }  // namespace
