@@ -563,6 +563,7 @@ bool DownloadController::IsDownloading(std::string_view url) const {
 }
 
 bool DownloadController::IsAnyDownloading() const {
+    if (m_unstarted > 0) return true;
     for (const auto& worker : m_threadList.threads) {
         if (!worker->ended.load() && !worker->settled.load()) return true;
     }
@@ -601,21 +602,36 @@ void DownloadController::StartDownload(std::string_view url, DownloadPriority pr
     try {
         auto worker = std::make_shared<Worker>();
         worker->multi = net::NewMulti();
-        if (!worker->multi) return;
-        auto param = std::make_shared<DownloadThreadParam>(DownloadThreadParam{
-            this, m_channel, std::string(url), m_options, priority, WantsProgress(), worker});
-        worker->thread = LaunchWorker([param]() mutable { DownloadThreadProc(std::move(param)); });
-        threads.push_back(std::move(worker));
-        urls.emplace_back(url);
+        if (worker->multi) {
+            auto param = std::make_shared<DownloadThreadParam>(DownloadThreadParam{
+                this, m_channel, std::string(url), m_options, priority, WantsProgress(), worker});
+            worker->thread =
+                LaunchWorker([param]() mutable { DownloadThreadProc(std::move(param)); });
+            threads.push_back(std::move(worker));
+            urls.emplace_back(url);
+            return;
+        }
     } catch (...) {
-        // No worker (no thread or no memory): the URL is not listed, so it can be started again.
-        net::Trace("download worker not started for %.*s", static_cast<int>(url.size()),
-                   url.data());
+    }
+    // No worker (libcurl cannot be loaded, no thread, no memory): the transfer still ends with
+    // its error, as every transfer does, through the owner's queue like any other. The URL is
+    // not listed, so it can be started again.
+    net::Trace("download worker not started for %.*s", static_cast<int>(url.size()), url.data());
+    try {
+        ++m_unstarted;
+        if (!m_channel->Notify([this, failed = std::string(url)] {
+                --m_unstarted;
+                OnDownloadError(failed, FetchFailure::Local);
+            }))
+            --m_unstarted;
+    } catch (...) {
+        --m_unstarted;
     }
 }
 
 void DownloadController::StopAllDownloads() {
     m_channel->Close();  // first: releases every worker waiting on a handler
+    m_unstarted = 0;     // their errors will not be delivered now
     for (auto& worker : m_threadList.threads) {
         worker->stop.store(true);
         std::lock_guard lock(worker->multiLock);

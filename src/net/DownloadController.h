@@ -15,7 +15,8 @@
 //   (or OnDownloadBody). Posted progress still runs before the final delivery: both travel the
 //   same queue to the owner's thread.
 // Every transfer ends with exactly one of OnDownloadFinished and OnDownloadError, unless the
-// owner closed first: then nothing more is called. OnDownloadError says why (FetchFailure).
+// owner closed first: then nothing more is called. OnDownloadError says why (FetchFailure); a
+// transfer whose worker could not start (libcurl cannot be loaded, no thread) ends as Local.
 //
 // The transfer (libcurl, per worker):
 // - Only http and https URLs are fetched (redirects too, at most 10 followed); anything else ends
@@ -216,6 +217,9 @@ private:
     DownloadOptions m_options;
     std::shared_ptr<WorkerJoiner> m_joiner;
     DownloadThreadList m_threadList;
+    // Transfers whose worker could not start and whose error has not reached the owner yet: they
+    // are still under way for IsAnyDownloading.
+    int m_unstarted = 0;
 };
 
 }  // namespace kelvo

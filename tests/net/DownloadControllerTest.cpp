@@ -589,7 +589,7 @@ protected:
     }
 };
 
-TEST_F(DownloadControllerTest, WorkerThatCannotStartLeavesTheUrlStartable) {
+TEST_F(DownloadControllerTest, WorkerThatCannotStartEndsAsALocalFailureAndLeavesTheUrlStartable) {
     RawHttpServer server(RawReply::Http(200, "page"));
     FlakyLauncher c(channel, Quick());
     c.failNext = true;
@@ -597,8 +597,14 @@ TEST_F(DownloadControllerTest, WorkerThatCannotStartLeavesTheUrlStartable) {
     c.StartDownload(url);
     EXPECT_EQ(c.ListedCount(), 0u);
     EXPECT_FALSE(c.IsDownloading(url));
-    c.StartDownload(url);
+    EXPECT_EQ(c.Finals(), 0);           // through the owner's queue, not from inside StartDownload
+    EXPECT_TRUE(c.IsAnyDownloading());  // until then: an owner pumps until the end
     ASSERT_TRUE(PumpUntilFinals(c, 1));
+    EXPECT_FALSE(c.IsAnyDownloading());
+    EXPECT_EQ(c.Kinds(), (std::vector<std::string>{"error"}));
+    EXPECT_EQ(c.Last("error")->text, "local failure");
+    c.StartDownload(url);
+    ASSERT_TRUE(PumpUntilFinals(c, 2));
     EXPECT_EQ(c.Kinds().back(), "finished");
 }
 
