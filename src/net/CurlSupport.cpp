@@ -58,15 +58,15 @@ CurlEasyPtr NewEasy(const char* protocols) {
     CurlEasyPtr easy(Curl().easy_init());
     if (!easy) return nullptr;
     CURL* e = easy.get();
-    bool ok = Curl().easy_setopt(e, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-              Curl().easy_setopt(e, CURLOPT_PROTOCOLS_STR, protocols) == CURLE_OK &&
-              Curl().easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, protocols) == CURLE_OK &&
-              Curl().easy_setopt(e, CURLOPT_PATH_AS_IS, 1L) == CURLE_OK &&
-              Curl().easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 0L) == CURLE_OK &&
-              Curl().easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK;
+    bool ok = SetOption(e, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+              SetOption(e, CURLOPT_PROTOCOLS_STR, protocols) == CURLE_OK &&
+              SetOption(e, CURLOPT_REDIR_PROTOCOLS_STR, protocols) == CURLE_OK &&
+              SetOption(e, CURLOPT_PATH_AS_IS, 1L) == CURLE_OK &&
+              SetOption(e, CURLOPT_HTTP_CONTENT_DECODING, 0L) == CURLE_OK &&
+              SetOption(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK;
 #if LIBCURL_VERSION_NUM >= 0x075700
     // Do not wait for a name lookup that is still running when a transfer is abandoned.
-    ok = ok && Curl().easy_setopt(e, CURLOPT_QUICK_EXIT, 1L) == CURLE_OK;
+    ok = ok && SetOption(e, CURLOPT_QUICK_EXIT, 1L) == CURLE_OK;
 #endif
     return ok ? std::move(easy) : nullptr;
 }
@@ -74,21 +74,21 @@ CurlEasyPtr NewEasy(const char* protocols) {
 CurlMultiPtr NewMulti() { return CurlMultiPtr(InitNetwork() ? Curl().multi_init() : nullptr); }
 
 bool SetTransfer(CURL* e, const TransferSettings& settings) {
-    bool ok = Curl().easy_setopt(e, CURLOPT_URL, settings.url) == CURLE_OK &&
-              Curl().easy_setopt(e, CURLOPT_USERAGENT, settings.userAgent) == CURLE_OK &&
-              Curl().easy_setopt(e, CURLOPT_FOLLOWLOCATION, settings.maxRedirects > 0 ? 1L : 0L) ==
-                  CURLE_OK &&
-              Curl().easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
-                                 static_cast<long>(settings.connectTimeout.count())) == CURLE_OK &&
-              Curl().easy_setopt(e, CURLOPT_WRITEFUNCTION, settings.onBody) == CURLE_OK &&
-              Curl().easy_setopt(e, CURLOPT_WRITEDATA, settings.bodyData) == CURLE_OK;
+    bool ok =
+        SetOption(e, CURLOPT_URL, settings.url) == CURLE_OK &&
+        SetOption(e, CURLOPT_USERAGENT, settings.userAgent) == CURLE_OK &&
+        SetOption(e, CURLOPT_FOLLOWLOCATION, settings.maxRedirects > 0 ? 1L : 0L) == CURLE_OK &&
+        SetOption(e, CURLOPT_CONNECTTIMEOUT_MS,
+                  static_cast<long>(settings.connectTimeout.count())) == CURLE_OK &&
+        SetOption(e, CURLOPT_WRITEFUNCTION, settings.onBody) == CURLE_OK &&
+        SetOption(e, CURLOPT_WRITEDATA, settings.bodyData) == CURLE_OK;
     if (ok && settings.maxRedirects > 0)
-        ok = Curl().easy_setopt(e, CURLOPT_MAXREDIRS, settings.maxRedirects) == CURLE_OK;
+        ok = SetOption(e, CURLOPT_MAXREDIRS, settings.maxRedirects) == CURLE_OK;
     if (ok && settings.timeout) {
         const long timeout = static_cast<long>(std::max<long long>(settings.timeout->count(), 1));
-        ok = Curl().easy_setopt(e, CURLOPT_TIMEOUT_MS, timeout) == CURLE_OK;
+        ok = SetOption(e, CURLOPT_TIMEOUT_MS, timeout) == CURLE_OK;
     }
-    if (ok && settings.proxy) ok = Curl().easy_setopt(e, CURLOPT_PROXY, settings.proxy) == CURLE_OK;
+    if (ok && settings.proxy) ok = SetOption(e, CURLOPT_PROXY, settings.proxy) == CURLE_OK;
     return ok;
 }
 

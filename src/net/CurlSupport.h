@@ -10,12 +10,24 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "net/CurlLibrary.h"
 #include "net/FetchFailure.h"
 #include "net/Trace.h"  // the trace the modules of net/ write
 
 namespace kelvo::net {
+
+// libcurl's easy_setopt through the loaded table, with the check that a direct call gets from
+// libcurl's own header under GCC: the one value after the option is a long, a curl_off_t or a
+// pointer, never an int (which a variadic call would hand over with its upper half undefined).
+template <typename Value>
+CURLcode SetOption(CURL* easy, CURLoption option, Value value) {
+    static_assert(std::is_same_v<Value, long> || std::is_same_v<Value, curl_off_t> ||
+                      std::is_pointer_v<Value>,
+                  "an option's value is a long, a curl_off_t or a pointer");
+    return Curl().easy_setopt(easy, option, value);
+}
 
 struct CurlEasyDeleter {
     void operator()(CURL* easy) const { Curl().easy_cleanup(easy); }

@@ -234,8 +234,8 @@ private:
             });
             if (Stopped()) return Outcome::Silent;
             CURL* e = m_easy.get();
-            if (net::Curl().easy_setopt(e, CURLOPT_PROXYUSERNAME, userName.c_str()) != CURLE_OK ||
-                net::Curl().easy_setopt(e, CURLOPT_PROXYPASSWORD, password.c_str()) != CURLE_OK) {
+            if (net::SetOption(e, CURLOPT_PROXYUSERNAME, userName.c_str()) != CURLE_OK ||
+                net::SetOption(e, CURLOPT_PROXYPASSWORD, password.c_str()) != CURLE_OK) {
                 return Fail(FetchFailure::Local);
             }
             rc = PerformWithRetry();
@@ -281,21 +281,19 @@ private:
         settings.bodyData = this;
         bool ok =
             net::SetTransfer(e, settings) &&
-            net::Curl().easy_setopt(e, CURLOPT_BUFFERSIZE, static_cast<long>(kPieceSize)) ==
-                CURLE_OK &&
+            net::SetOption(e, CURLOPT_BUFFERSIZE, static_cast<long>(kPieceSize)) == CURLE_OK &&
             // Nothing is fetched twice over one connection: it is closed when the transfer ends,
             // instead of lingering (half closed by the server) for as long as the window is open.
-            net::Curl().easy_setopt(e, CURLOPT_FORBID_REUSE, 1L) == CURLE_OK &&
-            net::Curl().easy_setopt(e, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC)) ==
-                CURLE_OK &&
+            net::SetOption(e, CURLOPT_FORBID_REUSE, 1L) == CURLE_OK &&
+            net::SetOption(e, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC)) == CURLE_OK &&
             // A page that comes compressed although nothing was asked for is decoded; the request
             // still announces no encoding.
-            net::Curl().easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "") == CURLE_OK &&
-            net::Curl().easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 1L) == CURLE_OK &&
+            net::SetOption(e, CURLOPT_ACCEPT_ENCODING, "") == CURLE_OK &&
+            net::SetOption(e, CURLOPT_HTTP_CONTENT_DECODING, 1L) == CURLE_OK &&
             net::AppendHeader(m_headersOut, "Accept-Encoding:") &&
-            net::Curl().easy_setopt(e, CURLOPT_HTTPHEADER, m_headersOut.get()) == CURLE_OK &&
-            net::Curl().easy_setopt(e, CURLOPT_HEADERFUNCTION, &HeaderThunk) == CURLE_OK &&
-            net::Curl().easy_setopt(e, CURLOPT_HEADERDATA, this) == CURLE_OK;
+            net::SetOption(e, CURLOPT_HTTPHEADER, m_headersOut.get()) == CURLE_OK &&
+            net::SetOption(e, CURLOPT_HEADERFUNCTION, &HeaderThunk) == CURLE_OK &&
+            net::SetOption(e, CURLOPT_HEADERDATA, this) == CURLE_OK;
         return ok;
     }
 
@@ -305,8 +303,8 @@ private:
         for (int attempt = 0;; ++attempt) {
             const auto left = base::TimeLeft(m_deadlineAt);
             if (left.count() <= 0) return CURLE_OPERATION_TIMEDOUT;
-            if (net::Curl().easy_setopt(m_easy.get(), CURLOPT_TIMEOUT_MS,
-                                        static_cast<long>(left.count())) != CURLE_OK)
+            if (net::SetOption(m_easy.get(), CURLOPT_TIMEOUT_MS, static_cast<long>(left.count())) !=
+                CURLE_OK)
                 return CURLE_FAILED_INIT;
             m_phase = Phase::Head;
             m_status = 0;

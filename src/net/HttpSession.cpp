@@ -91,13 +91,13 @@ std::string Send(const Request& request, std::string_view body, std::string_view
         settings.proxy = options.proxy ? options.proxy->c_str() : nullptr;
         settings.onBody = &OnData;
         settings.bodyData = &reply;
-        bool ok = net::SetTransfer(e, settings) &&
-                  net::Curl().easy_setopt(e, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK &&
-                  net::Curl().easy_setopt(e, CURLOPT_POSTFIELDS, body.empty() ? "" : body.data()) ==
-                      CURLE_OK &&
-                  net::Curl().easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
-                                          static_cast<curl_off_t>(body.size())) == CURLE_OK &&
-                  net::Curl().easy_setopt(e, CURLOPT_CUSTOMREQUEST, request.method) == CURLE_OK;
+        bool ok =
+            net::SetTransfer(e, settings) &&
+            net::SetOption(e, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK &&
+            net::SetOption(e, CURLOPT_POSTFIELDS, body.empty() ? "" : body.data()) == CURLE_OK &&
+            net::SetOption(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())) ==
+                CURLE_OK &&
+            net::SetOption(e, CURLOPT_CUSTOMREQUEST, request.method) == CURLE_OK;
         if (!ok) return {};
 
         net::CurlMultiPtr multi = net::NewMulti();
