@@ -4,8 +4,6 @@
 
 #include <dlfcn.h>
 
-#include <mutex>
-
 #include "net/Trace.h"
 
 namespace kelvo::net {
@@ -22,7 +20,9 @@ bool Look(void* library, const char* name, Function& function) {
     return function != nullptr;
 }
 
-bool Load() {
+}  // namespace
+
+bool LoadCurl() {
     // Local: the functions are reached through the table only, and nothing else in the process
     // resolves against them. Now: a missing function shows here, not in the middle of a transfer.
     void* library = ::dlopen(KELVO_LIBCURL_SONAME, RTLD_NOW | RTLD_LOCAL);
@@ -48,15 +48,6 @@ bool Load() {
            Look(library, "curl_multi_info_read", c.multi_info_read) &&
            Look(library, "curl_multi_poll", c.multi_poll) &&
            Look(library, "curl_multi_wakeup", c.multi_wakeup);
-}
-
-}  // namespace
-
-bool LoadCurl() {
-    static std::once_flag once;
-    static bool loaded = false;
-    std::call_once(once, [] { loaded = Load(); });
-    return loaded;
 }
 
 const CurlLibrary& Curl() { return g_curl; }

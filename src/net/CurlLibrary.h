@@ -30,11 +30,11 @@ struct CurlLibrary {
     decltype(&::curl_multi_wakeup) multi_wakeup;
 };
 
-// Loads libcurl and looks up its functions, once per process; later calls answer the same.
-// False when the library or one of its functions is missing (the trace says which).
+// Loads libcurl and looks up its functions. InitNetwork calls it, once per process. False when
+// the library or one of its functions is missing (the trace says which).
 bool LoadCurl();
 
-// The loaded functions. Only after LoadCurl() answered true: every libcurl object Kelvo holds
+// The loaded functions. Only after InitNetwork() answered true: every libcurl object Kelvo holds
 // comes from NewEasy, NewMulti or AppendHeader, which check it.
 const CurlLibrary& Curl();
 

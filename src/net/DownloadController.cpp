@@ -616,14 +616,13 @@ void DownloadController::StartDownload(std::string_view url, DownloadPriority pr
     // not listed, so it can be started again.
     net::Trace("download worker not started for %.*s", static_cast<int>(url.size()), url.data());
     try {
-        ++m_unstarted;
-        if (!m_channel->Notify([this, failed = std::string(url)] {
+        // Counted once queued: the task runs later on this thread, never inside Notify.
+        if (m_channel->Notify([this, failed = std::string(url)] {
                 --m_unstarted;
                 OnDownloadError(failed, FetchFailure::Local);
             }))
-            --m_unstarted;
-    } catch (...) {
-        --m_unstarted;
+            ++m_unstarted;
+    } catch (...) {  // no memory for the task: nothing can be told
     }
 }
 

@@ -157,9 +157,9 @@ public:
     // Owner's thread. Whether a worker for `url` is running; how many URLs are listed (running, or
     // ended and not yet reaped).
     bool IsDownloading(std::string_view url) const;
-    // Owner's thread. Whether any transfer is still under way: its worker runs and its final
-    // message (finished or error) has not been handled yet. A question only: each worker asks
-    // the owner to reap it as its last step.
+    // Owner's thread. Whether any transfer is still under way: its final message (finished or
+    // error) has not been handled yet, whether its worker runs or could not start. A question
+    // only: each worker asks the owner to reap it as its last step.
     bool IsAnyDownloading() const;
     std::size_t ListedCount() const { return m_threadList.urls.size(); }
 
@@ -217,8 +217,7 @@ private:
     DownloadOptions m_options;
     std::shared_ptr<WorkerJoiner> m_joiner;
     DownloadThreadList m_threadList;
-    // Transfers whose worker could not start and whose error has not reached the owner yet: they
-    // are still under way for IsAnyDownloading.
+    // Transfers whose worker could not start and whose error has not reached the owner yet.
     int m_unstarted = 0;
 };
 
