@@ -309,15 +309,23 @@ TEST(HistoryCommandTest, PrintsThePriceSeriesTheChartDraws) {
 // that goes on the network loads it (the loader's own trace says what it loads).
 TEST(StartUpTest, OnlyACommandThatGoesOnTheNetworkLoadsLibcurl) {
     test_support::TempDir temp;
-    const std::vector<std::string> env = {"KELVO_DATA_DIR=" + temp.Path().string(),
-                                          "KELVO_SEARCH_HOST=127.0.0.1:1", "LD_DEBUG=files"};
+    // Loopback only: the search is refused at once, and no data-file check goes out.
+    const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + temp.Path().string(),
+                                          "KELVO_DATA_DIR=" + temp.Path().string(),
+                                          "KELVO_SEARCH_HOST=127.0.0.1:1",
+                                          "KELVO_SERVICE_HOST=",
+                                          "http_proxy=",
+                                          "all_proxy=",
+                                          "HTTP_PROXY=",
+                                          "ALL_PROXY=",
+                                          "LD_DEBUG=files"};
     const struct {
         std::vector<std::string> args;
         bool loads;
     } cases[] = {
         {{"history", "12345678"}, false},
         {{"keyword", "连衣裙 女"}, false},
-        {{"search", "dress"}, true},  // refused at once by the closed port
+        {{"search", "dress"}, true},
     };
     for (const auto& c : cases) {
         const ProcessResult r = Cli(c.args, env);
