@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The price history's SQLite store: schema, the per-search transaction, reading and clearing,
-// and moving an unreadable file aside.
+// The price history's SQLite store: schema, the per-search transaction, settling the recent
+// records, reading and clearing, and moving an unreadable file aside.
 #include "data/PriceHistory.h"
 
 #include <fcntl.h>
@@ -35,35 +35,91 @@ constexpr std::chrono::milliseconds kStopPoll{20};
 
 // How many pages the write-ahead log may hold before they go into the database (about 512 KiB of
 // 1 KiB pages). Whoever opens the store first reads the whole log (about a millisecond a
-// megabyte), and each checkpoint costs a few disk flushes: a search of 44 rows adds about 110
-// pages to the log of a store of 1,000,000 records, so this checkpoints about every fifth search.
+// megabyte), and each checkpoint costs a few disk flushes. Preload moves the log at this length,
+// beside the network; a Record that finds it twice as long (nobody preloaded) moves it itself.
 constexpr int kLogFrameLimit = 500;
 
-// The layout of the store; a file that says it is newer is left alone.
-constexpr int kSchemaVersion = 1;
+// How many recent records wait before they settle among the others (Settle): about a dozen
+// searches. A search writes its records on the few dozen pages of the recent ones; among the
+// settled ones, tens of megabytes at a million records, each record would take a page of its own.
+// Preload settles them at this count; a Record that finds twice as many settles them itself.
+constexpr std::int64_t kRecentLimit = 500;
 
-// price_history holds the records, one per item and day. price_items sums up each item's
-// records (its newest record and its extremes), so that a search reads one row per item however
-// long the item has been watched; both change in the same transactions.
-constexpr const char* kSchema =
-    "CREATE TABLE IF NOT EXISTS price_history("
-    " item_id TEXT NOT NULL,"
-    " day TEXT NOT NULL,"
-    " lowest_cents INTEGER NOT NULL,"
-    " highest_cents INTEGER NOT NULL,"
-    " last_cents INTEGER NOT NULL,"
-    " shipping_cents INTEGER,"
-    " rebate_cents INTEGER,"
-    " sales INTEGER,"
-    " PRIMARY KEY(item_id, day)) WITHOUT ROWID;"
-    "CREATE TABLE IF NOT EXISTS price_items("
-    " item_id TEXT PRIMARY KEY NOT NULL,"
-    " newest_day TEXT NOT NULL,"
-    " newest_cents INTEGER NOT NULL,"
-    " lowest_cents INTEGER NOT NULL,"
-    " lowest_day TEXT NOT NULL,"
-    " highest_cents INTEGER NOT NULL,"
-    " highest_day TEXT NOT NULL) WITHOUT ROWID";
+// The layout of the store; a file that says it is newer is left alone. Version 1 had no recent
+// records: its layout gains their table.
+constexpr int kSchemaVersion = 2;
+
+// A table of records, one per item and day.
+std::string RecordTable(std::string_view name) {
+    return "CREATE TABLE IF NOT EXISTS " + std::string(name) +
+           "("
+           " item_id TEXT NOT NULL,"
+           " day TEXT NOT NULL,"
+           " lowest_cents INTEGER NOT NULL,"
+           " highest_cents INTEGER NOT NULL,"
+           " last_cents INTEGER NOT NULL,"
+           " shipping_cents INTEGER,"
+           " rebate_cents INTEGER,"
+           " sales INTEGER,"
+           " PRIMARY KEY(item_id, day)) WITHOUT ROWID;";
+}
+
+// A search writes its records into price_recent only; Settle moves them into price_history and
+// brings price_items up to date. price_items sums up each item's settled records (its newest
+// record and its extremes), so that a search reads one row per item however long the item has
+// been watched, and then the item's few recent records.
+std::string Layout() {
+    return RecordTable("price_history") + RecordTable("price_recent") +
+           "CREATE TABLE IF NOT EXISTS price_items("
+           " item_id TEXT PRIMARY KEY NOT NULL,"
+           " newest_day TEXT NOT NULL,"
+           " newest_cents INTEGER NOT NULL,"
+           " lowest_cents INTEGER NOT NULL,"
+           " lowest_day TEXT NOT NULL,"
+           " highest_cents INTEGER NOT NULL,"
+           " highest_day TEXT NOT NULL) WITHOUT ROWID";
+}
+
+// What a record adds to the day it already has: the day's extremes widen, the rest is the
+// newer sighting's.
+constexpr const char* kMergeIntoDay =
+    " ON CONFLICT(item_id, day) DO UPDATE SET"
+    " lowest_cents = min(lowest_cents, excluded.lowest_cents),"
+    " highest_cents = max(highest_cents, excluded.highest_cents),"
+    " last_cents = excluded.last_cents,"
+    " shipping_cents = excluded.shipping_cents,"
+    " rebate_cents = excluded.rebate_cents,"
+    " sales = excluded.sales";
+
+// A search's sighting into the recent records.
+std::string RecordSql() {
+    return std::string(
+               "INSERT INTO price_recent(item_id, day, lowest_cents, highest_cents,"
+               " last_cents, shipping_cents, rebate_cents, sales)"
+               " VALUES(?1, ?2, ?3, ?3, ?3, ?4, ?5, ?6)") +
+           kMergeIntoDay;
+}
+
+// Takes one record (or one sighting, whose three prices are one) into what is known of its
+// item. Equal extremes keep the latest day; a day older than the newest record (the clock went
+// back) does not replace it, and a record of the newest day itself is the newer one.
+void TakeIn(PriceMemory& m, std::string_view day, std::int64_t lowest, std::int64_t highest,
+            std::int64_t last) {
+    if (m.previousDay.empty() || day >= std::string_view(m.previousDay)) {
+        m.previousDay = std::string(day);
+        m.previousCents = last;
+    }
+    if (m.lowestDay.empty() || lowest < m.lowestCents ||
+        (lowest == m.lowestCents && day > std::string_view(m.lowestDay))) {
+        m.lowestCents = lowest;
+        m.lowestDay = std::string(day);
+    }
+    if (m.highestDay.empty() || highest > m.highestCents ||
+        (highest == m.highestCents && day > std::string_view(m.highestDay))) {
+        m.highestCents = highest;
+        m.highestDay = std::string(day);
+    }
+}
 
 std::int64_t NowMilliseconds() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -131,6 +187,32 @@ bool ReadAt(int fd, unsigned char* into, std::size_t size, off_t offset) {
 }
 
 }  // namespace
+
+// The statements of every search, prepared once per connection: preparing them anew cost a search
+// more than running them. Each is reset after use, so that none keeps a read going.
+struct PriceHistory::Statements {
+    explicit Statements(sqlite3* db)
+        : readSettled(db,
+                      "SELECT newest_day, newest_cents, lowest_cents, lowest_day, highest_cents,"
+                      " highest_day FROM price_items WHERE item_id = ?1"),
+          readRecent(db,
+                     "SELECT day, lowest_cents, highest_cents, last_cents FROM price_recent"
+                     " WHERE item_id = ?1 ORDER BY day"),
+          record(db, RecordSql().c_str()),
+          countRecent(db, "SELECT count(*) FROM price_recent") {}
+
+    // SQLITE_OK when every one was prepared, else the first failure.
+    int Prepared() const {
+        for (const SqliteStatement* s : {&readSettled, &readRecent, &record, &countRecent})
+            if (s->Prepared() != SQLITE_OK) return s->Prepared();
+        return SQLITE_OK;
+    }
+
+    SqliteStatement readSettled;
+    SqliteStatement readRecent;
+    SqliteStatement record;
+    SqliteStatement countRecent;
+};
 
 std::string HistoryDay(std::time_t when) {
     std::tm local{};
@@ -290,6 +372,7 @@ void PriceHistory::KeepDamagedLog() {
 }
 
 void PriceHistory::Close() {
+    m_statements.reset();  // finalized before their connection closes
     if (m_db) sqlite3_close_v2(m_db);
     m_db = nullptr;
     m_ready = false;
@@ -342,7 +425,7 @@ bool PriceHistory::Open(bool create) {
     }
     sqlite3_busy_handler(m_db, &PriceHistory::OnBusy, this);
     // The write-ahead log stays when the store closes, and its pages go into the database only
-    // when it has grown past kLogFrameLimit (TrimLog). A kelvo-cli search opens, records and closes
+    // when it has grown past kLogFrameLimit (Tidy). A kelvo-cli search opens, records and closes
     // the store: with a log made anew and checkpointed on every close, that costs four disk
     // flushes, as long as the whole search. What was committed is in the log either way, so a
     // killed process still loses nothing.
@@ -351,27 +434,6 @@ bool PriceHistory::Open(bool create) {
     sqlite3_file_control(m_db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
     sqlite3_wal_hook(m_db, &PriceHistory::OnCommit, this);
     return true;
-}
-
-void PriceHistory::TrimLog() {
-    if (m_logFrames <= kLogFrameLimit) return;
-    // Never waited for: another connection that reads or writes may keep the log from
-    // emptying, and the next search tries again.
-    m_noWaiting = true;
-    // The log starts over at once, in its own file: the next writer then neither grows the file
-    // anew block by block nor waits for the disk while it writes the new log's header (that
-    // flush falls here, on the search that checkpoints anyway). Only the index in shared memory
-    // would remember that every page is in the database, and the next process to open the
-    // store builds the index anew from the log: a log that was only checkpointed, not started
-    // over, would be replayed and checkpointed again. One page written (the layout's version,
-    // unchanged) starts it over; the older pages behind it belong to an earlier generation of
-    // the log and are not replayed.
-    if (sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_RESTART, nullptr, nullptr) ==
-        SQLITE_OK) {
-        const std::string restart = "PRAGMA user_version=" + std::to_string(kSchemaVersion);
-        sqlite3_exec(m_db, restart.c_str(), nullptr, nullptr, nullptr);
-    }
-    m_noWaiting = false;
 }
 
 void PriceHistory::MoveAside() {
@@ -425,17 +487,27 @@ PriceHistory::Outcome PriceHistory::Prepare() {
         KeepDamagedLog();
         sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     }
-    if (version == kSchemaVersion) return Outcome::Done;
     if (version > kSchemaVersion) {
         net::Trace("price history: %s has a newer layout; left alone", m_file.c_str());
         return Outcome::Failed;
     }
-    const std::string layout = std::string("BEGIN IMMEDIATE;") + kSchema +
-                               ";PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";COMMIT";
-    const int rc = sqlite3_exec(m_db, layout.c_str(), nullptr, nullptr, nullptr);
+    int rc = SQLITE_OK;
+    if (version < kSchemaVersion) {
+        const std::string layout = "BEGIN IMMEDIATE;" + Layout() +
+                                   ";PRAGMA user_version=" + std::to_string(kSchemaVersion) +
+                                   ";COMMIT";
+        rc = sqlite3_exec(m_db, layout.c_str(), nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            net::Trace("price history: layout: %s", sqlite3_errmsg(m_db));
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    }
+    if (rc == SQLITE_OK) {
+        m_statements = std::make_unique<Statements>(m_db);
+        rc = m_statements->Prepared();
+        if (rc != SQLITE_OK) net::Trace("price history: statements: %s", sqlite3_errmsg(m_db));
+    }
     if (rc == SQLITE_OK) return Outcome::Done;
-    net::Trace("price history: layout: %s", sqlite3_errmsg(m_db));
-    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     return IsCorruption(rc) ? Outcome::Corrupt : Outcome::Failed;
 }
 
@@ -482,98 +554,146 @@ PriceHistory::Outcome PriceHistory::InTransaction(const std::function<int()>& bo
     return Outcome::Done;
 }
 
+int PriceHistory::ReadMemories(Memories& memories) {
+    SqliteStatement& settled = m_statements->readSettled;
+    SqliteStatement& recent = m_statements->readRecent;
+    int rc = SQLITE_OK;
+    for (auto it = memories.begin(); rc == SQLITE_OK && it != memories.end(); ++it) {
+        PriceMemory& m = it->second;
+        settled.Reset();
+        settled.Bind(1, it->first);
+        rc = settled.Step();
+        if (rc == SQLITE_ROW) {
+            m.previousDay = settled.Text(0);
+            m.previousCents = settled.Int(1);
+            m.lowestCents = settled.Int(2);
+            m.lowestDay = settled.Text(3);
+            m.highestCents = settled.Int(4);
+            m.highestDay = settled.Text(5);
+        }
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) break;
+        recent.Reset();
+        recent.Bind(1, it->first);
+        while ((rc = recent.Step()) == SQLITE_ROW)
+            TakeIn(m, recent.Text(0), recent.Int(1), recent.Int(2), recent.Int(3));
+        if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    }
+    settled.Reset();
+    recent.Reset();
+    return rc;
+}
+
 int PriceHistory::RecordDay(const std::vector<PriceSighting>& sightings, std::string_view day,
                             std::vector<PriceMemory>* memories) {
     // What the store knew of each item before this search, and what it knows after.
-    std::map<std::string_view, PriceMemory> before;
-    std::map<std::string_view, PriceMemory> after;
-    int rc = SQLITE_OK;
-    // The statements go before the commit: one still open keeps a read of its own going, and
-    // then no checkpoint can ever take the whole log and let it start over.
-    {
-        SqliteStatement read(
-            m_db,
-            "SELECT newest_day, newest_cents, lowest_cents, lowest_day, highest_cents,"
-            " highest_day FROM price_items WHERE item_id = ?1");
-        SqliteStatement record(
-            m_db,
-            "INSERT INTO price_history(item_id, day, lowest_cents, highest_cents,"
-            " last_cents, shipping_cents, rebate_cents, sales)"
-            " VALUES(?1, ?2, ?3, ?3, ?3, ?4, ?5, ?6)"
-            " ON CONFLICT(item_id, day) DO UPDATE SET"
-            " lowest_cents = min(lowest_cents, excluded.lowest_cents),"
-            " highest_cents = max(highest_cents, excluded.highest_cents),"
-            " last_cents = excluded.last_cents,"
-            " shipping_cents = excluded.shipping_cents,"
-            " rebate_cents = excluded.rebate_cents,"
-            " sales = excluded.sales");
-        SqliteStatement sum(
-            m_db,
-            "INSERT INTO price_items(item_id, newest_day, newest_cents,"
-            " lowest_cents, lowest_day, highest_cents, highest_day)"
-            " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT(item_id) DO UPDATE SET"
-            " newest_day = excluded.newest_day, newest_cents = excluded.newest_cents,"
-            " lowest_cents = excluded.lowest_cents, lowest_day = excluded.lowest_day,"
-            " highest_cents = excluded.highest_cents, highest_day = excluded.highest_day");
-        for (SqliteStatement* statement : {&read, &record, &sum})
-            if (rc == SQLITE_OK) rc = statement->Prepared();
-        for (std::size_t i = 0; rc == SQLITE_OK && i < sightings.size(); ++i) {
-            const auto [it, added] = before.try_emplace(sightings[i].itemId);
-            if (!added) continue;
-            read.Reset();
-            read.Bind(1, sightings[i].itemId);
-            const int step = read.Step();
-            if (step == SQLITE_ROW) {
-                PriceMemory& m = it->second;
-                m.previousDay = read.Text(0);
-                m.previousCents = read.Int(1);
-                m.lowestCents = read.Int(2);
-                m.lowestDay = read.Text(3);
-                m.highestCents = read.Int(4);
-                m.highestDay = read.Text(5);
-            } else if (step != SQLITE_DONE) {
-                rc = step;
-            }
-        }
-        // The new sums: this search's prices over the old ones. Equal extremes keep the latest
-        // day; a day older than the newest record (the clock went back) does not replace it.
-        if (rc == SQLITE_OK) after = before;
-        for (std::size_t i = 0; rc == SQLITE_OK && i < sightings.size(); ++i) {
-            const PriceSighting& s = sightings[i];
-            PriceMemory& m = after[s.itemId];
-            if (m.previousDay.empty() || day >= std::string_view(m.previousDay)) {
-                m.previousDay = std::string(day);
-                m.previousCents = s.priceCents;
-            }
-            if (m.lowestDay.empty() || s.priceCents < m.lowestCents ||
-                (s.priceCents == m.lowestCents && day > std::string_view(m.lowestDay))) {
-                m.lowestCents = s.priceCents;
-                m.lowestDay = std::string(day);
-            }
-            if (m.highestDay.empty() || s.priceCents > m.highestCents ||
-                (s.priceCents == m.highestCents && day > std::string_view(m.highestDay))) {
-                m.highestCents = s.priceCents;
-                m.highestDay = std::string(day);
-            }
-            rc = record.Run(s.itemId, day, s.priceCents, s.shippingCents, s.rebateCents, s.sales);
-        }
-        for (auto it = after.begin(); rc == SQLITE_OK && it != after.end(); ++it) {
-            const PriceMemory& m = it->second;
-            rc = sum.Run(it->first, m.previousDay, m.previousCents, m.lowestCents, m.lowestDay,
-                         m.highestCents, m.highestDay);
-        }
+    Memories before;
+    for (const PriceSighting& s : sightings) before.try_emplace(s.itemId);
+    int rc = ReadMemories(before);
+    if (rc != SQLITE_OK) return rc;
+    Memories after = before;
+    SqliteStatement& record = m_statements->record;
+    for (std::size_t i = 0; rc == SQLITE_OK && i < sightings.size(); ++i) {
+        const PriceSighting& s = sightings[i];
+        TakeIn(after.find(s.itemId)->second, day, s.priceCents, s.priceCents, s.priceCents);
+        rc = record.Run(s.itemId, day, s.priceCents, s.shippingCents, s.rebateCents, s.sales);
     }
+    record.Reset();
     if (rc != SQLITE_OK || !memories) return rc;
     // Each listing compares with the newest record from before the search; the extremes take
     // in every price of this search.
     memories->assign(sightings.size(), PriceMemory{});
     for (std::size_t i = 0; i < sightings.size(); ++i) {
-        const PriceMemory& old = before[sightings[i].itemId];
-        (*memories)[i] = after[sightings[i].itemId];
+        const PriceMemory& old = before.find(sightings[i].itemId)->second;
+        (*memories)[i] = after.find(sightings[i].itemId)->second;
         (*memories)[i].previousDay = old.previousDay;
         (*memories)[i].previousCents = old.previousCents;
     }
     return SQLITE_OK;
+}
+
+std::optional<std::int64_t> PriceHistory::RecentCount() {
+    SqliteStatement& count = m_statements->countRecent;
+    std::optional<std::int64_t> recent;
+    if (count.Step() == SQLITE_ROW) recent = count.Int(0);
+    count.Reset();
+    return recent;
+}
+
+int PriceHistory::Settle() {
+    // The items' sums over their settled and recent records, before the recent ones move.
+    Memories sums;
+    int rc = SQLITE_OK;
+    {
+        SqliteStatement items(m_db, "SELECT DISTINCT item_id FROM price_recent");
+        rc = items.Prepared();
+        if (rc == SQLITE_OK) {
+            while ((rc = items.Step()) == SQLITE_ROW) sums.try_emplace(items.Text(0));
+            if (rc == SQLITE_DONE) rc = SQLITE_OK;
+        }
+    }
+    if (rc == SQLITE_OK) rc = ReadMemories(sums);
+    if (rc != SQLITE_OK) return rc;
+    // "WHERE true" tells SQLite that the ON CONFLICT belongs to the insert, not to the select.
+    const std::string move =
+        std::string(
+            "INSERT INTO price_history(item_id, day, lowest_cents, highest_cents,"
+            " last_cents, shipping_cents, rebate_cents, sales)"
+            " SELECT item_id, day, lowest_cents, highest_cents, last_cents,"
+            " shipping_cents, rebate_cents, sales FROM price_recent WHERE true") +
+        kMergeIntoDay + ";DELETE FROM price_recent";
+    rc = sqlite3_exec(m_db, move.c_str(), nullptr, nullptr, nullptr);
+    SqliteStatement sum(
+        m_db,
+        "INSERT INTO price_items(item_id, newest_day, newest_cents,"
+        " lowest_cents, lowest_day, highest_cents, highest_day)"
+        " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT(item_id) DO UPDATE SET"
+        " newest_day = excluded.newest_day, newest_cents = excluded.newest_cents,"
+        " lowest_cents = excluded.lowest_cents, lowest_day = excluded.lowest_day,"
+        " highest_cents = excluded.highest_cents, highest_day = excluded.highest_day");
+    if (rc == SQLITE_OK) rc = sum.Prepared();
+    for (auto it = sums.begin(); rc == SQLITE_OK && it != sums.end(); ++it) {
+        const PriceMemory& m = it->second;
+        rc = sum.Run(it->first, m.previousDay, m.previousCents, m.lowestCents, m.lowestDay,
+                     m.highestCents, m.highestDay);
+    }
+    return rc;
+}
+
+void PriceHistory::Tidy(int overdue) {
+    // Never waited for: another connection that reads or writes may hold the store, and the
+    // next search tries again.
+    const bool noWaitingBefore = std::exchange(m_noWaiting, true);
+    const std::optional<std::int64_t> recent = RecentCount();
+    if (recent && *recent >= kRecentLimit * overdue) InTransaction([this] { return Settle(); });
+    // The committed length of the log: this connection's last commit tells it, and the index
+    // tells a connection that has not committed yet.
+    const std::int64_t logFrames =
+        m_logFrames > 0 ? m_logFrames : ReadLogIndex(StoreIndexName(m_path), false).committed;
+    if (logFrames > kLogFrameLimit * overdue) {
+        // The log starts over at once, in its own file: the next writer then neither grows the
+        // file anew block by block nor waits for the disk while it writes the new log's header
+        // (that flush falls here, where the checkpoint flushes anyway). Only the index in shared
+        // memory would remember that every page is in the database, and the next process to
+        // open the store builds the index anew from the log: a log that was only checkpointed,
+        // not started over, would be replayed and checkpointed again. One page written (the
+        // layout's version, unchanged) starts it over; the older pages behind it belong to an
+        // earlier generation of the log and are not replayed.
+        if (sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_RESTART, nullptr, nullptr) ==
+            SQLITE_OK) {
+            const std::string restart = "PRAGMA user_version=" + std::to_string(kSchemaVersion);
+            sqlite3_exec(m_db, restart.c_str(), nullptr, nullptr, nullptr);
+        }
+    }
+    m_noWaiting = noWaitingBefore;
+}
+
+void PriceHistory::Preload() {
+    // A call of this process that holds the store has it open already.
+    std::unique_lock lock(m_mutex, std::try_to_lock);
+    if (!lock.owns_lock()) return;
+    m_noWaiting = true;
+    if (WithDatabase(true, [] { return Outcome::Done; })) Tidy(1);
+    m_noWaiting = false;
 }
 
 std::vector<PriceMemory> PriceHistory::Record(const std::vector<PriceSighting>& sightings,
@@ -592,7 +712,7 @@ std::vector<PriceMemory> PriceHistory::Record(const std::vector<PriceSighting>& 
         if (outcome != Outcome::Done) memories.clear();
         return outcome;
     });
-    if (done) TrimLog();
+    if (done) Tidy(2);
     m_stopRequested = nullptr;
     if (!done) memories.clear();
     return memories;
@@ -608,8 +728,39 @@ bool PriceHistory::RecordDays(const std::vector<DaySightings>& days) {
             return rc;
         });
     });
-    if (done) TrimLog();
+    if (done) Tidy(2);
     return done;
+}
+
+int PriceHistory::MergeRecent(std::string_view itemId, std::vector<PriceRecord>& records) {
+    SqliteStatement select(m_db,
+                           "SELECT day, lowest_cents, highest_cents, last_cents, shipping_cents,"
+                           " rebate_cents, sales FROM price_recent WHERE item_id = ?1");
+    int rc = select.Prepared();
+    if (rc != SQLITE_OK) return rc;
+    select.Bind(1, itemId);
+    while ((rc = select.Step()) == SQLITE_ROW) {
+        PriceRecord recent;
+        recent.day = select.Text(0);
+        recent.lowestCents = select.Int(1);
+        recent.highestCents = select.Int(2);
+        recent.lastCents = select.Int(3);
+        recent.shippingCents = select.OptionalInt(4);
+        recent.rebateCents = select.OptionalInt(5);
+        recent.sales = select.OptionalInt(6);
+        const auto place = std::lower_bound(
+            records.begin(), records.end(), recent.day,
+            [](const PriceRecord& r, const std::string& day) { return r.day < day; });
+        if (place == records.end() || place->day != recent.day) {
+            records.insert(place, std::move(recent));
+            continue;
+        }
+        // The day was settled and seen again since: as if both were one record.
+        recent.lowestCents = std::min(recent.lowestCents, place->lowestCents);
+        recent.highestCents = std::max(recent.highestCents, place->highestCents);
+        *place = std::move(recent);
+    }
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
 std::optional<std::vector<PriceRecord>> PriceHistory::Records(std::string_view itemId) {
@@ -646,7 +797,8 @@ std::optional<std::vector<PriceRecord>> PriceHistory::Records(std::string_view i
             }
         }
         sqlite3_exec(m_db, "PRAGMA mmap_size=0", nullptr, nullptr, nullptr);
-        if (rc == SQLITE_DONE) return Outcome::Done;
+        if (rc == SQLITE_DONE) rc = MergeRecent(itemId, records);
+        if (rc == SQLITE_OK) return Outcome::Done;
         return IsCorruption(rc) ? Outcome::Corrupt : Outcome::Failed;
     });
     if (!done) return std::nullopt;
@@ -659,7 +811,12 @@ std::optional<std::int64_t> PriceHistory::RecordCount() {
     std::int64_t count = 0;
     m_missing = false;
     const bool done = WithDatabase(false, [&] {
-        SqliteStatement select(m_db, "SELECT count(*) FROM price_history");
+        // A recent record of a day already settled adds to that record.
+        SqliteStatement select(
+            m_db,
+            "SELECT (SELECT count(*) FROM price_history) + (SELECT count(*) FROM price_recent AS r"
+            " WHERE NOT EXISTS (SELECT 1 FROM price_history AS h"
+            " WHERE h.item_id = r.item_id AND h.day = r.day))");
         const int rc = select.Prepared() == SQLITE_OK ? select.Step() : select.Prepared();
         if (rc == SQLITE_ROW) {
             count = select.Int(0);
@@ -674,8 +831,9 @@ std::optional<std::int64_t> PriceHistory::RecordCount() {
 bool PriceHistory::Clear() {
     const std::lock_guard lock(m_mutex);
     const bool cleared = WithDatabase(false, [&] {
-        int rc = sqlite3_exec(m_db, "DELETE FROM price_history; DELETE FROM price_items", nullptr,
-                              nullptr, nullptr);
+        int rc = sqlite3_exec(
+            m_db, "DELETE FROM price_history; DELETE FROM price_recent; DELETE FROM price_items",
+            nullptr, nullptr, nullptr);
         // Compacting rewrites the file without the deleted pages, and the checkpoint empties the
         // write-ahead log, so the old prices are gone from the disk too. Another reader may keep
         // the log from emptying; the records are deleted all the same.

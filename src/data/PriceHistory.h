@@ -5,6 +5,11 @@
 // in the same transaction the store says, for every listing, what it knew before the search
 // (the newest record) and the lowest and highest prices ever seen, with their days.
 //
+// A search writes its records among the recent ones, a small table of their own, so that it
+// touches a few dozen pages however large the history; every dozen searches or so the recent
+// records settle among the others. A search opens the store as it starts (Preload), while it
+// waits for the network, and that is where settling and moving the log are done when due.
+//
 // The database runs in WAL mode with synchronous=NORMAL: a process killed at any moment loses
 // nothing it committed. Writers wait for each other (a busy wait of a few seconds that the caller
 // may cut short), so the desktop program and kelvo-cli can record at the same time. A database
@@ -21,6 +26,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -102,6 +108,12 @@ public:
                                     std::string_view day,
                                     const std::function<bool()>& stopRequested = {});
 
+    // Opens the store, and settles the recent records and moves the log into the database when
+    // either is due, so that the Record that follows finds the store ready. For a search to call
+    // as it starts, while it waits for the network. Waits for nobody: another writer, or a call
+    // of this object at work, leaves it undone.
+    void Preload();
+
     // Several days' sightings, oldest day first, in one transaction: what Record does for each,
     // without its answers, for filling a store at once. False when nothing could be recorded.
     bool RecordDays(const std::vector<DaySightings>& days);
@@ -163,9 +175,14 @@ private:
     // is not created: `step` does not run, m_missing is set, and the result is true.
     bool WithDatabase(bool create, const std::function<Outcome()>& step);
 
-    // Moves the write-ahead log into the database and starts it over once it has grown too
-    // large.
-    void TrimLog();
+    // Settles the recent records and moves the write-ahead log into the database and starts it
+    // over, each once it is `overdue` times as long as it may grow; waits for nobody.
+    void Tidy(int overdue);
+    // Moves the recent records among the settled ones and sums their items up anew, in the
+    // open transaction. An SQLite result code.
+    int Settle();
+    // How many recent records the store holds; nothing when it cannot be read.
+    std::optional<std::int64_t> RecentCount();
 
     // Runs `body` (an SQLite result code) in an immediate transaction and commits, or rolls back.
     Outcome InTransaction(const std::function<int()>& body);
@@ -173,11 +190,21 @@ private:
     // store knew about each. An SQLite result code.
     int RecordDay(const std::vector<PriceSighting>& sightings, std::string_view day,
                   std::vector<PriceMemory>* memories);
+    // What the store knows of items, by item id.
+    using Memories = std::map<std::string, PriceMemory, std::less<>>;
+    // Fills in what the store knows of each item in `memories` (the keys): its settled sum and
+    // then its recent records. An SQLite result code.
+    int ReadMemories(Memories& memories);
+    // Adds the item's recent records to its settled `records` (oldest day first). An SQLite
+    // result code.
+    int MergeRecent(std::string_view itemId, std::vector<PriceRecord>& records);
 
     static int OnBusy(void* self, int attempt);
     // After each commit: how many frames the log holds now.
     static int OnCommit(void* self, sqlite3* db, const char* name, int logFrames);
 
+    struct Statements;
+    std::unique_ptr<Statements> m_statements;  // of m_db, once Prepare() is done
     std::filesystem::path m_file;
     std::filesystem::path m_path;  // m_file in the resolved data directory (CheckNames)
     std::timed_mutex m_mutex;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "kelvo/Texts.h"
@@ -119,6 +120,11 @@ void ResultSearch::Stop() {
     for (auto& job : m_parseJobs) job->stop.store(true);
     StopAllDownloads();
     JoinParseJobs(false);
+    if (m_settings.workerJoiner) {
+        m_settings.workerJoiner->Adopt(std::move(m_historyPreload));
+    } else if (m_historyPreload.joinable()) {
+        m_historyPreload.join();
+    }
     m_loading = false;
 }
 
@@ -129,6 +135,7 @@ bool ResultSearch::IsBusy() const {
 }
 
 void ResultSearch::OnInitialUpdate(std::string_view addressBarText, bool ownsQueryKey) {
+    PreloadHistory();
     const SearchQuery query = ClassifyQuery(addressBarText);
     m_queryKey = query.queryKey;
     m_holdsQueryKey = ownsQueryKey;
@@ -145,6 +152,15 @@ void ResultSearch::OnInitialUpdate(std::string_view addressBarText, bool ownsQue
     } else {
         m_loading = true;
         StartDownload(m_endpoints.FirstSearchUrl(query.text), DownloadPriority::Idle);
+    }
+}
+
+void ResultSearch::PreloadHistory() {
+    if (!m_settings.history || m_historyPreload.joinable()) return;
+    try {
+        m_historyPreload = std::thread([history = m_settings.history] { history->Preload(); });
+    } catch (const std::system_error&) {
+        // No thread: the search's record opens the store itself.
     }
 }
 

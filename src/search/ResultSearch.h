@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "data/PriceHistory.h"
@@ -151,6 +152,9 @@ private:
     // Hands the page workers (all, or only those that ended) to the joiner, or joins them; without
     // a joiner never one whose delivery runs.
     void JoinParseJobs(bool endedOnly);
+    // Opens the price history on a thread of its own while the first download waits for the
+    // network (PriceHistory::Preload); Stop() hands the thread to the joiner or joins it.
+    void PreloadHistory();
 
     Endpoints m_endpoints;
     OpenQueryList& m_openQueries;
@@ -161,6 +165,7 @@ private:
     bool m_holdsQueryKey = false;
     bool m_loading = false;
     std::vector<std::shared_ptr<ParseJob>> m_parseJobs;  // shared with the workers
+    std::thread m_historyPreload;
 };
 
 }  // namespace kelvo

@@ -163,6 +163,107 @@ TEST_F(PriceHistoryTest, DaysRecordedTogetherEqualDaysRecordedOneByOne) {
     EXPECT_EQ(m[0].highestDay, "2012-03-01");
 }
 
+// A search writes among the recent records, which settle among the others every so often: the
+// same searches leave a store that settled in between as they leave one that never did, in what
+// each search learns and in the records, also for a day seen again after it settled.
+TEST_F(PriceHistoryTest, RecordsThatSettledTellWhatRecentRecordsTell) {
+    std::vector<PriceSighting> many;  // enough recent records to settle
+    for (int i = 0; i < 500; ++i) many.push_back(Seen(std::to_string(50000000 + i), 1000 + i));
+    const std::vector<DaySightings> searches = {
+        {"2012-03-01", many},
+        {"2012-03-01", {Seen("50000001", 700, 100), Seen("50000002", 5000, 0, 30, 8)}},
+        {"2012-03-02", {Seen("50000001", 900), Seen("50000003", 1003)}},
+        {"2012-02-28", {Seen("50000001", 600), Seen("70000000", 10)}},  // the clock went back
+        {"2012-03-02", {Seen("50000001", 950, 200, 40, 3)}},
+    };
+    PriceHistory settling(m_file);
+    test_support::TempDir other;
+    PriceHistory recentOnly(other.Path() / kPriceHistoryFileName);
+    for (const DaySightings& search : searches) {
+        settling.Preload();  // settles once 500 recent records wait
+        const std::vector<PriceMemory> a = settling.Record(search.sightings, search.day);
+        const std::vector<PriceMemory> b = recentOnly.Record(search.sightings, search.day);
+        ASSERT_EQ(a.size(), search.sightings.size());
+        ASSERT_EQ(b.size(), search.sightings.size());
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            SCOPED_TRACE(search.day + " " + search.sightings[i].itemId);
+            EXPECT_EQ(a[i].previousDay, b[i].previousDay);
+            EXPECT_EQ(a[i].previousCents, b[i].previousCents);
+            EXPECT_EQ(a[i].lowestCents, b[i].lowestCents);
+            EXPECT_EQ(a[i].lowestDay, b[i].lowestDay);
+            EXPECT_EQ(a[i].highestCents, b[i].highestCents);
+            EXPECT_EQ(a[i].highestDay, b[i].highestDay);
+        }
+    }
+    // The first search's records did settle, and the later ones stayed recent.
+    EXPECT_EQ(QueryText(m_file, "SELECT count(*) FROM price_history"), "500");
+    EXPECT_EQ(QueryText(m_file, "SELECT count(*) FROM price_recent"), "6");
+    EXPECT_EQ(settling.RecordCount(), 504);
+    EXPECT_EQ(recentOnly.RecordCount(), 504);
+    for (const char* id : {"50000001", "50000002", "50000003", "70000000", "50000499"}) {
+        const auto a = settling.Records(id);
+        const auto b = recentOnly.Records(id);
+        ASSERT_TRUE(a && b);
+        ASSERT_EQ(a->size(), b->size()) << id;
+        for (std::size_t i = 0; i < a->size(); ++i) {
+            SCOPED_TRACE(std::string(id) + " " + (*b)[i].day);
+            EXPECT_EQ((*a)[i].day, (*b)[i].day);
+            EXPECT_EQ((*a)[i].lowestCents, (*b)[i].lowestCents);
+            EXPECT_EQ((*a)[i].highestCents, (*b)[i].highestCents);
+            EXPECT_EQ((*a)[i].lastCents, (*b)[i].lastCents);
+            EXPECT_EQ((*a)[i].shippingCents, (*b)[i].shippingCents);
+            EXPECT_EQ((*a)[i].rebateCents, (*b)[i].rebateCents);
+            EXPECT_EQ((*a)[i].sales, (*b)[i].sales);
+        }
+    }
+    // The day seen before and after settling is one record: 7.00 and 10.01 that day, last 7.00.
+    const PriceRecord& day = settling.Records("50000001")->at(1);
+    EXPECT_EQ(day.day, "2012-03-01");
+    EXPECT_EQ(day.lowestCents, 700);
+    EXPECT_EQ(day.highestCents, 1001);
+    EXPECT_EQ(day.lastCents, 700);
+    EXPECT_EQ(day.shippingCents, 100);
+}
+
+// A store written before the recent records existed keeps its records and its sums.
+TEST_F(PriceHistoryTest, AStoreOfTheFirstLayoutKeepsWhatItKnew) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(m_file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(db,
+                     "PRAGMA journal_mode=WAL;"
+                     "CREATE TABLE price_history(item_id TEXT NOT NULL, day TEXT NOT NULL,"
+                     " lowest_cents INTEGER NOT NULL, highest_cents INTEGER NOT NULL,"
+                     " last_cents INTEGER NOT NULL, shipping_cents INTEGER, rebate_cents INTEGER,"
+                     " sales INTEGER, PRIMARY KEY(item_id, day)) WITHOUT ROWID;"
+                     "CREATE TABLE price_items(item_id TEXT PRIMARY KEY NOT NULL,"
+                     " newest_day TEXT NOT NULL, newest_cents INTEGER NOT NULL,"
+                     " lowest_cents INTEGER NOT NULL, lowest_day TEXT NOT NULL,"
+                     " highest_cents INTEGER NOT NULL, highest_day TEXT NOT NULL) WITHOUT ROWID;"
+                     "INSERT INTO price_history VALUES('111', '2012-03-01', 900, 1200, 1000, 0,"
+                     " NULL, 4);"
+                     "INSERT INTO price_items VALUES('111', '2012-03-01', 1000, 900, '2012-03-01',"
+                     " 1200, '2012-03-01');"
+                     "PRAGMA user_version=1",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(db);
+
+    PriceHistory history(m_file);
+    const std::vector<PriceMemory> m = history.Record({Seen("111", 1100)}, "2012-03-02");
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].previousDay, "2012-03-01");
+    EXPECT_EQ(m[0].previousCents, 1000);
+    EXPECT_EQ(m[0].lowestCents, 900);
+    EXPECT_EQ(m[0].highestCents, 1200);
+    const auto records = history.Records("111");
+    ASSERT_TRUE(records);
+    ASSERT_EQ(records->size(), 2u);
+    EXPECT_EQ(records->at(0).sales, 4);
+    EXPECT_EQ(records->at(1).lastCents, 1100);
+    EXPECT_EQ(QueryText(m_file, "PRAGMA user_version"), "2");
+}
+
 TEST_F(PriceHistoryTest, TwoWritersAtOnceNeverFailEachOther) {
     constexpr int kSearches = 40, kRows = 44;
     auto writer = [&](int which, int& failures) {
