@@ -33,11 +33,12 @@ constexpr std::chrono::milliseconds kBusyLimit{5000};
 // How often a writer waiting for another thread of this process asks whether to give up.
 constexpr std::chrono::milliseconds kStopPoll{20};
 
-// How many pages the write-ahead log may hold before they go into the database (about 512 KiB of
-// 1 KiB pages). Whoever opens the store first reads the whole log (about a millisecond a
-// megabyte), and each checkpoint costs a few disk flushes. Preload moves the log at this length,
-// beside the network; a Record that finds it twice as long (nobody preloaded) moves it itself.
-constexpr int kLogFrameLimit = 500;
+// How many pages the write-ahead log may hold before they go into the database. Whoever opens the
+// store first reads the whole log back, a few microseconds a page, and each checkpoint costs a
+// few disk flushes. A search adds a handful of pages (its recent records), so this moves the log
+// about as often as the recent records settle. Preload moves it at this length, beside the
+// network; a Record that finds it twice as long (nobody preloaded) moves it itself.
+constexpr int kLogFrameLimit = 100;
 
 // How many recent records wait before they settle among the others (Settle): about a dozen
 // searches. A search writes its records on the few dozen pages of the recent ones; among the

@@ -502,10 +502,21 @@ TEST_F(PriceHistoryTest, ADamagedOrShortLogIsSaidAndItsWholeSearchesKept) {
 TEST_F(PriceHistoryTest, DamageFarIntoALongLogIsSaid) {
     std::vector<PriceSighting> many;
     for (int i = 0; i < 3000; ++i) many.push_back(Seen(std::to_string(100000 + i), i));
+    ASSERT_EQ(PriceHistory(m_file).Record({Seen("2", 1)}, "2012-03-01").size(), 1u);
+    // A reader of the first search keeps the log from going into the database: it grows long.
+    // The reader leaves the log as it found it when it closes, as the store's own connections do.
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open(m_file.c_str(), &reader), SQLITE_OK);
+    sqlite3_db_config(reader, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM price_recent", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
     ASSERT_TRUE(PriceHistory(m_file).RecordDays({{"2012-03-01", many}}));
     const std::string log = m_file.string() + "-wal";
     const std::uintmax_t before = std::filesystem::file_size(log);
     ASSERT_EQ(PriceHistory(m_file).Record({Seen("1", 1)}, "2012-03-02").size(), 1u);
+    sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
     ASSERT_GT(before, 100u * 1048);  // past the first read of 64 frames
     std::string bytes = ReadFile(log);
     bytes[(before + bytes.size()) / 2] ^= 0x5A;  // inside the last search
