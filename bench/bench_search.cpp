@@ -5,8 +5,8 @@
 // marketplace whose status service answers slowly, the longest single task the owner's thread
 // runs during a search beside the whole search: the window must never wait for the network.
 // Then, title-to-keyword of a hostile item title of 200,000 characters beside the whole search.
-// Last, recording one search of 44 rows into a price history of 1,000,000 records, in-process,
-// beside the whole search (printed as 1 + that share: what recording adds to a search), one
+// Last, whole searches with a price history of 1,000,000 records beside whole searches with the
+// history off (printed as 1 + the share the history adds to a search), one
 // `kelvo-cli history` of an item seen on 3,650 days in that store beside the curl fetch, and one
 // watched item's check (`kelvo-cli watch check` over a list of that item) beside a whole search of
 // the same item link (`kelvo-cli search ITEM-LINK`).
@@ -32,13 +32,13 @@
 #include "data/DataFile.h"
 #include "data/PriceHistory.h"
 #include "market/Catalog.h"
-#include "market/PageGenerator.h"
 #include "search/PaidPrice.h"
 #include "search/ResultSearch.h"
 #include "search/SearchHistory.h"
 #include "search/TitleToKeyword.h"
 #include "support/ChildProcess.h"
 #include "support/MarketProcess.h"
+#include "support/TempDir.h"
 #include "text/TextCodec.h"
 
 namespace kelvo::bench {
@@ -230,31 +230,56 @@ double OwnerStallShare(const Market& market) {
     return std::chrono::duration<double>(channel->longest) / std::chrono::duration<double>(whole);
 }
 
-// A price history of 1,000,000 records: 10,000 items over 100 days, among them the rows of the
-// benchmark's page, and one more item seen on each of 3,650 days (kLongItem). Ten days go in
-// each of the store's own RecordDays transactions.
+// A price history of 1,000,000 records: 10,000 items over 100 days, among them the items of the
+// marketplace's page for kKeyword, and one more item seen on each of 3,650 days (kLongItem). Ten
+// days go in each of the store's own RecordDays transactions.
 constexpr const char* kLongItem = "999999999";
 constexpr std::time_t kFirstDay = 1325419200;  // 2012-01-01 12:00 UTC
 
 struct HistoryStore {
     std::filesystem::path dir;
-    ResultSet page;  // the rows of the benchmark's page
+    std::vector<std::string> env;  // of a kelvo-cli of the marketplace that keeps this history
+    std::vector<PriceSighting> pageItems;  // the items of the page for kKeyword
 };
 HistoryStore* g_history = nullptr;
 
-bool BuildHistory(HistoryStore& store) {
+// The environment of a kelvo-cli of `market` that keeps its data in `dir`.
+std::vector<std::string> EnvironmentWithData(const Market& market,
+                                             const std::filesystem::path& dir) {
+    std::vector<std::string> env = market.env;
+    for (std::string& setting : env)
+        if (setting.starts_with("KELVO_DATA_DIR=")) setting = "KELVO_DATA_DIR=" + dir.string();
+    return env;
+}
+
+// The rows of the marketplace's search page for kKeyword, fetched as the Curl benchmark does.
+std::vector<ItemRecord> SearchPageRows(const Market& market, const std::filesystem::path& dir) {
+    const std::string url =
+        "http://" + market.process->Setting("KELVO_SEARCH_HOST") +
+        "/search?tab=coefp&sort=sale-desc&random=false&style=list&q=" + kKeywordGbkEscaped;
+    const std::filesystem::path file = dir / "search-page.html";
+    const auto r = RunProcess({"/usr/bin/curl", "-sf", "-o", file.string(), url}, market.env, 60s);
+    if (r.exitCode != 0) return {};
+    std::vector<ItemRecord> rows = ScrapeSearchPage(test_support::ReadFile(file), "").rows;
+    std::filesystem::remove(file);
+    return rows;
+}
+
+bool BuildHistory(HistoryStore& store, const Market& market) {
     store.dir = std::filesystem::temp_directory_path() /
                 ("kelvo-bench-history-" + std::to_string(getpid()));
     std::filesystem::create_directories(store.dir);
-    const market::PageGenerator generator;
-    store.page = ScrapeSearchPage(generator.RenderSearchPage(2012, 44), "");
-    FillPaidPrices(store.page.rows);
+    store.env = EnvironmentWithData(market, store.dir);
+    std::vector<ItemRecord> rows = SearchPageRows(market, store.dir);
+    if (rows.empty()) return false;
+    FillPaidPrices(rows);
     std::vector<PriceSighting> items;
     std::set<std::string> ids;  // a listing may occur twice on a page; the history keys items
-    for (const ItemRecord& row : store.page.rows) {
+    for (const ItemRecord& row : rows) {
         std::optional<PriceSighting> s = SightingOf(row);
         if (s && ids.insert(s->itemId).second) items.push_back(*s);
     }
+    store.pageItems = items;
     while (items.size() < 10000)
         items.push_back({std::to_string(900000000 + items.size()), 1990, 0, std::nullopt, 5});
     PriceHistory history(store.dir / kPriceHistoryFileName);
@@ -278,36 +303,51 @@ bool BuildHistory(HistoryStore& store) {
 
 // `kelvo-cli history` of the item with 3,650 days.
 void HistoryItem(benchmark::State& state) {
-    std::vector<std::string> env = g_market->env;
-    for (std::string& setting : env) {
-        if (setting.starts_with("KELVO_DATA_DIR="))
-            setting = "KELVO_DATA_DIR=" + g_history->dir.string();
-    }
     for (auto _ : state) {
-        const auto r = RunProcess({KELVO_CLI_PATH, "history", kLongItem}, env, 60s);
+        const auto r = RunProcess({KELVO_CLI_PATH, "history", kLongItem}, g_history->env, 60s);
         if (r.exitCode != 0) state.SkipWithError("kelvo-cli history failed");
     }
 }
 
 BENCHMARK(HistoryItem)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The median time, in milliseconds (the unit of the Search benchmark), to record the 44 rows of one
-// search into the history store, each time through a store opened anew as a kelvo-cli process
-// opens it; negative when recording failed.
-double HistoryRecordMilliseconds(const HistoryStore& store) {
-    const std::filesystem::path file = store.dir / kPriceHistoryFileName;
-    std::vector<double> times;
-    for (int search = 0; search < 21; ++search) {
-        const std::string day = HistoryDay(kFirstDay + (3650 + search) * 86400);
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// What the history of `store` adds to a whole `kelvo-cli search`, as a share of a search without
+// it: searches with the store and with the history off (KELVO_HISTORY=off) in pairs back to back,
+// every other pair in the other order; the median of the pairs' differences over the median
+// search without. The pairs search `market` and `repriced` (the same page at other prices) in
+// turn, so that every search with the store records new prices, as a search on another day or
+// after a price change does, and does not find its records as they were (SQLite then writes
+// nothing). Negative when a search failed.
+double HistoryShare(const HistoryStore& store, const Market& market, const Market& repriced) {
+    std::vector<std::string> with[2] = {EnvironmentWithData(market, store.dir),
+                                        EnvironmentWithData(repriced, store.dir)};
+    std::vector<std::string> off[2] = {with[0], with[1]};
+    for (auto& env : off) env.push_back("KELVO_HISTORY=off");
+    auto search = [](const std::vector<std::string>& env) {
         const Clock::time_point start = Clock::now();
-        PriceHistory history(file);
-        const bool recorded =
-            RecordRowHistory(history, store.page.rows, day).size() == store.page.rows.size();
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-        if (!recorded) return -1;
+        const auto r = RunProcess({KELVO_CLI_PATH, "search", kKeyword}, env, 60s);
+        if (r.exitCode != 0) return -1.0;
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    // The first searches fetch the data file and record the page's items for the day.
+    if (search(with[0]) < 0 || search(off[0]) < 0) return -1;
+    std::vector<double> added;
+    std::vector<double> without;
+    for (int pair = 0; pair < 201; ++pair) {
+        const int m = pair % 2;
+        const bool historyFirst = pair / 2 % 2 == 0;
+        const double first = search(historyFirst ? with[m] : off[m]);
+        const double second = search(historyFirst ? off[m] : with[m]);
+        if (first < 0 || second < 0) return -1;
+        without.push_back(historyFirst ? second : first);
+        added.push_back((historyFirst ? first : second) - without.back());
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return Median(added) / Median(without);
 }
 
 }  // namespace
@@ -316,27 +356,33 @@ double HistoryRecordMilliseconds(const HistoryStore& store) {
 int main(int argc, char** argv) {
     using namespace kelvo::bench;
     ::setenv("no_proxy", "*", 1);  // the in-process search talks to loopback only
+    Market market;
+    Market slowStatus;
+    if (!StartMarket(market, "plain") ||
+        !StartMarket(slowStatus, "slow", {"--fault", "status=slow"})) {
+        std::fputs("bench_search: kelvo-market did not start\n", stderr);
+        return 1;
+    }
+    g_market = &market;
     HistoryStore history;
     g_history = &history;
+    // Whatever happens, nothing of the benchmark stays in the temporary directory.
+    struct Cleanup {
+        std::vector<std::filesystem::path> dirs;
+        ~Cleanup() {
+            for (const auto& dir : dirs) std::filesystem::remove_all(dir);
+        }
+    } cleanup{{market.root, slowStatus.root}};
     const Clock::time_point built = Clock::now();
-    if (!BuildHistory(history)) {
-        std::filesystem::remove_all(history.dir);
+    const bool historyBuilt = BuildHistory(history, market);
+    cleanup.dirs.push_back(history.dir);
+    if (!historyBuilt) {
         std::fputs("bench_search: the price history could not be built\n", stderr);
         return 1;
     }
     std::fprintf(stderr, "bench_search: history of 1,000,000 records built in %.1f s\n",
                  std::chrono::duration<double>(Clock::now() - built).count());
-    Market market;
-    Market slowStatus;
-    if (!StartMarket(market, "plain") ||
-        !StartMarket(slowStatus, "slow", {"--fault", "status=slow"})) {
-        std::filesystem::remove_all(history.dir);
-        std::fputs("bench_search: kelvo-market did not start\n", stderr);
-        return 1;
-    }
-    g_market = &market;
     if (!WatchOneItem(market)) {
-        std::filesystem::remove_all(history.dir);
         std::fputs("bench_search: no catalog item could be watched\n", stderr);
         return 1;
     }
@@ -346,27 +392,37 @@ int main(int argc, char** argv) {
     std::vector<double> stalls;
     for (int i = 0; i < 3; ++i) stalls.push_back(OwnerStallShare(slowStatus));
     std::sort(stalls.begin(), stalls.end());
-    for (Market* m : {&market, &slowStatus}) {
-        m->process.reset();
-        std::filesystem::remove_all(m->root);
-    }
     if (stalls.front() < 0) {
-        std::filesystem::remove_all(history.dir);
         std::fputs("bench_search: the in-process search gave no rows\n", stderr);
         return 1;
     }
+    // The page's items at other prices: a yuan dearer each.
+    std::vector<std::string> dearer;
+    for (const kelvo::PriceSighting& item : history.pageItems) {
+        const std::int64_t cents = item.priceCents + 100;
+        dearer.push_back("--price");
+        dearer.push_back(item.itemId + "=" + std::to_string(cents / 100) + "." +
+                         std::to_string(cents % 100 / 10) + std::to_string(cents % 10));
+    }
+    Market repriced;
+    const bool repricedStarted = StartMarket(repriced, "repriced", std::move(dearer));
+    cleanup.dirs.push_back(repriced.root);
+    if (!repricedStarted) {
+        std::fputs("bench_search: kelvo-market did not start\n", stderr);
+        return 1;
+    }
+    const double historyShare = HistoryShare(history, market, repriced);
+    if (historyShare < 0) {
+        std::fputs("bench_search: a search with the price history failed\n", stderr);
+        return 1;
+    }
+    for (Market* m : {&market, &slowStatus, &repriced}) m->process.reset();
     std::printf("%s\n", reporter.Ratio("search/curl", "Search", "Curl").c_str());
     std::printf("owner-stall/search=%.3f\n", stalls[stalls.size() / 2]);
     const double search = reporter.Median("Search");
     std::printf("longtitle/search=%.3f\n",
                 search > 0 ? reporter.Median("LongTitle") / search : 0.0);
-    const double record = HistoryRecordMilliseconds(history);
-    std::filesystem::remove_all(history.dir);
-    if (record < 0) {
-        std::fputs("bench_search: the price history recorded nothing\n", stderr);
-        return 1;
-    }
-    std::printf("history/search=%.3f\n", search > 0 ? 1 + record / search : 0.0);
+    std::printf("history/search=%.3f\n", 1 + historyShare);
     std::printf("%s\n", reporter.Ratio("history-item/curl", "HistoryItem", "Curl").c_str());
     std::printf("%s\n", reporter.Ratio("watch-check/search", "WatchCheck", "ItemSearch").c_str());
     return 0;
