@@ -217,7 +217,9 @@ TEST_F(PriceHistoryTest, RecordsThatSettledTellWhatRecentRecordsTell) {
         }
     }
     // The day seen before and after settling is one record: 7.00 and 10.01 that day, last 7.00.
-    const PriceRecord& day = settling.Records("50000001")->at(1);
+    const auto records = settling.Records("50000001");
+    ASSERT_TRUE(records && records->size() > 1);
+    const PriceRecord& day = records->at(1);
     EXPECT_EQ(day.day, "2012-03-01");
     EXPECT_EQ(day.lowestCents, 700);
     EXPECT_EQ(day.highestCents, 1001);
@@ -508,9 +510,9 @@ TEST_F(PriceHistoryTest, DamageFarIntoALongLogIsSaid) {
     sqlite3* reader = nullptr;
     ASSERT_EQ(sqlite3_open(m_file.c_str(), &reader), SQLITE_OK);
     sqlite3_db_config(reader, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM price_recent", nullptr, nullptr,
-                           nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM price_recent", nullptr, nullptr, nullptr),
+        SQLITE_OK);
     ASSERT_TRUE(PriceHistory(m_file).RecordDays({{"2012-03-01", many}}));
     const std::string log = m_file.string() + "-wal";
     const std::uintmax_t before = std::filesystem::file_size(log);
