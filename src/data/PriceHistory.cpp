@@ -122,6 +122,22 @@ void TakeIn(PriceMemory& m, std::string_view day, std::int64_t lowest, std::int6
     }
 }
 
+// The columns of a record as RecordAt reads them, in a SELECT.
+constexpr const char* kRecordColumns =
+    "day, lowest_cents, highest_cents, last_cents, shipping_cents, rebate_cents, sales";
+
+PriceRecord RecordAt(const SqliteStatement& row) {
+    PriceRecord r;
+    r.day = row.Text(0);
+    r.lowestCents = row.Int(1);
+    r.highestCents = row.Int(2);
+    r.lastCents = row.Int(3);
+    r.shippingCents = row.OptionalInt(4);
+    r.rebateCents = row.OptionalInt(5);
+    r.sales = row.OptionalInt(6);
+    return r;
+}
+
 std::int64_t NowMilliseconds() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
@@ -734,21 +750,14 @@ bool PriceHistory::RecordDays(const std::vector<DaySightings>& days) {
 }
 
 int PriceHistory::MergeRecent(std::string_view itemId, std::vector<PriceRecord>& records) {
-    SqliteStatement select(m_db,
-                           "SELECT day, lowest_cents, highest_cents, last_cents, shipping_cents,"
-                           " rebate_cents, sales FROM price_recent WHERE item_id = ?1");
+    const std::string sql =
+        std::string("SELECT ") + kRecordColumns + " FROM price_recent WHERE item_id = ?1";
+    SqliteStatement select(m_db, sql.c_str());
     int rc = select.Prepared();
     if (rc != SQLITE_OK) return rc;
     select.Bind(1, itemId);
     while ((rc = select.Step()) == SQLITE_ROW) {
-        PriceRecord recent;
-        recent.day = select.Text(0);
-        recent.lowestCents = select.Int(1);
-        recent.highestCents = select.Int(2);
-        recent.lastCents = select.Int(3);
-        recent.shippingCents = select.OptionalInt(4);
-        recent.rebateCents = select.OptionalInt(5);
-        recent.sales = select.OptionalInt(6);
+        PriceRecord recent = RecordAt(select);
         const auto place = std::lower_bound(
             records.begin(), records.end(), recent.day,
             [](const PriceRecord& r, const std::string& day) { return r.day < day; });
@@ -777,24 +786,13 @@ std::optional<std::vector<PriceRecord>> PriceHistory::Records(std::string_view i
         sqlite3_exec(m_db, "PRAGMA mmap_size=1099511627776", nullptr, nullptr, nullptr);
         int rc = SQLITE_OK;
         {
-            SqliteStatement select(
-                m_db,
-                "SELECT day, lowest_cents, highest_cents, last_cents, shipping_cents,"
-                " rebate_cents, sales FROM price_history WHERE item_id = ?1"
-                " ORDER BY day");
+            const std::string sql = std::string("SELECT ") + kRecordColumns +
+                                    " FROM price_history WHERE item_id = ?1 ORDER BY day";
+            SqliteStatement select(m_db, sql.c_str());
             rc = select.Prepared();
             if (rc == SQLITE_OK) {
                 select.Bind(1, itemId);
-                while ((rc = select.Step()) == SQLITE_ROW) {
-                    PriceRecord& r = records.emplace_back();
-                    r.day = select.Text(0);
-                    r.lowestCents = select.Int(1);
-                    r.highestCents = select.Int(2);
-                    r.lastCents = select.Int(3);
-                    r.shippingCents = select.OptionalInt(4);
-                    r.rebateCents = select.OptionalInt(5);
-                    r.sales = select.OptionalInt(6);
-                }
+                while ((rc = select.Step()) == SQLITE_ROW) records.push_back(RecordAt(select));
             }
         }
         sqlite3_exec(m_db, "PRAGMA mmap_size=0", nullptr, nullptr, nullptr);
