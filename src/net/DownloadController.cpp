@@ -596,7 +596,6 @@ void DownloadController::StartDownload(std::string_view url, DownloadPriority pr
     for (std::size_t i = 0; i < urls.size(); ++i) {
         if (urls[i] == url) return;  // still running: the second request is ignored
     }
-    InitNetwork();  // before the first worker exists
     try {
         auto worker = std::make_shared<Worker>();
         worker->multi = net::NewMulti();

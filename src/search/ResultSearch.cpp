@@ -93,8 +93,9 @@ std::string_view SearchFailureReason(SearchFailure failure) {
     return {};
 }
 
-// One page worker. The owner's thread creates it, reads `ended` and `delivering`, and joins it
-// (or hands it to the joiner); the worker shares it, and sets `ended` as its last step.
+// One worker of the search beside its downloads: a page worker, or the price history's preload.
+// The owner's thread creates it, reads `ended` and `delivering`, and joins it (or hands it to the
+// joiner); the worker shares it, and sets `ended` as its last step.
 struct ResultSearch::ParseJob {
     std::thread thread;
     std::atomic<bool> stop{false};
@@ -120,11 +121,6 @@ void ResultSearch::Stop() {
     for (auto& job : m_parseJobs) job->stop.store(true);
     StopAllDownloads();
     JoinParseJobs(false);
-    if (m_settings.workerJoiner) {
-        m_settings.workerJoiner->Adopt(std::move(m_historyPreload));
-    } else if (m_historyPreload.joinable()) {
-        m_historyPreload.join();
-    }
     m_loading = false;
 }
 
@@ -156,12 +152,20 @@ void ResultSearch::OnInitialUpdate(std::string_view addressBarText, bool ownsQue
 }
 
 void ResultSearch::PreloadHistory() {
-    if (!m_settings.history || m_historyPreload.joinable()) return;
+    if (!m_settings.history) return;
+    auto job = std::make_shared<ParseJob>();
     try {
-        m_historyPreload = std::thread([history = m_settings.history] { history->Preload(); });
+        job->thread =
+            std::thread([this, job, channel = SharedChannel(), history = m_settings.history] {
+                history->Preload();
+                job->ended.store(true);
+                // The owner reaps the ended worker soon, as it does its page workers.
+                channel->Notify([this] { JoinParseJobs(true); });
+            });
     } catch (const std::system_error&) {
-        // No thread: the search's record opens the store itself.
+        return;  // no thread: the search's record opens the store itself
     }
+    m_parseJobs.push_back(std::move(job));
 }
 
 int ResultSearch::StartSearch(std::string_view keyword) {

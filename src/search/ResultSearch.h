@@ -25,7 +25,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "data/PriceHistory.h"
@@ -112,8 +111,8 @@ public:
     // Whether this view waits for its rows: from its first request until they are shown or the
     // search failed.
     bool IsLoading() const { return m_loading; }
-    // Whether anything of this search still runs: a download, or the scrape and enrichment. A
-    // question only: ended workers are reaped when they ask for it.
+    // Whether anything of this search still runs: a download, the scrape and enrichment, or the
+    // price history's preload. A question only: ended workers are reaped when they ask for it.
     bool IsBusy() const;
 
     // The id of the item link that opened this view, or empty.
@@ -152,8 +151,8 @@ private:
     // Hands the page workers (all, or only those that ended) to the joiner, or joins them; without
     // a joiner never one whose delivery runs.
     void JoinParseJobs(bool endedOnly);
-    // Opens the price history on a thread of its own while the first download waits for the
-    // network (PriceHistory::Preload); Stop() hands the thread to the joiner or joins it.
+    // Opens the price history on a worker of its own while the first download waits for the
+    // network (PriceHistory::Preload); it is reaped as the page workers are.
     void PreloadHistory();
 
     Endpoints m_endpoints;
@@ -165,7 +164,6 @@ private:
     bool m_holdsQueryKey = false;
     bool m_loading = false;
     std::vector<std::shared_ptr<ParseJob>> m_parseJobs;  // shared with the workers
-    std::thread m_historyPreload;
 };
 
 }  // namespace kelvo
