@@ -205,8 +205,9 @@ bool ReadAt(int fd, unsigned char* into, std::size_t size, off_t offset) {
 
 }  // namespace
 
-// The statements of every search, prepared once per connection: preparing them anew cost a search
-// more than running them. Each is reset after use, so that none keeps a read going.
+// The statements of every search, prepared once per connection, on first use (PrepareStatements):
+// preparing them anew cost a search more than running them, and a connection that only reads an
+// item's records does not need them. Each is reset after use, so that none keeps a read going.
 struct PriceHistory::Statements {
     explicit Statements(sqlite3* db)
         : readSettled(db,
@@ -519,11 +520,6 @@ PriceHistory::Outcome PriceHistory::Prepare() {
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         }
     }
-    if (rc == SQLITE_OK) {
-        m_statements = std::make_unique<Statements>(m_db);
-        rc = m_statements->Prepared();
-        if (rc != SQLITE_OK) net::Trace("price history: statements: %s", sqlite3_errmsg(m_db));
-    }
     if (rc == SQLITE_OK) return Outcome::Done;
     return IsCorruption(rc) ? Outcome::Corrupt : Outcome::Failed;
 }
@@ -571,10 +567,23 @@ PriceHistory::Outcome PriceHistory::InTransaction(const std::function<int()>& bo
     return Outcome::Done;
 }
 
+int PriceHistory::PrepareStatements() {
+    if (m_statements) return SQLITE_OK;
+    auto statements = std::make_unique<Statements>(m_db);
+    const int rc = statements->Prepared();
+    if (rc != SQLITE_OK) {
+        net::Trace("price history: statements: %s", sqlite3_errmsg(m_db));
+        return rc;
+    }
+    m_statements = std::move(statements);
+    return SQLITE_OK;
+}
+
 int PriceHistory::ReadMemories(Memories& memories) {
+    int rc = PrepareStatements();
+    if (rc != SQLITE_OK) return rc;
     SqliteStatement& settled = m_statements->readSettled;
     SqliteStatement& recent = m_statements->readRecent;
-    int rc = SQLITE_OK;
     for (auto it = memories.begin(); rc == SQLITE_OK && it != memories.end(); ++it) {
         PriceMemory& m = it->second;
         settled.Reset();
@@ -608,7 +617,7 @@ int PriceHistory::RecordDay(const std::vector<PriceSighting>& sightings, std::st
     int rc = ReadMemories(before);
     if (rc != SQLITE_OK) return rc;
     Memories after = before;
-    SqliteStatement& record = m_statements->record;
+    SqliteStatement& record = m_statements->record;  // prepared by ReadMemories
     for (std::size_t i = 0; rc == SQLITE_OK && i < sightings.size(); ++i) {
         const PriceSighting& s = sightings[i];
         TakeIn(after.find(s.itemId)->second, day, s.priceCents, s.priceCents, s.priceCents);
@@ -629,6 +638,7 @@ int PriceHistory::RecordDay(const std::vector<PriceSighting>& sightings, std::st
 }
 
 std::optional<std::int64_t> PriceHistory::RecentCount() {
+    if (PrepareStatements() != SQLITE_OK) return std::nullopt;
     SqliteStatement& count = m_statements->countRecent;
     std::optional<std::int64_t> recent;
     if (count.Step() == SQLITE_ROW) recent = count.Int(0);

@@ -190,6 +190,8 @@ private:
     // store knew about each. An SQLite result code.
     int RecordDay(const std::vector<PriceSighting>& sightings, std::string_view day,
                   std::vector<PriceMemory>* memories);
+    // Prepares the search's statements for m_db unless they are; an SQLite result code.
+    int PrepareStatements();
     // What the store knows of items, by item id.
     using Memories = std::map<std::string, PriceMemory, std::less<>>;
     // Fills in what the store knows of each item in `memories` (the keys): its settled sum and
@@ -204,7 +206,7 @@ private:
     static int OnCommit(void* self, sqlite3* db, const char* name, int logFrames);
 
     struct Statements;
-    std::unique_ptr<Statements> m_statements;  // of m_db, once Prepare() is done
+    std::unique_ptr<Statements> m_statements;  // of m_db, once PrepareStatements() is done
     std::filesystem::path m_file;
     std::filesystem::path m_path;  // m_file in the resolved data directory (CheckNames)
     std::timed_mutex m_mutex;
