@@ -232,6 +232,22 @@ struct PriceHistory::Statements {
     SqliteStatement countRecent;
 };
 
+std::vector<PriceMemory> WhatASearchLearns(const PriceMemories& before,
+                                           const std::vector<PriceSighting>& sightings,
+                                           std::string_view day) {
+    PriceMemories after = before;
+    for (const PriceSighting& s : sightings)
+        TakeIn(after.find(s.itemId)->second, day, s.priceCents, s.priceCents, s.priceCents);
+    std::vector<PriceMemory> learnt(sightings.size());
+    for (std::size_t i = 0; i < sightings.size(); ++i) {
+        const PriceMemory& old = before.find(sightings[i].itemId)->second;
+        learnt[i] = after.find(sightings[i].itemId)->second;
+        learnt[i].previousDay = old.previousDay;
+        learnt[i].previousCents = old.previousCents;
+    }
+    return learnt;
+}
+
 std::string HistoryDay(std::time_t when) {
     std::tm local{};
     localtime_r(&when, &local);
@@ -579,7 +595,7 @@ int PriceHistory::PrepareStatements() {
     return SQLITE_OK;
 }
 
-int PriceHistory::ReadMemories(Memories& memories) {
+int PriceHistory::ReadMemories(PriceMemories& memories) {
     int rc = PrepareStatements();
     if (rc != SQLITE_OK) return rc;
     SqliteStatement& settled = m_statements->readSettled;
@@ -611,30 +627,23 @@ int PriceHistory::ReadMemories(Memories& memories) {
 
 int PriceHistory::RecordDay(const std::vector<PriceSighting>& sightings, std::string_view day,
                             std::vector<PriceMemory>* memories) {
-    // What the store knew of each item before this search, and what it knows after.
-    Memories before;
-    for (const PriceSighting& s : sightings) before.try_emplace(s.itemId);
-    int rc = ReadMemories(before);
+    int rc = PrepareStatements();
     if (rc != SQLITE_OK) return rc;
-    Memories after = before;
-    SqliteStatement& record = m_statements->record;  // prepared by ReadMemories
+    if (memories) {
+        // What the store knew of each item before this search.
+        PriceMemories before;
+        for (const PriceSighting& s : sightings) before.try_emplace(s.itemId);
+        rc = ReadMemories(before);
+        if (rc != SQLITE_OK) return rc;
+        *memories = WhatASearchLearns(before, sightings, day);
+    }
+    SqliteStatement& record = m_statements->record;
     for (std::size_t i = 0; rc == SQLITE_OK && i < sightings.size(); ++i) {
         const PriceSighting& s = sightings[i];
-        TakeIn(after.find(s.itemId)->second, day, s.priceCents, s.priceCents, s.priceCents);
         rc = record.Run(s.itemId, day, s.priceCents, s.shippingCents, s.rebateCents, s.sales);
     }
     record.Reset();
-    if (rc != SQLITE_OK || !memories) return rc;
-    // Each listing compares with the newest record from before the search; the extremes take
-    // in every price of this search.
-    memories->assign(sightings.size(), PriceMemory{});
-    for (std::size_t i = 0; i < sightings.size(); ++i) {
-        const PriceMemory& old = before.find(sightings[i].itemId)->second;
-        (*memories)[i] = after.find(sightings[i].itemId)->second;
-        (*memories)[i].previousDay = old.previousDay;
-        (*memories)[i].previousCents = old.previousCents;
-    }
-    return SQLITE_OK;
+    return rc;
 }
 
 std::optional<std::int64_t> PriceHistory::RecentCount() {
@@ -648,7 +657,7 @@ std::optional<std::int64_t> PriceHistory::RecentCount() {
 
 int PriceHistory::Settle() {
     // The items' sums over their settled and recent records, before the recent ones move.
-    Memories sums;
+    PriceMemories sums;
     int rc = SQLITE_OK;
     {
         SqliteStatement items(m_db, "SELECT DISTINCT item_id FROM price_recent");
@@ -723,16 +732,23 @@ void PriceHistory::Preload() {
     m_noWaiting = false;
 }
 
+bool PriceHistory::LockFor(std::unique_lock<std::timed_mutex>& lock,
+                           const std::function<bool()>& stopRequested) {
+    // Another search of this process may hold the store, itself waiting for a writer of another
+    // process: give up when asked to, as the wait for that writer does.
+    lock = std::unique_lock(m_mutex, std::defer_lock);
+    while (!lock.try_lock_for(kStopPoll))
+        if (stopRequested && stopRequested()) return false;
+    return true;
+}
+
 std::vector<PriceMemory> PriceHistory::Record(const std::vector<PriceSighting>& sightings,
                                               std::string_view day,
                                               const std::function<bool()>& stopRequested) {
     std::vector<PriceMemory> memories;
     if (sightings.empty()) return memories;
-    // Another search of this process may hold the store, itself waiting for a writer of another
-    // process: give up when asked to, as the wait for that writer does.
-    std::unique_lock lock(m_mutex, std::defer_lock);
-    while (!lock.try_lock_for(kStopPoll))
-        if (stopRequested && stopRequested()) return memories;
+    std::unique_lock<std::timed_mutex> lock;
+    if (!LockFor(lock, stopRequested)) return memories;
     m_stopRequested = &stopRequested;
     const bool done = WithDatabase(true, [&] {
         const Outcome outcome = InTransaction([&] { return RecordDay(sightings, day, &memories); });
@@ -745,8 +761,35 @@ std::vector<PriceMemory> PriceHistory::Record(const std::vector<PriceSighting>& 
     return memories;
 }
 
-bool PriceHistory::RecordDays(const std::vector<DaySightings>& days) {
-    const std::lock_guard lock(m_mutex);
+std::optional<PriceMemories> PriceHistory::Look(const std::vector<std::string>& itemIds,
+                                                const std::function<bool()>& stopRequested) {
+    std::unique_lock<std::timed_mutex> lock;
+    if (!LockFor(lock, stopRequested)) return std::nullopt;
+    PriceMemories memories;
+    m_stopRequested = &stopRequested;
+    const bool done = WithDatabase(true, [&] {
+        memories.clear();
+        for (const std::string& id : itemIds) memories.try_emplace(id);
+        // One read transaction: every item as of one moment.
+        int rc = sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) {
+            rc = ReadMemories(memories);
+            sqlite3_exec(m_db, rc == SQLITE_OK ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        if (rc == SQLITE_OK) return Outcome::Done;
+        net::Trace("price history: look: %s", sqlite3_errmsg(m_db));
+        return IsCorruption(rc) ? Outcome::Corrupt : Outcome::Failed;
+    });
+    m_stopRequested = nullptr;
+    if (!done) return std::nullopt;
+    return memories;
+}
+
+bool PriceHistory::RecordDays(const std::vector<DaySightings>& days,
+                              const std::function<bool()>& stopRequested) {
+    std::unique_lock<std::timed_mutex> lock;
+    if (!LockFor(lock, stopRequested)) return false;
+    m_stopRequested = &stopRequested;
     const bool done = WithDatabase(true, [&] {
         return InTransaction([&] {
             int rc = SQLITE_OK;
@@ -756,6 +799,7 @@ bool PriceHistory::RecordDays(const std::vector<DaySightings>& days) {
         });
     });
     if (done) Tidy(2);
+    m_stopRequested = nullptr;
     return done;
 }
 

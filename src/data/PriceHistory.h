@@ -2,8 +2,10 @@
 // PriceHistory: the prices Kelvo has seen, remembered across searches in a SQLite database in the
 // data directory. One record per item and day keeps the day's lowest, highest and last price, and
 // the last shipping fee, cash-back and sales count. A search is recorded in one transaction, and
-// in the same transaction the store says, for every listing, what it knew before the search
-// (the newest record) and the lowest and highest prices ever seen, with their days.
+// the store says, for every listing, what it knew before the search (the newest record) and the
+// lowest and highest prices ever seen, with their days: in the same transaction (Record), or
+// read just before, so that what a search shows never waits for its writing (Look, then
+// RecordDays).
 //
 // A search writes its records among the recent ones, a small table of their own, so that it
 // touches a few dozen pages however large the history; every dozen searches or so the recent
@@ -86,6 +88,16 @@ struct PriceMemory {
     std::string highestDay;
 };
 
+// What the store knows of items, by item id (this search not taken in: see PriceMemory).
+using PriceMemories = std::map<std::string, PriceMemory, std::less<>>;
+
+// What a search learns of each sighting (same order), from what the store knew of their items
+// before it (`before` holds every one): each listing compares with the newest record from before
+// the search, and the extremes take in every price of this search, under `day`.
+std::vector<PriceMemory> WhatASearchLearns(const PriceMemories& before,
+                                           const std::vector<PriceSighting>& sightings,
+                                           std::string_view day);
+
 class PriceHistory {
 public:
     explicit PriceHistory(std::filesystem::path file);
@@ -108,6 +120,13 @@ public:
                                     std::string_view day,
                                     const std::function<bool()>& stopRequested = {});
 
+    // What the store knows of each of `itemIds` now, read in one transaction: for a search that
+    // looks its items up while it waits for the network and records them with RecordDays, so
+    // that what it shows never waits for the writing. Nothing when the store cannot be read, or
+    // when `stopRequested` said to give up while another call of this object held it.
+    std::optional<PriceMemories> Look(const std::vector<std::string>& itemIds,
+                                      const std::function<bool()>& stopRequested = {});
+
     // Opens the store, and settles the recent records and moves the log into the database when
     // either is due, so that the Record that follows finds the store ready. For a search to call
     // as it starts, while it waits for the network. Waits for nobody: another writer, or a call
@@ -115,8 +134,10 @@ public:
     void Preload();
 
     // Several days' sightings, oldest day first, in one transaction: what Record does for each,
-    // without its answers, for filling a store at once. False when nothing could be recorded.
-    bool RecordDays(const std::vector<DaySightings>& days);
+    // without its answers, for filling a store at once or for a search that looked its items up
+    // first (Look). False when nothing could be recorded; `stopRequested` as for Record.
+    bool RecordDays(const std::vector<DaySightings>& days,
+                    const std::function<bool()>& stopRequested = {});
 
     // An item's records, oldest day first; empty when it has none; nothing when the store cannot
     // be read. A store that does not exist yet is not created.
@@ -190,13 +211,15 @@ private:
     // store knew about each. An SQLite result code.
     int RecordDay(const std::vector<PriceSighting>& sightings, std::string_view day,
                   std::vector<PriceMemory>* memories);
+    // Takes the lock of this object's calls, waiting for another call as long as `stopRequested`
+    // does not say to give up; false when it said so.
+    bool LockFor(std::unique_lock<std::timed_mutex>& lock,
+                 const std::function<bool()>& stopRequested);
     // Prepares the search's statements for m_db unless they are; an SQLite result code.
     int PrepareStatements();
-    // What the store knows of items, by item id.
-    using Memories = std::map<std::string, PriceMemory, std::less<>>;
     // Fills in what the store knows of each item in `memories` (the keys): its settled sum and
     // then its recent records. An SQLite result code.
-    int ReadMemories(Memories& memories);
+    int ReadMemories(PriceMemories& memories);
     // Adds the item's recent records to its settled `records` (oldest day first). An SQLite
     // result code.
     int MergeRecent(std::string_view itemId, std::vector<PriceRecord>& records);

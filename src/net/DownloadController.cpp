@@ -3,7 +3,6 @@
 #include "net/DownloadController.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include "base/AsciiText.h"
 #include "base/Deadline.h"
 #include "base/Files.h"
+#include "base/ThreadPriority.h"
 #include "net/CurlSupport.h"
 #include "net/NetInit.h"
 
@@ -637,11 +637,7 @@ void DownloadController::StopAllDownloads() {
 }
 
 void DownloadController::DownloadThreadProc(std::shared_ptr<DownloadThreadParam> param) {
-    if (param->priority == DownloadPriority::Idle) {
-        // Nice 19 for this thread only (Linux keeps a nice value per thread). Not SCHED_IDLE,
-        // which can starve a worker on a busy machine.
-        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
-    }
+    if (param->priority == DownloadPriority::Idle) base::LowerThisThreadPriority();
     const std::shared_ptr<Worker> worker = param->worker;
     const std::shared_ptr<UiChannel> channel = param->channel;
     DownloadController* const controller = param->controller;

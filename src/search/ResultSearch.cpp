@@ -12,6 +12,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/ThreadPriority.h"
 #include "kelvo/Texts.h"
 #include "regex/PatternMatcher.h"
 #include "search/GbkText.h"
@@ -157,6 +158,9 @@ void ResultSearch::PreloadHistory() {
     try {
         job->thread =
             std::thread([this, job, channel = SharedChannel(), history = m_settings.history] {
+                // Last in line: the page's download (itself at the lowest priority) and the
+                // marketplace come first, and the store is open long before the page is scraped.
+                base::LowerThisThreadPriority();
                 history->Preload();
                 job->ended.store(true);
                 // The owner reaps the ended worker soon, as it does its page workers.
@@ -256,16 +260,23 @@ void ResultSearch::SearchPageFinished(const std::string& url,
         if (failure) return [this, url, failure] { Fail(*failure, url); };
 
         http.stopRequested = stopped;  // also asked by the cleaning and the scrape
+        // The price history looks the page's items up while their rows are enriched.
+        std::shared_ptr<RowHistoryRecorder> recorder;
         auto outcome = std::make_shared<ParseOutcome>(
-            ParseResults(page, keyword, itemId, endpoints, http, budget));
+            ParseResults(page, keyword, itemId, endpoints, http, budget, [&](const ResultSet& s) {
+                if (history)
+                    recorder = std::make_shared<RowHistoryRecorder>(history, s.rows, stopped);
+            }));
+        // Only rows that will be shown are remembered: not those of a view already closing.
         if (stopped()) return {};
         FillPaidPrices(outcome->results.rows);
-        // Only rows that will be shown are remembered: not those of a view already closing.
-        if (history && outcome->result != 0) {
-            outcome->results.history = RecordRowHistory(*history, outcome->results.rows,
-                                                        HistoryDay(std::time(nullptr)), stopped);
+        if (recorder) {
+            outcome->results.history =
+                recorder->Record(outcome->results.rows, HistoryDay(std::time(nullptr)));
         }
-        return [this, outcome, keyword] { DeliverResults(*outcome, keyword); };
+        // The recorder goes with the delivery, on this worker, once the records are written:
+        // they are written while the rows are delivered.
+        return [this, outcome, keyword, recorder] { DeliverResults(*outcome, keyword); };
     };
     StartPageWork(std::move(work), SearchFailure::Unreadable);
 }

@@ -12,11 +12,13 @@
 // page's checks, scrape and three enrichment requests, in that order, so that neither a large
 // page nor a slow status or service host ever holds the owner. The owner receives the outcome in
 // one delivery and only puts it in place (the keyword's search started, or the rows shown). The
-// same worker fills each row's paid price and, when the search has a price history, records the
-// rows in it and reads what it knew about them. Stop() (and the destructor) closes the channel,
-// asks the page workers to stop (the cleaning and the scrape look at that between pieces and
-// blocks), aborts the enrichment requests and the downloads, and hands every worker to the
-// settings' WorkerJoiner (joins them itself when there is none); nothing is delivered after it.
+// same worker fills each row's paid price. When the search has a price history, a recorder of
+// the page worker's own (RowHistoryRecorder) looks the page's items up in it while the rows are
+// enriched, and records the rows while they are delivered; the worker ends once they are
+// recorded. Stop() (and the destructor) closes the channel, asks the page workers to stop (the
+// cleaning and the scrape look at that between pieces and blocks), aborts the enrichment requests
+// and the downloads, and hands every worker to the settings' WorkerJoiner (joins them itself when
+// there is none); nothing is delivered after it.
 #pragma once
 
 #include <chrono>

@@ -250,7 +250,8 @@ ResultSet ScrapeSearchPage(std::string_view page, std::string_view viewItemId,
 
 ParseOutcome ParseResults(std::string_view page, std::string_view keyword,
                           std::string_view viewItemId, const Endpoints& endpoints,
-                          const HttpOptions& http, std::chrono::milliseconds enrichmentBudget) {
+                          const HttpOptions& http, std::chrono::milliseconds enrichmentBudget,
+                          const std::function<void(const ResultSet&)>& scraped) {
     ParseOutcome outcome;
     outcome.results = ScrapeSearchPage(page, viewItemId, http.stopRequested);
     if (http.stopRequested && http.stopRequested()) return outcome;  // nobody waits for it
@@ -258,6 +259,7 @@ ParseOutcome ParseResults(std::string_view page, std::string_view keyword,
         outcome.documentTitle = text::kNoResultsTitle;
         return outcome;
     }
+    if (scraped) scraped(outcome.results);
     outcome.enrichmentFailures = EnrichResults(outcome.results, endpoints, http, enrichmentBudget);
     outcome.result = 1;
     const std::string format(text::kResultCountFormat);

@@ -70,9 +70,12 @@ struct ParseOutcome {
 // window with the display keyword and the row count, or with the no-results text.
 // The three enrichment requests together take at most `enrichmentBudget`. http.stopRequested is
 // asked by the scrape too; once it answers true the outcome is incomplete and not enriched.
+// `scraped`, when given, is shown the rows as scraped, before they are enriched (only when there
+// are rows).
 ParseOutcome ParseResults(std::string_view page, std::string_view keyword,
                           std::string_view viewItemId, const Endpoints& endpoints,
                           const HttpOptions& http = {},
-                          std::chrono::milliseconds enrichmentBudget = kEnrichmentBudget);
+                          std::chrono::milliseconds enrichmentBudget = kEnrichmentBudget,
+                          const std::function<void(const ResultSet&)>& scraped = {});
 
 }  // namespace kelvo

@@ -163,9 +163,41 @@ TEST_F(PriceHistoryTest, DaysRecordedTogetherEqualDaysRecordedOneByOne) {
     EXPECT_EQ(m[0].highestDay, "2012-03-01");
 }
 
+void ExpectSameMemories(const std::vector<PriceMemory>& a, const std::vector<PriceMemory>& b) {
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(a[i].previousDay, b[i].previousDay);
+        EXPECT_EQ(a[i].previousCents, b[i].previousCents);
+        EXPECT_EQ(a[i].lowestCents, b[i].lowestCents);
+        EXPECT_EQ(a[i].lowestDay, b[i].lowestDay);
+        EXPECT_EQ(a[i].highestCents, b[i].highestCents);
+        EXPECT_EQ(a[i].highestDay, b[i].highestDay);
+    }
+}
+
+void ExpectSameRecords(PriceHistory& a, PriceHistory& b, const char* id) {
+    const auto x = a.Records(id);
+    const auto y = b.Records(id);
+    ASSERT_TRUE(x && y);
+    ASSERT_EQ(x->size(), y->size()) << id;
+    for (std::size_t i = 0; i < x->size(); ++i) {
+        SCOPED_TRACE(std::string(id) + " " + (*y)[i].day);
+        EXPECT_EQ((*x)[i].day, (*y)[i].day);
+        EXPECT_EQ((*x)[i].lowestCents, (*y)[i].lowestCents);
+        EXPECT_EQ((*x)[i].highestCents, (*y)[i].highestCents);
+        EXPECT_EQ((*x)[i].lastCents, (*y)[i].lastCents);
+        EXPECT_EQ((*x)[i].shippingCents, (*y)[i].shippingCents);
+        EXPECT_EQ((*x)[i].rebateCents, (*y)[i].rebateCents);
+        EXPECT_EQ((*x)[i].sales, (*y)[i].sales);
+    }
+}
+
 // A search writes among the recent records, which settle among the others every so often: the
 // same searches leave a store that settled in between as they leave one that never did, in what
-// each search learns and in the records, also for a day seen again after it settled.
+// each search learns and in the records, also for a day seen again after it settled. A search
+// that looks its items up first and records them afterwards (as the search's recorder does)
+// learns and leaves the same.
 TEST_F(PriceHistoryTest, RecordsThatSettledTellWhatRecentRecordsTell) {
     std::vector<PriceSighting> many;  // enough recent records to settle
     for (int i = 0; i < 500; ++i) many.push_back(Seen(std::to_string(50000000 + i), 1000 + i));
@@ -177,44 +209,32 @@ TEST_F(PriceHistoryTest, RecordsThatSettledTellWhatRecentRecordsTell) {
         {"2012-03-02", {Seen("50000001", 950, 200, 40, 3)}},
     };
     PriceHistory settling(m_file);
-    test_support::TempDir other;
+    test_support::TempDir other, third;
     PriceHistory recentOnly(other.Path() / kPriceHistoryFileName);
+    PriceHistory lookingFirst(third.Path() / kPriceHistoryFileName);
     for (const DaySightings& search : searches) {
+        SCOPED_TRACE(search.day);
         settling.Preload();  // settles once 500 recent records wait
         const std::vector<PriceMemory> a = settling.Record(search.sightings, search.day);
         const std::vector<PriceMemory> b = recentOnly.Record(search.sightings, search.day);
-        ASSERT_EQ(a.size(), search.sightings.size());
         ASSERT_EQ(b.size(), search.sightings.size());
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            SCOPED_TRACE(search.day + " " + search.sightings[i].itemId);
-            EXPECT_EQ(a[i].previousDay, b[i].previousDay);
-            EXPECT_EQ(a[i].previousCents, b[i].previousCents);
-            EXPECT_EQ(a[i].lowestCents, b[i].lowestCents);
-            EXPECT_EQ(a[i].lowestDay, b[i].lowestDay);
-            EXPECT_EQ(a[i].highestCents, b[i].highestCents);
-            EXPECT_EQ(a[i].highestDay, b[i].highestDay);
-        }
+        ExpectSameMemories(a, b);
+        std::vector<std::string> ids;
+        for (const PriceSighting& s : search.sightings) ids.push_back(s.itemId);
+        const std::optional<PriceMemories> look = lookingFirst.Look(ids);
+        ASSERT_TRUE(look);
+        ExpectSameMemories(WhatASearchLearns(*look, search.sightings, search.day), b);
+        ASSERT_TRUE(lookingFirst.RecordDays({search}));
     }
     // The first search's records did settle, and the later ones stayed recent.
     EXPECT_EQ(QueryText(m_file, "SELECT count(*) FROM price_history"), "500");
     EXPECT_EQ(QueryText(m_file, "SELECT count(*) FROM price_recent"), "6");
     EXPECT_EQ(settling.RecordCount(), 504);
     EXPECT_EQ(recentOnly.RecordCount(), 504);
+    EXPECT_EQ(lookingFirst.RecordCount(), 504);
     for (const char* id : {"50000001", "50000002", "50000003", "70000000", "50000499"}) {
-        const auto a = settling.Records(id);
-        const auto b = recentOnly.Records(id);
-        ASSERT_TRUE(a && b);
-        ASSERT_EQ(a->size(), b->size()) << id;
-        for (std::size_t i = 0; i < a->size(); ++i) {
-            SCOPED_TRACE(std::string(id) + " " + (*b)[i].day);
-            EXPECT_EQ((*a)[i].day, (*b)[i].day);
-            EXPECT_EQ((*a)[i].lowestCents, (*b)[i].lowestCents);
-            EXPECT_EQ((*a)[i].highestCents, (*b)[i].highestCents);
-            EXPECT_EQ((*a)[i].lastCents, (*b)[i].lastCents);
-            EXPECT_EQ((*a)[i].shippingCents, (*b)[i].shippingCents);
-            EXPECT_EQ((*a)[i].rebateCents, (*b)[i].rebateCents);
-            EXPECT_EQ((*a)[i].sales, (*b)[i].sales);
-        }
+        ExpectSameRecords(settling, recentOnly, id);
+        ExpectSameRecords(lookingFirst, recentOnly, id);
     }
     // The day seen before and after settling is one record: 7.00 and 10.01 that day, last 7.00.
     const auto records = settling.Records("50000001");
@@ -311,6 +331,10 @@ TEST_F(PriceHistoryTest, AWriterGivesUpWaitingWhenAskedTo) {
     PriceHistory history(m_file);
     EXPECT_TRUE(
         history.Record({Seen("111", 200)}, "2012-03-01", [&] { return ++asked > 0; }).empty());
+    EXPECT_GT(asked, 0);
+    asked = 0;
+    EXPECT_FALSE(
+        history.RecordDays({{"2012-03-01", {Seen("111", 200)}}}, [&] { return ++asked > 0; }));
     EXPECT_GT(asked, 0);
     sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(holder);

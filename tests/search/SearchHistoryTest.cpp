@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A result view's search against a loopback marketplace, twice: the rows arrive with their paid
-// price (after the rebates), and with what the price history knew about them before.
+// price (after the rebates), and with what the price history knew about them before, without
+// waiting for their records to be written.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <ctime>
 #include <mutex>
 
 #include "search/ResultSearch.h"
+#include "search/SearchHistory.h"
 #include "support/RawHttpServer.h"
 #include "support/TempDir.h"
 #include "text/TextCodec.h"
@@ -66,21 +69,34 @@ protected:
         m_price = std::move(price);
     }
 
-    // One search in a new view; the outcome it delivered.
-    ParseOutcome Search(std::shared_ptr<PriceHistory> history) {
+    // A new view's search for "dress".
+    struct View {
+        explicit View(SearchHistoryTest& test, std::shared_ptr<PriceHistory> history)
+            : search(channel, test.endpoints, open, hooks, Settings(test, std::move(history))) {
+            open.Navigate(ClassifyQuery("dress"));
+            search.OnInitialUpdate("dress");
+        }
+        static SearchSettings Settings(SearchHistoryTest& test,
+                                       std::shared_ptr<PriceHistory> history) {
+            SearchSettings settings;
+            settings.downloads = DownloadOptions::FromEndpoints(test.endpoints);
+            settings.dataDirectory = test.m_dir.Path();
+            settings.history = std::move(history);
+            return settings;
+        }
+
         Shown hooks;
         OpenQueryList open;
-        open.Navigate(ClassifyQuery("dress"));
-        auto channel = std::make_shared<MessageLoopChannel>();
-        SearchSettings settings;
-        settings.downloads = DownloadOptions::FromEndpoints(endpoints);
-        settings.dataDirectory = m_dir.Path();
-        settings.history = std::move(history);
-        ResultSearch search(channel, endpoints, open, hooks, std::move(settings));
-        search.OnInitialUpdate("dress");
-        EXPECT_TRUE(channel->PumpUntil([&] { return !search.IsBusy(); }, 30s));
-        EXPECT_EQ(hooks.shown, 1);
-        return hooks.outcome;
+        std::shared_ptr<MessageLoopChannel> channel = std::make_shared<MessageLoopChannel>();
+        ResultSearch search;
+    };
+
+    // One search in a new view; the outcome it delivered.
+    ParseOutcome Search(std::shared_ptr<PriceHistory> history) {
+        View view(*this, std::move(history));
+        EXPECT_TRUE(view.channel->PumpUntil([&] { return !view.search.IsBusy(); }, 30s));
+        EXPECT_EQ(view.hooks.shown, 1);
+        return view.hooks.outcome;
     }
 
     Endpoints endpoints;
@@ -146,6 +162,72 @@ TEST_F(SearchHistoryTest, WithoutAHistoryNothingIsRecordedAndThePaidPriceStays) 
     EXPECT_EQ(outcome.results.rows[0][kPaidPrice], "8.40");
     EXPECT_TRUE(outcome.results.history.empty());
     EXPECT_FALSE(std::filesystem::exists(m_dir.Path() / kPriceHistoryFileName));
+}
+
+TEST_F(SearchHistoryTest, TheRowsDoNotWaitForTheirRecordsToBeWritten) {
+    const auto history = std::make_shared<PriceHistory>(m_dir.Path() / kPriceHistoryFileName);
+    Search(history);  // 9.90 is known
+    SetPrice("8.50");
+    // Another writer holds the store (as another Kelvo recording at the same moment would).
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(history->File().c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    View view(*this, history);
+    ASSERT_TRUE(view.channel->PumpUntil([&] { return view.hooks.shown == 1; }, 30s));
+    ASSERT_EQ(view.hooks.outcome.results.history.size(), 2u);
+    const RowHistory& changed = view.hooks.outcome.results.history[0];
+    EXPECT_EQ(changed.trend, -1);
+    EXPECT_EQ(changed.previousPrice, "9.90");
+    EXPECT_EQ(changed.lowestPrice, "8.50");
+    EXPECT_TRUE(view.search.IsBusy());  // the records wait for the other writer
+
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    ASSERT_TRUE(view.channel->PumpUntil([&] { return !view.search.IsBusy(); }, 30s));
+    EXPECT_EQ(history->Records("12345678")->at(0).lowestCents, 850);
+}
+
+// A row of item `id` at `price` yuan.
+ItemRecord Row(const std::string& id, const std::string& price) {
+    ItemRecord row;
+    row[kItemId] = id;
+    row[kPriceNumber] = price;
+    return row;
+}
+
+// The recorder on its own: what it answers is what the store says in one Record, its records
+// are written by the time it is gone, and nothing is written when no rows come.
+TEST(RowHistoryRecorderTest, AnswersAsRecordDoesAndWritesBeforeItGoes) {
+    test_support::TempDir dir;
+    const auto history = std::make_shared<PriceHistory>(dir.Path() / kPriceHistoryFileName);
+    history->Record({{"111", 900, std::nullopt, std::nullopt, std::nullopt}}, "2012-03-01");
+    const std::vector<ItemRecord> rows = {Row("111", "8.50"), Row("", "1.00"), Row("222", "3.00")};
+    { RowHistoryRecorder abandoned(history, rows, {}); }
+    EXPECT_EQ(history->RecordCount(), 1);
+
+    std::vector<RowHistory> shown;
+    {
+        RowHistoryRecorder recorder(history, rows, {});
+        shown = recorder.Record(rows, "2012-03-02");
+    }
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].trend, -1);
+    EXPECT_EQ(shown[0].previousPrice, "9.00");
+    EXPECT_EQ(shown[0].lowestPrice, "8.50");
+    EXPECT_EQ(shown[0].highestPrice, "9.00");
+    EXPECT_EQ(shown[1].lowestPrice, "");  // no item id: not recorded
+    EXPECT_EQ(shown[2].previousPrice, "");
+    EXPECT_EQ(shown[2].lowestPrice, "3.00");
+    EXPECT_EQ(history->RecordCount(), 3);
+    EXPECT_EQ(history->Records("111")->back().lastCents, 850);
+
+    // Rows that changed since the look (an item it never saw) show nothing, and are recorded.
+    {
+        RowHistoryRecorder recorder(history, {Row("111", "8.00")}, {});
+        EXPECT_TRUE(recorder.Record({Row("333", "4.00")}, "2012-03-03").empty());
+    }
+    EXPECT_EQ(history->Records("333")->size(), 1u);
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ class CliHooks final : public ResultViewHooks {
 public:
     void AddView(const std::string&) override {}
     void ShowResults(const ParseOutcome& outcome, const std::string& keyword) override {
+        ended = true;
         rows = outcome.results.rows;
         history = outcome.results.history;
         enrichmentFailures = outcome.enrichmentFailures;
@@ -44,12 +45,14 @@ public:
         }
     }
     void SearchFailed(SearchFailure why, const std::string& url) override {
+        ended = true;
         failure = why;
         const std::string_view reason = SearchFailureReason(why);
         std::fprintf(stderr, "kelvo-cli: %.*s%s%s\n", static_cast<int>(reason.size()),
                      reason.data(), url.empty() ? "" : ": ", GbkToUtf8(url).c_str());
     }
 
+    bool ended = false;  // the rows arrived, or the search failed
     std::vector<ItemRecord> rows;
     std::vector<RowHistory> history;  // empty, or one per row
     std::vector<EnrichmentFailure> enrichmentFailures;
@@ -96,6 +99,12 @@ bool ParseOrder(const char* name, PrintOrder& print) {
     }
     return true;
 }
+// What the user asked to see of the rows.
+struct PrintChoice {
+    RowFormat format = RowFormat::Table;
+    PrintOrder order;
+    FilterChoice filter;
+};
 
 constexpr std::pair<SearchFailure, int> kSearchExitCodes[] = {
     {SearchFailure::NoListings, kExitNothing},        // the search ran and found nothing
@@ -107,6 +116,27 @@ constexpr std::pair<SearchFailure, int> kSearchExitCodes[] = {
     {SearchFailure::Unreachable, kExitUnsearchable},  //
     {SearchFailure::TimedOut, kExitUnsearchable},     //
 };
+
+// Prints what the search ended with (its rows, as chosen, or why there are none); the exit status.
+int PrintOutcome(CliHooks& hooks, const Endpoints& endpoints, const PrintChoice& choice) {
+    if (hooks.rows.empty())
+        return SearchExitCode(hooks.failure.value_or(SearchFailure::NoListings));
+    std::vector<std::string> warnings;
+    for (const EnrichmentFailure& failed : hooks.enrichmentFailures) {
+        warnings.push_back(WarningOf(failed, endpoints));
+        std::fprintf(stderr, "kelvo-cli: warning: %s\n", warnings.back().c_str());
+    }
+    if (const ResultFilter filter(choice.filter); !filter.IsEmpty()) {
+        KeepMatchingRows(filter, hooks.rows, hooks.history);
+        if (hooks.rows.empty()) {
+            std::fputs("kelvo-cli: no rows match the filters\n", stderr);
+            return kExitNothing;
+        }
+    }
+    if (!choice.order.pageOrder) SortRows(hooks.rows, hooks.history, choice.order.order);
+    PrintRows(hooks.rows, choice.format, hooks.history, warnings);
+    return kExitOk;
+}
 
 }  // namespace
 
@@ -129,17 +159,16 @@ int RunSearch(int argc, char** argv) {
     if (const int status = ReadArguments(kSyntax, argc, argv, args); status >= 0) return status;
     if (args.Has("--json") && args.Has("--csv"))
         return UsageError("search", "--json and --csv cannot be used together");
-    const RowFormat format = args.Has("--json")  ? RowFormat::Json
-                             : args.Has("--csv") ? RowFormat::Csv
-                                                 : RowFormat::Table;
-    PrintOrder order;
+    PrintChoice choice;
+    choice.format = args.Has("--json")  ? RowFormat::Json
+                    : args.Has("--csv") ? RowFormat::Csv
+                                        : RowFormat::Table;
     if (const std::optional<std::string> name = args.Value("--sort");
-        name && !ParseOrder(name->c_str(), order)) {
+        name && !ParseOrder(name->c_str(), choice.order)) {
         return UsageError("search", "invalid value '" + *name +
                                         "' for --sort (smart, price, sales, paid or page)");
     }
-    FilterChoice filterChoice;
-    if (const std::optional<std::string> mistake = ReadFilterChoice(args, filterChoice))
+    if (const std::optional<std::string> mistake = ReadFilterChoice(args, choice.filter))
         return UsageError("search", *mistake);
     const char* query = args.operands[0].c_str();
     const std::filesystem::path dataDirectory = EnsureDataDirectory();
@@ -162,28 +191,17 @@ int RunSearch(int argc, char** argv) {
         settings.history = PriceHistory::ForDataDirectory(dataDirectory);
         ResultSearch search(channel, endpoints, openQueries, hooks, std::move(settings));
         search.OnInitialUpdate(text);
-        if (!channel->PumpUntil([&] { return !search.IsBusy(); }, kSearchRoadLimit)) {
+        // The rows are printed as soon as they arrive, while the price history may still be
+        // writing them; the search is waited for before kelvo-cli ends.
+        const bool ended =
+            channel->PumpUntil([&] { return hooks.ended || !search.IsBusy(); }, kSearchRoadLimit);
+        const int status = ended ? PrintOutcome(hooks, endpoints, choice) : kExitOk;
+        if (!ended || !channel->PumpUntil([&] { return !search.IsBusy(); }, kSearchRoadLimit)) {
             std::fputs("kelvo-cli: the search did not finish in time\n", stderr);
             return SearchExitCode(SearchFailure::TimedOut);
         }
+        return status;
     }
-    if (hooks.rows.empty())
-        return SearchExitCode(hooks.failure.value_or(SearchFailure::NoListings));
-    std::vector<std::string> warnings;
-    for (const EnrichmentFailure& failed : hooks.enrichmentFailures) {
-        warnings.push_back(WarningOf(failed, endpoints));
-        std::fprintf(stderr, "kelvo-cli: warning: %s\n", warnings.back().c_str());
-    }
-    if (const ResultFilter filter(filterChoice); !filter.IsEmpty()) {
-        KeepMatchingRows(filter, hooks.rows, hooks.history);
-        if (hooks.rows.empty()) {
-            std::fputs("kelvo-cli: no rows match the filters\n", stderr);
-            return kExitNothing;
-        }
-    }
-    if (!order.pageOrder) SortRows(hooks.rows, hooks.history, order.order);
-    PrintRows(hooks.rows, format, hooks.history, warnings);
-    return kExitOk;
 }
 
 }  // namespace kelvo::cli
