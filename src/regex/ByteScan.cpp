@@ -62,18 +62,29 @@ int FindLiteral(const unsigned char* t, int from, int end, const unsigned char* 
     // are compared in full.
     const __m128i first = _mm_set1_epi8(static_cast<char>(literal[0]));
     const __m128i last = _mm_set1_epi8(static_cast<char>(literal[n - 1]));
+    auto candidates = [&](int at) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at + n - 1));
+        return static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+    };
+    // The first candidate from `at` on (bit i: start at + i) where the whole literal stands.
+    auto whole = [&](int at, unsigned mask) {
+        for (; mask; mask &= mask - 1) {
+            const int q = at + __builtin_ctz(mask);
+            if (std::memcmp(t + q + 1, literal + 1, n - 2) == 0) return q;
+        }
+        return -1;
+    };
     const int lastStart = end - n;  // the last start at which the literal fits
     int p = from;
-    for (; p + 15 <= lastStart; p += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + p));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + p + n - 1));
-        int mask =
-            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last)));
-        while (mask) {
-            const int q = p + __builtin_ctz(mask);
-            if (std::memcmp(t + q + 1, literal + 1, n - 2) == 0) return q;
-            mask &= mask - 1;
+    for (; p + 31 <= lastStart; p += 32) {  // two blocks a round: their compares overlap
+        if (const unsigned mask = candidates(p) | candidates(p + 16) << 16) {
+            if (const int q = whole(p, mask); q >= 0) return q;
         }
+    }
+    for (; p + 15 <= lastStart; p += 16) {
+        if (const int q = whole(p, candidates(p)); q >= 0) return q;
     }
     for (; p <= lastStart; ++p) {
         if (t[p] == literal[0] && std::memcmp(t + p + 1, literal + 1, n - 1) == 0) return p;
