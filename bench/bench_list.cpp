@@ -33,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Median.h"
 #include "app/ResultRow.h"
 #include "app/ResultRowFilter.h"
 #include "art/QtText.h"
@@ -47,6 +48,7 @@
 namespace {
 
 using namespace kelvo;
+using bench::Median;
 using Clock = std::chrono::steady_clock;
 using test_support::ResultRow;
 
@@ -57,11 +59,6 @@ constexpr int kPriceNumberCell = 12;
 
 double Seconds(Clock::time_point from) {
     return std::chrono::duration<double>(Clock::now() - from).count();
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 // The floor: keys built from the texts, then a stable sort of (key, row) pairs.

@@ -28,6 +28,7 @@
 #include <set>
 #include <utility>
 
+#include "Median.h"
 #include "RatioReporter.h"
 #include "data/DataFile.h"
 #include "data/PriceHistory.h"
@@ -311,11 +312,6 @@ void HistoryItem(benchmark::State& state) {
 
 BENCHMARK(HistoryItem)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // What the history of `store` adds to a whole `kelvo-cli search`, as a share of a search without
 // it: searches with the store and with the history off (KELVO_HISTORY=off) in pairs back to back,
 // every other pair in the other order; the median of the pairs' differences over the median
@@ -399,10 +395,8 @@ int main(int argc, char** argv) {
     // The page's items at other prices: a yuan dearer each.
     std::vector<std::string> dearer;
     for (const kelvo::PriceSighting& item : history.pageItems) {
-        const std::int64_t cents = item.priceCents + 100;
         dearer.push_back("--price");
-        dearer.push_back(item.itemId + "=" + std::to_string(cents / 100) + "." +
-                         std::to_string(cents % 100 / 10) + std::to_string(cents % 10));
+        dearer.push_back(item.itemId + "=" + kelvo::FormatCents(item.priceCents + 100));
     }
     Market repriced;
     const bool repricedStarted = StartMarket(repriced, "repriced", std::move(dearer));

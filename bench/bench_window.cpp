@@ -50,6 +50,7 @@
 #include <string_view>
 #include <thread>
 
+#include "Median.h"
 #include "RatioReporter.h"
 #include "ScraperWorkload.h"
 #include "app/ChildFrame.h"
@@ -196,12 +197,6 @@ std::string LargestPage() {
     page.reserve(copies * one.size());
     for (std::size_t i = 0; i < copies; ++i) page += one;
     return page;
-}
-
-double Median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // Closes `child` and runs its deferred deletion; the longest GUI-thread task of the two.

@@ -167,7 +167,7 @@ void ResultSearch::PreloadHistory() {
                 channel->Notify([this] { JoinParseJobs(true); });
             });
     } catch (const std::system_error&) {
-        return;  // no thread: the search's record opens the store itself
+        return;  // no thread: the search's look-up opens the store itself
     }
     m_parseJobs.push_back(std::move(job));
 }

@@ -128,41 +128,6 @@ TEST_F(PriceHistoryTest, ASearchLearnsTheNewestEarlierRecordAndTheExtremes) {
     EXPECT_EQ(later[0].lowestDay, "2012-03-05");
 }
 
-// Days recorded together in one transaction leave the store as recording them one by one does.
-TEST_F(PriceHistoryTest, DaysRecordedTogetherEqualDaysRecordedOneByOne) {
-    const std::vector<DaySightings> days = {
-        {"2012-03-01", {Seen("111", 2000, 500), Seen("222", 300)}},
-        {"2012-03-02", {Seen("111", 1500), Seen("111", 1700)}},
-        {"2012-03-03", {Seen("111", 1900, 0, 50, 4)}},
-    };
-    PriceHistory together(m_file);
-    ASSERT_TRUE(together.RecordDays(days));
-    test_support::TempDir other;
-    PriceHistory oneByOne(other.Path() / kPriceHistoryFileName);
-    for (const DaySightings& d : days) ASSERT_FALSE(oneByOne.Record(d.sightings, d.day).empty());
-
-    for (const char* id : {"111", "222"}) {
-        const auto a = together.Records(id);
-        const auto b = oneByOne.Records(id);
-        ASSERT_TRUE(a && b);
-        ASSERT_EQ(a->size(), b->size()) << id;
-        for (std::size_t i = 0; i < a->size(); ++i) {
-            EXPECT_EQ((*a)[i].day, (*b)[i].day);
-            EXPECT_EQ((*a)[i].lowestCents, (*b)[i].lowestCents);
-            EXPECT_EQ((*a)[i].highestCents, (*b)[i].highestCents);
-            EXPECT_EQ((*a)[i].lastCents, (*b)[i].lastCents);
-            EXPECT_EQ((*a)[i].rebateCents, (*b)[i].rebateCents);
-        }
-    }
-    // The items' sums came along: the next search knows the newest record and the extremes.
-    const std::vector<PriceMemory> m = together.Record({Seen("111", 1600)}, "2012-03-04");
-    ASSERT_EQ(m.size(), 1u);
-    EXPECT_EQ(m[0].previousDay, "2012-03-03");
-    EXPECT_EQ(m[0].previousCents, 1900);
-    EXPECT_EQ(m[0].lowestCents, 1500);
-    EXPECT_EQ(m[0].highestDay, "2012-03-01");
-}
-
 void ExpectSameMemories(const std::vector<PriceMemory>& a, const std::vector<PriceMemory>& b) {
     ASSERT_EQ(a.size(), b.size());
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -191,6 +156,29 @@ void ExpectSameRecords(PriceHistory& a, PriceHistory& b, const char* id) {
         EXPECT_EQ((*x)[i].rebateCents, (*y)[i].rebateCents);
         EXPECT_EQ((*x)[i].sales, (*y)[i].sales);
     }
+}
+
+// Days recorded together in one transaction leave the store as recording them one by one does.
+TEST_F(PriceHistoryTest, DaysRecordedTogetherEqualDaysRecordedOneByOne) {
+    const std::vector<DaySightings> days = {
+        {"2012-03-01", {Seen("111", 2000, 500), Seen("222", 300)}},
+        {"2012-03-02", {Seen("111", 1500), Seen("111", 1700)}},
+        {"2012-03-03", {Seen("111", 1900, 0, 50, 4)}},
+    };
+    PriceHistory together(m_file);
+    ASSERT_TRUE(together.RecordDays(days));
+    test_support::TempDir other;
+    PriceHistory oneByOne(other.Path() / kPriceHistoryFileName);
+    for (const DaySightings& d : days) ASSERT_FALSE(oneByOne.Record(d.sightings, d.day).empty());
+
+    for (const char* id : {"111", "222"}) ExpectSameRecords(together, oneByOne, id);
+    // The items' sums came along: the next search knows the newest record and the extremes.
+    const std::vector<PriceMemory> m = together.Record({Seen("111", 1600)}, "2012-03-04");
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].previousDay, "2012-03-03");
+    EXPECT_EQ(m[0].previousCents, 1900);
+    EXPECT_EQ(m[0].lowestCents, 1500);
+    EXPECT_EQ(m[0].highestDay, "2012-03-01");
 }
 
 // A search writes among the recent records, which settle among the others every so often: the

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "Arguments.h"
@@ -191,15 +192,18 @@ int RunSearch(int argc, char** argv) {
         settings.history = PriceHistory::ForDataDirectory(dataDirectory);
         ResultSearch search(channel, endpoints, openQueries, hooks, std::move(settings));
         search.OnInitialUpdate(text);
+        auto waitFor = [&](const std::function<bool()>& done) {
+            if (channel->PumpUntil(done, kSearchRoadLimit)) return true;
+            std::fputs("kelvo-cli: the search did not finish in time\n", stderr);
+            return false;
+        };
         // The rows are printed as soon as they arrive, while the price history may still be
         // writing them; the search is waited for before kelvo-cli ends.
-        const bool ended =
-            channel->PumpUntil([&] { return hooks.ended || !search.IsBusy(); }, kSearchRoadLimit);
-        const int status = ended ? PrintOutcome(hooks, endpoints, choice) : kExitOk;
-        if (!ended || !channel->PumpUntil([&] { return !search.IsBusy(); }, kSearchRoadLimit)) {
-            std::fputs("kelvo-cli: the search did not finish in time\n", stderr);
+        if (!waitFor([&] { return hooks.ended || !search.IsBusy(); }))
             return SearchExitCode(SearchFailure::TimedOut);
-        }
+        const int status = PrintOutcome(hooks, endpoints, choice);
+        if (!waitFor([&] { return !search.IsBusy(); }))
+            return SearchExitCode(SearchFailure::TimedOut);
         return status;
     }
 }
