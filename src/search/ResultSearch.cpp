@@ -264,18 +264,17 @@ void ResultSearch::SearchPageFinished(const std::string& url,
         std::shared_ptr<RowHistoryRecorder> recorder;
         auto outcome = std::make_shared<ParseOutcome>(
             ParseResults(page, keyword, itemId, endpoints, http, budget, [&](const ResultSet& s) {
-                if (history)
-                    recorder = std::make_shared<RowHistoryRecorder>(history, s.rows, stopped);
+                if (history) {
+                    recorder = std::make_shared<RowHistoryRecorder>(
+                        history, s.rows, HistoryDay(std::time(nullptr)), stopped);
+                }
             }));
         // Only rows that will be shown are remembered: not those of a view already closing.
         if (stopped()) return {};
         FillPaidPrices(outcome->results.rows);
-        if (recorder) {
-            outcome->results.history =
-                recorder->Record(outcome->results.rows, HistoryDay(std::time(nullptr)));
-        }
-        // The recorder goes with the delivery, on this worker, once the records are written:
-        // they are written while the rows are delivered.
+        if (recorder) outcome->results.history = recorder->Record(outcome->results.rows);
+        // The recorder goes with the delivery, on this worker: the records are written once the
+        // rows are delivered.
         return [this, outcome, keyword, recorder] { DeliverResults(*outcome, keyword); };
     };
     StartPageWork(std::move(work), SearchFailure::Unreadable);

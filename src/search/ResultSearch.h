@@ -14,7 +14,7 @@
 // one delivery and only puts it in place (the keyword's search started, or the rows shown). The
 // same worker fills each row's paid price. When the search has a price history, a recorder of
 // the page worker's own (RowHistoryRecorder) looks the page's items up in it while the rows are
-// enriched, and records the rows while they are delivered; the worker ends once they are
+// enriched, and the worker records the rows once they are delivered, and ends when they are
 // recorded. Stop() (and the destructor) closes the channel, asks the page workers to stop (the
 // cleaning and the scrape look at that between pieces and blocks), aborts the enrichment requests
 // and the downloads, and hands every worker to the settings' WorkerJoiner (joins them itself when
@@ -83,8 +83,8 @@ struct SearchSettings {
     // Where the rules data file lives (the title rules of item links).
     std::filesystem::path dataDirectory;
     // Where the shown rows are remembered (PriceHistory::ForDataDirectory); null: nowhere. The
-    // rows of a search are recorded on its worker before they are delivered, and their
-    // RowHistory arrives in ParseOutcome::results.history.
+    // rows of a search are recorded on its worker once they are delivered, and their RowHistory
+    // arrives in ParseOutcome::results.history.
     std::shared_ptr<PriceHistory> history;
     // Takes the workers of a stopped search, so that Stop() returns without waiting for them;
     // it must outlive the search. Null: Stop() joins them on the owner's thread.

@@ -24,14 +24,9 @@ std::optional<std::int64_t> Count(std::string_view text) {
     return value;
 }
 
-// The sightings of a search's rows, and the row of each.
-struct RowSightings {
-    std::vector<PriceSighting> sightings;
-    std::vector<std::size_t> rowOf;
-};
-
 RowSightings SightingsOfRows(const std::vector<ItemRecord>& rows) {
     RowSightings s;
+    s.rowCount = rows.size();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (std::optional<PriceSighting> sighting = SightingOf(rows[i])) {
             s.sightings.push_back(std::move(*sighting));
@@ -41,13 +36,22 @@ RowSightings SightingsOfRows(const std::vector<ItemRecord>& rows) {
     return s;
 }
 
+// Whether two searches' rows list the same items at the same prices, row by row.
+bool SameItemsAndPrices(const RowSightings& a, const RowSightings& b) {
+    return a.rowCount == b.rowCount && a.rowOf == b.rowOf &&
+           std::equal(a.sightings.begin(), a.sightings.end(), b.sightings.begin(),
+                      b.sightings.end(), [](const PriceSighting& x, const PriceSighting& y) {
+                          return x.itemId == y.itemId && x.priceCents == y.priceCents;
+                      });
+}
+
 // One RowHistory per row from what the store knew of each sighting's item; empty when it said
 // nothing.
-std::vector<RowHistory> RowHistoryOf(std::size_t rowCount, const RowSightings& s,
+std::vector<RowHistory> RowHistoryOf(const RowSightings& s,
                                      const std::vector<PriceMemory>& memories) {
     std::vector<RowHistory> result;
     if (s.sightings.empty() || memories.size() != s.sightings.size()) return result;
-    result.resize(rowCount);
+    result.resize(s.rowCount);
     for (std::size_t k = 0; k < s.sightings.size(); ++k) {
         const PriceMemory& m = memories[k];
         RowHistory& h = result[s.rowOf[k]];
@@ -84,14 +88,14 @@ std::optional<PriceSighting> SightingOf(const ItemRecord& row) {
 }
 
 RowHistoryRecorder::RowHistoryRecorder(std::shared_ptr<PriceHistory> history,
-                                       const std::vector<ItemRecord>& rows,
+                                       const std::vector<ItemRecord>& rows, std::string day,
                                        std::function<bool()> stopRequested)
-    : m_history(std::move(history)), m_stopRequested(std::move(stopRequested)) {
-    std::vector<std::string> itemIds;
-    for (const PriceSighting& s : SightingsOfRows(rows).sightings) itemIds.push_back(s.itemId);
+    : m_history(std::move(history)),
+      m_scraped(SightingsOfRows(rows)),
+      m_day(std::move(day)),
+      m_stopRequested(std::move(stopRequested)) {
     try {
-        m_thread = std::thread(
-            [this, itemIds = std::move(itemIds)]() mutable { Run(std::move(itemIds)); });
+        m_thread = std::thread([this] { Run(); });
     } catch (const std::system_error&) {
         // No thread: Record reads and writes the store itself.
     }
@@ -99,52 +103,42 @@ RowHistoryRecorder::RowHistoryRecorder(std::shared_ptr<PriceHistory> history,
 
 RowHistoryRecorder::~RowHistoryRecorder() {
     if (!m_thread.joinable()) return;
-    {
-        const std::lock_guard lock(m_mutex);
-        m_handedOver = true;  // when Record did not: nothing to record
-    }
-    m_changed.notify_all();
-    m_thread.join();
-}
-
-void RowHistoryRecorder::Run(std::vector<std::string> itemIds) {
-    // Last in line, as the store's preload is: the enrichment and the delivery of the rows come
-    // first, and the look is done long before the enrichment is.
-    base::LowerThisThreadPriority();
-    std::optional<PriceMemories> look = m_history->Look(itemIds, m_stopRequested);
-    {
-        std::unique_lock lock(m_mutex);
-        m_look = std::move(look);
-        m_looked = true;
-        m_changed.notify_all();
-        m_changed.wait(lock, [this] { return m_handedOver; });
-    }
-    // Only this thread touches the sightings once they are handed over.
+    m_thread.join();  // done long ago: the rows waited for what it worked out
+    // After the delivery, so that the rows are shown before the store is written; the page
+    // worker (and with it the search) ends once the records are written.
     if (!m_sightings.empty()) m_history->RecordDays({{m_day, m_sightings}}, m_stopRequested);
 }
 
-std::vector<RowHistory> RowHistoryRecorder::Record(const std::vector<ItemRecord>& rows,
-                                                   std::string_view day) {
+void RowHistoryRecorder::Run() {
+    // Last in line, as the store's preload is: the enrichment comes first, and this is done long
+    // before it is.
+    base::LowerThisThreadPriority();
+    std::vector<std::string> itemIds;
+    for (const PriceSighting& s : m_scraped.sightings) itemIds.push_back(s.itemId);
+    std::vector<RowHistory> answers;
+    if (!itemIds.empty()) {
+        if (const std::optional<PriceMemories> look = m_history->Look(itemIds, m_stopRequested))
+            answers = RowHistoryOf(m_scraped, WhatASearchLearns(*look, m_scraped.sightings, m_day));
+    }
+    const std::lock_guard lock(m_mutex);
+    m_answers = std::move(answers);
+    m_answered = true;
+    m_changed.notify_all();
+}
+
+std::vector<RowHistory> RowHistoryRecorder::Record(const std::vector<ItemRecord>& rows) {
     RowSightings s = SightingsOfRows(rows);
     if (s.sightings.empty()) return {};
     if (!m_thread.joinable())
-        return RowHistoryOf(rows.size(), s, m_history->Record(s.sightings, day, m_stopRequested));
+        return RowHistoryOf(s, m_history->Record(s.sightings, m_day, m_stopRequested));
     std::vector<RowHistory> result;
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_looked; });
-        // The rows are the scraped ones, enriched: their items were looked up.
-        const bool known = m_look && std::all_of(s.sightings.begin(), s.sightings.end(),
-                                                 [this](const PriceSighting& sighting) {
-                                                     return m_look->contains(sighting.itemId);
-                                                 });
-        if (known)
-            result = RowHistoryOf(rows.size(), s, WhatASearchLearns(*m_look, s.sightings, day));
-        m_sightings = std::move(s.sightings);
-        m_day = std::string(day);
-        m_handedOver = true;
+        m_changed.wait(lock, [this] { return m_answered; });
+        // Enrichment leaves the items and their prices as they were scraped.
+        if (SameItemsAndPrices(s, m_scraped)) result = std::move(m_answers);
     }
-    m_changed.notify_all();
+    m_sightings = std::move(s.sightings);
     return result;
 }
 

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "search/PaidPrice.h"
 #include "search/ResultSearch.h"
 #include "search/SearchHistory.h"
 #include "support/RawHttpServer.h"
@@ -203,13 +204,13 @@ TEST(RowHistoryRecorderTest, AnswersAsRecordDoesAndWritesBeforeItGoes) {
     const auto history = std::make_shared<PriceHistory>(dir.Path() / kPriceHistoryFileName);
     history->Record({{"111", 900, std::nullopt, std::nullopt, std::nullopt}}, "2012-03-01");
     const std::vector<ItemRecord> rows = {Row("111", "8.50"), Row("", "1.00"), Row("222", "3.00")};
-    { RowHistoryRecorder abandoned(history, rows, {}); }
+    { RowHistoryRecorder abandoned(history, rows, "2012-03-02", {}); }
     EXPECT_EQ(history->RecordCount(), 1);
 
     std::vector<RowHistory> shown;
     {
-        RowHistoryRecorder recorder(history, rows, {});
-        shown = recorder.Record(rows, "2012-03-02");
+        RowHistoryRecorder recorder(history, rows, "2012-03-02", {});
+        shown = recorder.Record(rows);
     }
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[0].trend, -1);
@@ -222,12 +223,17 @@ TEST(RowHistoryRecorderTest, AnswersAsRecordDoesAndWritesBeforeItGoes) {
     EXPECT_EQ(history->RecordCount(), 3);
     EXPECT_EQ(history->Records("111")->back().lastCents, 850);
 
-    // Rows that changed since the look (an item it never saw) show nothing, and are recorded.
-    {
-        RowHistoryRecorder recorder(history, {Row("111", "8.00")}, {});
-        EXPECT_TRUE(recorder.Record({Row("333", "4.00")}, "2012-03-03").empty());
+    // Rows that changed since they were scraped (another item, another price) show nothing,
+    // and are recorded as they are.
+    for (const ItemRecord& changed : {Row("333", "4.00"), Row("111", "7.00")}) {
+        {
+            RowHistoryRecorder recorder(history, {Row("111", "8.00")}, "2012-03-03", {});
+            EXPECT_TRUE(recorder.Record({changed}).empty());
+        }
+        EXPECT_EQ(history->Records(changed[kItemId])->back().day, "2012-03-03");
+        EXPECT_EQ(FormatCents(history->Records(changed[kItemId])->back().lastCents),
+                  changed[kPriceNumber]);
     }
-    EXPECT_EQ(history->Records("333")->size(), 1u);
 }
 
 }  // namespace
