@@ -803,6 +803,11 @@ bool PriceHistory::RecordDays(const std::vector<DaySightings>& days,
     return done;
 }
 
+void PriceHistory::CloseIfIdle() {
+    const std::unique_lock lock(m_mutex, std::try_to_lock);
+    if (lock.owns_lock()) Close();
+}
+
 int PriceHistory::MergeRecent(std::string_view itemId, std::vector<PriceRecord>& records) {
     const std::string sql =
         std::string("SELECT ") + kRecordColumns + " FROM price_recent WHERE item_id = ?1";

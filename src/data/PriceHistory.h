@@ -139,6 +139,12 @@ public:
     bool RecordDays(const std::vector<DaySightings>& days,
                     const std::function<bool()>& stopRequested = {});
 
+    // Closes the connection to the store unless a call is at work (the next call opens it
+    // again): for a search whose records are written, so that closing it is part of the search
+    // rather than of whatever ends later (kelvo-cli's exit). The next search opens the store
+    // while its page downloads.
+    void CloseIfIdle();
+
     // An item's records, oldest day first; empty when it has none; nothing when the store cannot
     // be read. A store that does not exist yet is not created.
     std::optional<std::vector<PriceRecord>> Records(std::string_view itemId);

@@ -102,11 +102,14 @@ RowHistoryRecorder::RowHistoryRecorder(std::shared_ptr<PriceHistory> history,
 }
 
 RowHistoryRecorder::~RowHistoryRecorder() {
-    if (!m_thread.joinable()) return;
-    m_thread.join();  // done long ago: the rows waited for what it worked out
-    // After the delivery, so that the rows are shown before the store is written; the page
-    // worker (and with it the search) ends once the records are written.
-    if (!m_sightings.empty()) m_history->RecordDays({{m_day, m_sightings}}, m_stopRequested);
+    if (m_thread.joinable()) {
+        m_thread.join();  // done long ago: the rows waited for what it worked out
+        // After the delivery, so that the rows are shown before the store is written; the page
+        // worker (and with it the search) ends once the records are written.
+        if (!m_sightings.empty()) m_history->RecordDays({{m_day, m_sightings}}, m_stopRequested);
+    }
+    // While the rows are shown: the search's use of the store ends here.
+    m_history->CloseIfIdle();
 }
 
 void RowHistoryRecorder::Run() {

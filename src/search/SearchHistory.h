@@ -30,9 +30,10 @@ struct RowSightings {
 // Records one search's rows in the price history. A thread of its own starts as soon as the page
 // is scraped: while the rows are enriched, it looks the page's items up in the store
 // (PriceHistory::Look) and works out what each row shows. Record hands that over, and the records
-// are written (one transaction) as the recorder goes, once the rows are delivered. What the rows
-// show is what the store knew when the page was scraped, with this search's prices taken in.
-// Without a thread of its own, Record does it all itself.
+// are written (one transaction) as the recorder goes, once the rows are delivered; then the
+// connection to the store is closed, unless another search is using it. What the rows show is
+// what the store knew when the page was scraped, with this search's prices taken in. Without a
+// thread of its own, Record does it all itself.
 // Threads: one thread (the search's page worker) makes it, uses it and destroys it.
 class RowHistoryRecorder {
 public:
@@ -41,8 +42,8 @@ public:
     // wait for another writer of the store, as it does for PriceHistory::Record.
     RowHistoryRecorder(std::shared_ptr<PriceHistory> history, const std::vector<ItemRecord>& rows,
                        std::string day, std::function<bool()> stopRequested);
-    // Writes the records that Record took, on the calling thread; without a Record, nothing is
-    // recorded.
+    // Writes the records that Record took, on the calling thread (without a Record, nothing is
+    // recorded), and closes the connection to the store when nothing else is using it.
     ~RowHistoryRecorder();
     RowHistoryRecorder(const RowHistoryRecorder&) = delete;
     RowHistoryRecorder& operator=(const RowHistoryRecorder&) = delete;

@@ -8,9 +8,11 @@
 #include <ctime>
 #include <mutex>
 
+#include "data/StoreNames.h"
 #include "search/PaidPrice.h"
 #include "search/ResultSearch.h"
 #include "search/SearchHistory.h"
+#include "support/Descriptors.h"
 #include "support/RawHttpServer.h"
 #include "support/TempDir.h"
 #include "text/TextCodec.h"
@@ -112,6 +114,12 @@ TEST_F(SearchHistoryTest, RowsArriveWithPaidPriceTrendAndExtremes) {
     const std::string before = HistoryDay(std::time(nullptr));
 
     const ParseOutcome first = Search(history);
+    // The search's use of the store ends with it: its files are not held open.
+    for (const std::string& file : {history->File().string(), StoreLogName(history->File()),
+                                    StoreIndexName(history->File())}) {
+        ASSERT_TRUE(std::filesystem::exists(file));
+        EXPECT_FALSE(test_support::HasOpen(file)) << file;
+    }
     ASSERT_EQ(first.results.rows.size(), 2u);
     EXPECT_EQ(first.results.rows[0][kRebateText], "1.50");
     EXPECT_EQ(first.results.rows[0][kPaidPrice], "8.40");   // 9.90 - 1.50
