@@ -3,6 +3,7 @@
 #include "search/SearchHistory.h"
 
 #include <algorithm>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -103,7 +104,7 @@ RowHistoryRecorder::RowHistoryRecorder(std::shared_ptr<PriceHistory> history,
 
 RowHistoryRecorder::~RowHistoryRecorder() {
     if (m_thread.joinable()) {
-        m_thread.join();  // done long ago: the rows waited for what it worked out
+        m_thread.join();  // done by now when Record was called: the rows waited for it
         // After the delivery, so that the rows are shown before the store is written; the page
         // worker (and with it the search) ends once the records are written.
         if (!m_sightings.empty()) m_history->RecordDays({{m_day, m_sightings}}, m_stopRequested);
