@@ -37,13 +37,14 @@ constexpr std::chrono::milliseconds kStopPoll{20};
 // store first reads the whole log back, a few microseconds a page, and each checkpoint costs a
 // few disk flushes. A search adds a handful of pages (its recent records), so this moves the log
 // about as often as the recent records settle. Preload moves it at this length, beside the
-// network; a Record that finds it twice as long (nobody preloaded) moves it itself.
+// network; a write (Record, RecordDays) that finds it twice as long (nobody preloaded) moves it
+// itself.
 constexpr int kLogFrameLimit = 100;
 
 // How many recent records wait before they settle among the others (Settle): about a dozen
 // searches. A search writes its records on the few dozen pages of the recent ones; among the
 // settled ones, tens of megabytes at a million records, each record would take a page of its own.
-// Preload settles them at this count; a Record that finds twice as many settles them itself.
+// Preload settles them at this count; a write that finds twice as many settles them itself.
 constexpr std::int64_t kRecentLimit = 500;
 
 // The layout of the store; a file that says it is newer is left alone. Version 1 had no recent

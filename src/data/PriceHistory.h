@@ -128,9 +128,9 @@ public:
                                       const std::function<bool()>& stopRequested = {});
 
     // Opens the store, and settles the recent records and moves the log into the database when
-    // either is due, so that the Record that follows finds the store ready. For a search to call
-    // as it starts, while it waits for the network. Waits for nobody: another writer, or a call
-    // of this object at work, leaves it undone.
+    // either is due, so that the look-up or the Record that follows finds the store ready. For a
+    // search to call as it starts, while it waits for the network. Waits for nobody: another
+    // writer, or a call of this object at work, leaves it undone.
     void Preload();
 
     // Several days' sightings, oldest day first, in one transaction: what Record does for each,

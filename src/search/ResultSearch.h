@@ -14,8 +14,8 @@
 // one delivery and only puts it in place (the keyword's search started, or the rows shown). The
 // same worker fills each row's paid price. When the search has a price history, a recorder of
 // the page worker's own (RowHistoryRecorder) looks the page's items up in it while the rows are
-// enriched, and the worker records the rows once they are delivered, and ends when they are
-// recorded. Stop() (and the destructor) closes the channel, asks the page workers to stop (the
+// enriched; the worker records the rows once they are delivered, lets go of the store, and then
+// ends. Stop() (and the destructor) closes the channel, asks the page workers to stop (the
 // cleaning and the scrape look at that between pieces and blocks), aborts the enrichment requests
 // and the downloads, and hands every worker to the settings' WorkerJoiner (joins them itself when
 // there is none); nothing is delivered after it.

@@ -205,8 +205,8 @@ ItemRecord Row(const std::string& id, const std::string& price) {
     return row;
 }
 
-// The recorder on its own: what it answers is what the store says in one Record, its records
-// are written by the time it is gone, and nothing is written when no rows come.
+// The recorder on its own: it answers what the store knew with this search's prices taken in,
+// its records are written by the time it is gone, and nothing is written without a Record.
 TEST(RowHistoryRecorderTest, AnswersAsRecordDoesAndWritesBeforeItGoes) {
     test_support::TempDir dir;
     const auto history = std::make_shared<PriceHistory>(dir.Path() / kPriceHistoryFileName);

@@ -100,6 +100,7 @@ bool ParseOrder(const char* name, PrintOrder& print) {
     }
     return true;
 }
+
 // What the user asked to see of the rows.
 struct PrintChoice {
     RowFormat format = RowFormat::Table;
