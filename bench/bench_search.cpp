@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -318,8 +319,10 @@ BENCHMARK(HistoryItem)->Unit(benchmark::kMillisecond)->UseRealTime();
 // search without. The pairs search `market` and `repriced` (the same page at other prices) in
 // turn, so that every search with the store records new prices, as a search on another day or
 // after a price change does, and does not find its records as they were (SQLite then writes
-// nothing). Negative when a search failed.
-double HistoryShare(const HistoryStore& store, const Market& market, const Market& repriced) {
+// nothing). Below zero when the searches with the store were the faster ones; none when a search
+// failed.
+std::optional<double> HistoryShare(const HistoryStore& store, const Market& market,
+                                   const Market& repriced) {
     std::vector<std::string> with[2] = {EnvironmentWithData(market, store.dir),
                                         EnvironmentWithData(repriced, store.dir)};
     std::vector<std::string> off[2] = {with[0], with[1]};
@@ -331,7 +334,7 @@ double HistoryShare(const HistoryStore& store, const Market& market, const Marke
         return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     };
     // The first searches fetch the data file and record the page's items for the day.
-    if (search(with[0]) < 0 || search(off[0]) < 0) return -1;
+    if (search(with[0]) < 0 || search(off[0]) < 0) return std::nullopt;
     std::vector<double> added;
     std::vector<double> without;
     for (int pair = 0; pair < 201; ++pair) {
@@ -339,7 +342,7 @@ double HistoryShare(const HistoryStore& store, const Market& market, const Marke
         const bool historyFirst = pair / 2 % 2 == 0;
         const double first = search(historyFirst ? with[m] : off[m]);
         const double second = search(historyFirst ? off[m] : with[m]);
-        if (first < 0 || second < 0) return -1;
+        if (first < 0 || second < 0) return std::nullopt;
         without.push_back(historyFirst ? second : first);
         added.push_back((historyFirst ? first : second) - without.back());
     }
@@ -405,8 +408,8 @@ int main(int argc, char** argv) {
         std::fputs("bench_search: kelvo-market did not start\n", stderr);
         return 1;
     }
-    const double historyShare = HistoryShare(history, market, repriced);
-    if (historyShare < 0) {
+    const std::optional<double> historyShare = HistoryShare(history, market, repriced);
+    if (!historyShare) {
         std::fputs("bench_search: a search with the price history failed\n", stderr);
         return 1;
     }
@@ -416,7 +419,7 @@ int main(int argc, char** argv) {
     const double search = reporter.Median("Search");
     std::printf("longtitle/search=%.3f\n",
                 search > 0 ? reporter.Median("LongTitle") / search : 0.0);
-    std::printf("history/search=%.3f\n", 1 + historyShare);
+    std::printf("history/search=%.3f\n", 1 + *historyShare);
     std::printf("%s\n", reporter.Ratio("history-item/curl", "HistoryItem", "Curl").c_str());
     std::printf("%s\n", reporter.Ratio("watch-check/search", "WatchCheck", "ItemSearch").c_str());
     return 0;
