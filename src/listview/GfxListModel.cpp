@@ -369,10 +369,9 @@ std::vector<int> CGfxListModel::OrderByKeys(std::span<const std::int32_t> keys,
 }
 
 std::vector<std::int32_t> CGfxListModel::NumberKeys(int cell, bool dotNumeric) const {
-    constexpr std::size_t kAhead = 8;
     std::vector<std::int32_t> keys(m_rows.size());
     for (std::size_t r = 0; r < keys.size(); ++r) {
-        PrefetchRow(r + kAhead);
+        PrefetchCellAhead(r, cell);
         const std::string_view text = m_rows[r].text.Cell(cell);
         keys[r] = dotNumeric ? ReadDotNumeric(text) : ReadLeadingInt(text);
     }
@@ -389,7 +388,7 @@ std::vector<int> CGfxListModel::OrderByText(int cell, bool ascending) const {
     };
     std::vector<Key> pairs(m_rows.size());
     for (std::size_t r = 0; r < pairs.size(); ++r) {
-        PrefetchRow(r + 8);
+        PrefetchCellAhead(r, cell);
         std::string_view t = m_rows[r].text.Cell(cell);
         t = t.substr(0, std::min(t.find('\0'), t.size()));
         pairs[r] = {NoCasePrefix(t), t, static_cast<int>(r)};

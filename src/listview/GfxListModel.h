@@ -178,6 +178,13 @@ private:
         const char* block = m_rows[row].text.Block();
         for (int line = 0; line < lines; ++line) __builtin_prefetch(block + 64 * line);
     }
+    // Ahead of reading `cell` of every row in turn, at row `row`: a cell lies past its block's
+    // offsets, a second wait on memory that hangs on the first, so the offsets are fetched
+    // sixteen rows ahead and the cell itself eight rows ahead, once its offsets have arrived.
+    void PrefetchCellAhead(std::size_t row, int cell) const {
+        PrefetchRow(row + 16);
+        if (row + 8 < m_rows.size()) __builtin_prefetch(m_rows[row + 8].text.Cell(cell).data());
+    }
     // Moves the kept rows into `order` and the shown rows with them; returns the new shown row of
     // each current shown row, with which the persistent indexes have moved.
     std::vector<int> MoveRows(const std::vector<int>& order, const std::vector<int>& newRowOf);
